@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine (as root) and
+# cross-builds the third-party libraries from Debian's source packages into
+# $BUILD_DIR/deps/<arch>, for i686 (the product) and, on a machine that cannot
+# execute 32-bit code, also for x86_64 (the tree whose tests run there).
+# Quick and silent when everything is already in place.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(
+  cmake make ccache dpkg-dev file
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64 xvfb xauth pulseaudio libpulse0:i386
+  googletest
+)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+enable_sources() {
+  local changed=0
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+    changed=1
+  fi
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    local src=/etc/apt/sources.list.d/debian.sources
+    sed 's/^Types: deb$/Types: deb-src/' "$src" | as_root tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    changed=1
+  fi
+  echo $changed
+}
+
+install_packages() {
+  local changed missing
+  changed=$(enable_sources)
+  missing=$(missing_packages)
+  if [ -n "$missing" ] || [ "$changed" = 1 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+  fi
+  if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  fi
+}
+
+# Unpacks one Debian source package into $DEPS/src (a fresh copy per
+# architecture, as the builds happen in place) and prints its directory.
+fetch_source() {
+  local pkg=$1
+  mkdir -p "$DEPS/src"
+  local dir
+  dir=$(find "$DEPS/src" -maxdepth 1 -mindepth 1 -type d -name "$2*" | head -n1)
+  if [ -z "$dir" ]; then
+    (cd "$DEPS/src" && apt-get source -qq "$pkg" >/dev/null 2>&1)
+    dir=$(find "$DEPS/src" -maxdepth 1 -mindepth 1 -type d -name "$2*" | head -n1)
+  fi
+  [ -n "$dir" ] || { echo "setup: cannot unpack the source package $pkg" >&2; exit 1; }
+  echo "$dir"
+}
+
+# Runs a build step in a directory with its output in $DEPS/build.log, shown only on failure.
+quietly() {
+  local dir=$1; shift
+  if ! (cd "$dir" && "$@") >>"$DEPS/build.log" 2>&1; then
+    tail -n 40 "$DEPS/build.log" >&2
+    echo "setup: failed in $dir: $*" >&2
+    exit 1
+  fi
+}
+
+autotools_build() {
+  local dir=$1; shift
+  quietly "$dir" ./configure --host=$HOST --prefix="$DEPS" --disable-shared --enable-static "$@"
+  quietly "$dir" make -j"$(nproc)"
+  quietly "$dir" make install
+}
+
+build_tre() {
+  [ -f "$DEPS/lib/libtre.a" ] && return
+  autotools_build "$(fetch_source tre tre-)" --disable-nls --disable-agrep
+}
+
+build_lzo() {
+  [ -f "$DEPS/lib/liblzo2.a" ] && return
+  autotools_build "$(fetch_source lzo2 lzo2-)"
+}
+
+build_gsm() {
+  [ -f "$DEPS/lib/libgsm.a" ] && return
+  local dir; dir=$(fetch_source libgsm libgsm-)
+  quietly "$dir" make CC=$HOST-gcc AR=$HOST-ar RANLIB=$HOST-ranlib WAV49=-DWAV49 lib/libgsm.a
+  mkdir -p "$DEPS/lib" "$DEPS/include/gsm"
+  cp "$dir/lib/libgsm.a" "$DEPS/lib/"
+  cp "$dir/inc/gsm.h" "$DEPS/include/gsm/"
+}
+
+install_packages
+ARCHES=(i686)
+"$ROOT/scripts/host-runs-i386.sh" || ARCHES+=(x86_64)
+for arch in "${ARCHES[@]}"; do
+  HOST=$arch-w64-mingw32
+  DEPS=$BUILD_DIR/deps/$arch
+  mkdir -p "$DEPS"
+  build_tre
+  build_lzo
+  build_gsm
+done
