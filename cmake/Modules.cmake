@@ -1,6 +1,11 @@
+# Our libraries are object libraries, linked whole into every program that
+# uses them: drivers, URL schemes and start-up hooks register themselves
+# through static objects that nothing else refers to, which an archive link
+# would leave out.
+#
 # add_source_library(<name> DIRS <dir>... [DEPS <target>...])
-# A static library of every source below the given directories (relative to
-# src/); new files are picked up without editing any CMakeLists.
+# A library of every source below the given directories (relative to src/);
+# new files are picked up without editing any CMakeLists.
 function(add_source_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -9,25 +14,52 @@ function(add_source_library name)
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
-  if(NOT sources)
-    # A header-only area for now.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
-  endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY PBASE_LIBRARY_DEPS_${name} ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY PBASE_SOURCE_LIBRARIES ${name})
 endfunction()
 
-# add_test_suite(<name> DIR <dir> DEPS <target>... [LABELS <label>...])
+# link_source_libraries(<target> <library>...)
+# Links the libraries and every library of ours that they stand on.
+function(link_source_libraries target)
+  get_property(ours GLOBAL PROPERTY PBASE_SOURCE_LIBRARIES)
+  set(pending ${ARGN})
+  set(closure)
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST ours AND NOT lib IN_LIST closure)
+      list(APPEND closure ${lib})
+      get_property(deps GLOBAL PROPERTY PBASE_LIBRARY_DEPS_${lib})
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
+  target_link_libraries(${target} PRIVATE ${closure})
+endfunction()
+
+# The real protocol peers on loopback, started before and stopped after the
+# suites that need them.
+set(PBASE_PEER_ENVIRONMENT PBASE_TEST_STUN=127.0.0.1:13478 PBASE_TEST_HTTP=127.0.0.1:18080)
+function(add_peer_fixture)
+  if(TEST peers_start)
+    return()
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/scripts/peers.sh)
+  add_test(NAME peers_start COMMAND ${script} start ${CMAKE_BINARY_DIR}/peers)
+  add_test(NAME peers_stop COMMAND ${script} stop ${CMAKE_BINARY_DIR}/peers)
+  set_tests_properties(peers_start PROPERTIES FIXTURES_SETUP peers)
+  set_tests_properties(peers_stop PROPERTIES FIXTURES_CLEANUP peers)
+endfunction()
+
+# add_test_suite(<name> DIR <dir> DEPS <target>... [LABELS <label>...] [PEERS])
 # One test executable of every source in tests/<dir>, run under Wine by CTest.
 # LABELS: "display" when the suite needs a display, "sound" when it needs sound
 # devices; the test command starts Xvfb or PulseAudio only for those.
+# PEERS: the suite talks to the loopback peers of scripts/peers.sh.
 function(add_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PEERS" "DIR" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -35,11 +67,17 @@ function(add_test_suite name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_main)
+  target_link_libraries(${name} PRIVATE test_main)
+  link_source_libraries(${name} ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
                        ENVIRONMENT "PBASE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_PEERS)
+    add_peer_fixture()
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED peers)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${PBASE_PEER_ENVIRONMENT})
   endif()
 endfunction()

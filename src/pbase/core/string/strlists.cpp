@@ -1,0 +1,163 @@
+#include "pbase/core/string/strlists.h"
+
+#include <istream>
+
+namespace {
+
+// Appends one line per read until the stream ends; the read that meets the
+// end is appended too.
+void ReadLines(std::istream & strm, PCollection & strings)
+{
+  while (strm.good()) {
+    PString line;
+    line.ReadFrom(strm);
+    strings.AppendString(line);
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PStringArray
+
+PStringArray::PStringArray(PINDEX count, char const * const * strarr, bool caseless)
+{
+  if (count <= 0 || strarr == nullptr)
+    return;
+  for (PINDEX i = 0; i < count; ++i) {
+    if (count == PMaxIndex && strarr[i] == nullptr)
+      break;
+    Append(caseless ? new PCaselessString(strarr[i]) : new PString(strarr[i]));
+  }
+}
+
+PStringArray::PStringArray(const PString & str)
+{
+  Append(new PString(str));
+}
+
+PStringArray::PStringArray(const PStringList & list)
+{
+  for (const PListElement * element = list.GetHeadElement(); element != nullptr; element = element->next) {
+    const PString * str = static_cast<const PString *>(element->data);
+    Append(str != nullptr ? new PString(*str) : new PString);
+  }
+}
+
+void PStringArray::ReadFrom(std::istream & strm)
+{
+  ReadLines(strm, *this);
+}
+
+PObject * PStringArray::Clone() const
+{
+  return new PStringArray(0, this);
+}
+
+PString PStringArray::operator[](PINDEX index) const
+{
+  const PString * str = index >= 0 && index < GetSize() ? GetElementAt(index) : nullptr;
+  return str != nullptr ? *str : PString();
+}
+
+PString & PStringArray::operator[](PINDEX index)
+{
+  PObject * obj = GetAt(index);
+  if (obj == nullptr && index >= 0 && index < GetSize()) {
+    obj = new PString;
+    SetAt(index, obj);
+  }
+  if (obj != nullptr)
+    return *static_cast<PString *>(obj);
+
+  // Nowhere in the array to write: hand out a fresh string that nobody keeps.
+  static thread_local PString scratch;
+  scratch = PString();
+  return scratch;
+}
+
+// ---------------------------------------------------------------- PStringList
+
+PStringList::PStringList(const PStringArray & array)
+{
+  for (PINDEX i = 0; i < array.GetSize(); ++i) {
+    const PString * str = array.GetElementAt(i);
+    if (str != nullptr)
+      AppendString(*str);
+  }
+}
+
+PStringList & PStringList::operator+=(const PString & str)
+{
+  AppendString(str);
+  return *this;
+}
+
+void PStringList::ReadFrom(std::istream & strm)
+{
+  ReadLines(strm, *this);
+}
+
+PObject * PStringList::Clone() const
+{
+  return new PStringList(0, this);
+}
+
+// ---------------------------------------------------------------- PString
+
+PStringArray PString::Split(const char * separators, bool keepEmpty) const
+{
+  PStringArray tokens;
+  if (separators == nullptr || IsEmpty())
+    return tokens;
+
+  PINDEX token = 0;
+  PINDEX last = 0;
+  PINDEX next = FindOneOf(separators, 0);
+
+  // Advances past the separator at next; without keepEmpty past the whole run.
+  auto skipSeparators = [&](bool collapse) {
+    do {
+      last = next + 1;
+      next = FindOneOf(separators, last);
+    } while (collapse && next == last);
+  };
+
+  if (next == 0) {
+    if (keepEmpty)
+      tokens[token++] = PString();
+    skipSeparators(!keepEmpty);
+  }
+
+  while (next != PMaxIndex) {
+    tokens[token++] = last < next ? Substring(last, next - 1) : PString();
+    skipSeparators(!keepEmpty);
+  }
+
+  tokens[token] = Substring(last, PMaxIndex);
+  return tokens;
+}
+
+PStringArray PString::Split(const PString & separators, bool keepEmpty) const
+{
+  return Split(static_cast<const char *>(separators), keepEmpty);
+}
+
+PStringArray PString::Lines() const
+{
+  PStringArray lines;
+  const PINDEX length = GetLength();
+  PINDEX line = 0;
+  PINDEX start = 0;
+  while (start < length) {
+    const PINDEX end = FindOneOf("\r\n", start);
+    if (end == PMaxIndex)
+      break;
+    lines[line++] = start < end ? Substring(start, end - 1) : PString();
+    start = end + 1;
+    if (theArray[end] == '\r' && theArray[start] == '\n')
+      ++start;
+  }
+  if (start < length)
+    lines[line] = Substring(start, PMaxIndex);
+  return lines;
+}
