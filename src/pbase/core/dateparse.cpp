@@ -1,5 +1,7 @@
 #include "pbase/core/dateparse.h"
 
+#include "pbase/core/string/ascii.h"
+
 #include <climits>
 #include <cstring>
 
@@ -98,21 +100,6 @@ bool FindZone(const char * word, Lexer::Token & token)
   return FindWord(ZoneWords, word, token);
 }
 
-bool IsDigit(int c)
-{
-  return c >= '0' && c <= '9';
-}
-
-bool IsLetter(int c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsSpace(int c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Letters and dots of a word are at most this many characters long.
 constexpr size_t MaxWordLength = 19;
 
@@ -164,23 +151,23 @@ PTime::DateLexer::Token PTime::DateLexer::Next()
       return { TokEnd, 0 };
 
     // A newline after other white space does not end the text.
-    while (IsSpace(c))
+    while (PAsciiIsSpace(c))
       c = Get();
     if (c == EndOfText)
       return { TokEnd, 0 };
 
-    if (IsDigit(c))
+    if (PAsciiIsDigit(c))
       return ReadNumber(c, 0);
 
     if (c == '+' || c == '-') {
       int sign = c == '-' ? -1 : 1;
       c = Get();
-      if (IsDigit(c))
+      if (PAsciiIsDigit(c))
         return ReadNumber(c, sign);
       continue;   // a lone sign is dropped
     }
 
-    if (IsLetter(c))
+    if (PAsciiIsLetter(c))
       return ReadWord(c);
 
     if (c == '(') {
@@ -199,7 +186,7 @@ PTime::DateLexer::Token PTime::DateLexer::ReadNumber(int c, int sign)
   // Absurdly long numbers stop at the largest value instead of overflowing.
   PInt64 value = 0;
   int digits = 0;
-  while (IsDigit(c)) {
+  while (PAsciiIsDigit(c)) {
     int digit = c - '0';
     value = value > (INT64_MAX - digit) / 10 ? INT64_MAX : value * 10 + digit;
     if (digits < 7)
@@ -217,7 +204,7 @@ PTime::DateLexer::Token PTime::DateLexer::ReadWord(int c)
 {
   char word[MaxWordLength + 1];
   size_t length = 0;
-  while (IsLetter(c) || c == '.') {
+  while (PAsciiIsLetter(c) || c == '.') {
     if (length < MaxWordLength)
       word[length++] = static_cast<char>(c);
     c = Get();

@@ -8,4 +8,6 @@
 #include <windows.h>
 
 #undef GetClassName
+#undef GetMessage
+#undef GetUserName
 #undef Yield

@@ -1,47 +1,16 @@
 #include "pbase/core/string/pstring.h"
 
+#include "pbase/core/string/ascii.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// ASCII classification, independent of the C run time's locale, so hashing,
-// the search filter and caseless comparison always agree.
-bool IsSpace(unsigned char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsPrint(unsigned char c)
-{
-  return c >= 0x20 && c < 0x7f;
-}
-
-unsigned char ToUpperAscii(unsigned char c)
-{
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-unsigned char ToLowerAscii(unsigned char c)
-{
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 Comparison CompareBytesOf(unsigned char a, unsigned char b)
 {
   return a < b ? LessThan : (a > b ? GreaterThan : EqualTo);
-}
-
-int HexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
 }
 
 // Control bytes with a one-letter C escape, and their letters.
@@ -218,10 +187,10 @@ void PString::InitFromLiteral(const char * cstr)
     if (control != nullptr) {
       text += ControlBytes[control - ControlLetters];
     }
-    else if (c == 'x' && HexDigit(*p) >= 0) {
-      int value = HexDigit(*p++);
-      if (HexDigit(*p) >= 0)
-        value = value * 16 + HexDigit(*p++);
+    else if (c == 'x' && PAsciiHexValue(*p) >= 0) {
+      int value = PAsciiHexValue(*p++);
+      if (PAsciiHexValue(*p) >= 0)
+        value = value * 16 + PAsciiHexValue(*p++);
       text += static_cast<char>(value);
     }
     else if (c >= '0' && c <= '7') {
@@ -302,7 +271,7 @@ PINDEX PString::HashValue() const
 {
   unsigned hash = 0;
   for (PINDEX i = 0; i < 8 && i < GetSize() && theArray[i] != '\0'; ++i)
-    hash = (hash << 5) ^ ToLowerAscii(static_cast<unsigned char>(theArray[i])) ^ hash;
+    hash = (hash << 5) ^ PAsciiToLower(static_cast<unsigned char>(theArray[i])) ^ hash;
   return static_cast<PINDEX>(hash);
 }
 
@@ -379,7 +348,7 @@ bool PString::EqualsIgnoringCase(const char * cstr) const
   const PINDEX len = GetLength();
   PINDEX i = 0;
   for (; i < len; ++i) {
-    if (ToUpperAscii(static_cast<unsigned char>(theArray[i])) != ToUpperAscii(static_cast<unsigned char>(cstr[i])))
+    if (PAsciiToUpper(static_cast<unsigned char>(theArray[i])) != PAsciiToUpper(static_cast<unsigned char>(cstr[i])))
       return false;
   }
   return cstr[i] == '\0';
@@ -604,14 +573,14 @@ PINDEX PString::Find(const char * cstr, PINDEX offset) const
   const unsigned char * text = reinterpret_cast<const unsigned char *>(theArray);
   int textSum = 0, targetSum = 0;
   for (PINDEX i = 0; i < n; ++i) {
-    textSum += ToUpperAscii(text[offset + i]);
-    targetSum += ToUpperAscii(static_cast<unsigned char>(cstr[i]));
+    textSum += PAsciiToUpper(text[offset + i]);
+    targetSum += PAsciiToUpper(static_cast<unsigned char>(cstr[i]));
   }
   for (PINDEX p = offset; p <= len - n; ++p) {
     if (textSum == targetSum && CompareRange(p, n, cstr) == EqualTo)
       return p;
     const unsigned char next = p + n < len ? text[p + n] : 0;
-    textSum += ToUpperAscii(next) - ToUpperAscii(text[p]);
+    textSum += PAsciiToUpper(next) - PAsciiToUpper(text[p]);
   }
   return PMaxIndex;
 }
@@ -650,14 +619,14 @@ PINDEX PString::FindLast(const char * cstr, PINDEX offset) const
   const unsigned char * text = reinterpret_cast<const unsigned char *>(theArray);
   int textSum = 0, targetSum = 0;
   for (PINDEX i = 0; i < n; ++i) {
-    textSum += ToUpperAscii(text[offset + i]);
-    targetSum += ToUpperAscii(static_cast<unsigned char>(cstr[i]));
+    textSum += PAsciiToUpper(text[offset + i]);
+    targetSum += PAsciiToUpper(static_cast<unsigned char>(cstr[i]));
   }
   while (textSum != targetSum || CompareRange(offset, n, cstr) != EqualTo) {
     if (offset == 0)
       return PMaxIndex;
     --offset;
-    textSum += ToUpperAscii(text[offset]) - ToUpperAscii(text[offset + n]);
+    textSum += PAsciiToUpper(text[offset]) - PAsciiToUpper(text[offset + n]);
   }
   return offset;
 }
@@ -818,14 +787,14 @@ PString PString::Trim() const
   const unsigned char * text = reinterpret_cast<const unsigned char *>(theArray);
 
   PINDEX first = 0;
-  while (first < len && IsSpace(text[first]))
+  while (first < len && PAsciiIsSpace(text[first]))
     ++first;
   if (first == len)
     return PString();
 
-  if (IsSpace(text[len - 1])) {
+  if (PAsciiIsSpace(text[len - 1])) {
     PINDEX last = len - 1;
-    while (IsSpace(text[last]))
+    while (PAsciiIsSpace(text[last]))
       --last;
     return PString(theArray + first, last - first + 1);
   }
@@ -838,7 +807,7 @@ PString PString::ToLower() const
 {
   PString result(*this, GetLength());
   for (PINDEX i = 0; i < result.GetLength(); ++i)
-    result.theArray[i] = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(result.theArray[i])));
+    result.theArray[i] = static_cast<char>(PAsciiToLower(static_cast<unsigned char>(result.theArray[i])));
   return result;
 }
 
@@ -846,7 +815,7 @@ PString PString::ToUpper() const
 {
   PString result(*this, GetLength());
   for (PINDEX i = 0; i < result.GetLength(); ++i)
-    result.theArray[i] = static_cast<char>(ToUpperAscii(static_cast<unsigned char>(result.theArray[i])));
+    result.theArray[i] = static_cast<char>(PAsciiToUpper(static_cast<unsigned char>(result.theArray[i])));
   return result;
 }
 
@@ -861,7 +830,7 @@ PString PString::ToLiteral() const
       text += '\\';
       text += static_cast<char>(c);
     }
-    else if (IsPrint(c))
+    else if (PAsciiIsPrint(c))
       text += static_cast<char>(c);
     else if (control != nullptr) {
       text += '\\';
@@ -893,7 +862,7 @@ PInt64 PString::AsInt64(unsigned base) const
     return std::strtoll(*this, nullptr, 10);
 
   const unsigned char * p = reinterpret_cast<const unsigned char *>(static_cast<const char *>(*this));
-  while (IsSpace(*p))
+  while (PAsciiIsSpace(*p))
     ++p;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+')
@@ -901,7 +870,7 @@ PInt64 PString::AsInt64(unsigned base) const
 
   PUInt64 total = 0;
   for (; *p >= '0'; ++p) {
-    const unsigned value = *p <= '9' ? *p - '0' : ToUpperAscii(*p) - 55u;
+    const unsigned value = *p <= '9' ? *p - '0' : PAsciiToUpper(*p) - 55u;
     if (value >= base)
       break;
     total = total * base + value;
@@ -943,8 +912,8 @@ Comparison PCaselessString::CompareChar(PINDEX offset, char c) const
 {
   if (offset < 0)
     return LessThan;
-  return CompareBytesOf(ToUpperAscii(static_cast<unsigned char>(GetAt(offset))),
-                        ToUpperAscii(static_cast<unsigned char>(c)));
+  return CompareBytesOf(PAsciiToUpper(static_cast<unsigned char>(GetAt(offset))),
+                        PAsciiToUpper(static_cast<unsigned char>(c)));
 }
 
 // ---------------------------------------------------------------- psprintf

@@ -1,18 +1,10 @@
 #include "pbase/core/string/textscan.h"
 
+#include "pbase/core/string/ascii.h"
+
 #include <cstring>
 
 namespace {
-
-char UpperAscii(char c)
-{
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char LowerAscii(char c)
-{
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Single bytes below 128 that may stand in text: printable ASCII and the
 // controls NUL, BEL, BS, tab, LF, FF, CR and ESC.
@@ -59,7 +51,7 @@ bool EqualsIgnoringCaseN(const char * a, const char * b, PINDEX n)
   for (PINDEX i = 0; i < n; ++i) {
     if (a[i] == '\0' || b[i] == '\0')
       return a[i] == b[i];
-    if (UpperAscii(a[i]) != UpperAscii(b[i]))
+    if (PAsciiToUpper(a[i]) != PAsciiToUpper(b[i]))
       return false;
   }
   return true;
@@ -72,8 +64,8 @@ const char * FindWordIgnoringCase(const char * word, const char * begin, const c
     return nullptr;
 
   const char * lastStart = end - length;
-  const char upper = UpperAscii(word[0]);
-  const char lower = LowerAscii(word[0]);
+  const char upper = static_cast<char>(PAsciiToUpper(word[0]));
+  const char lower = static_cast<char>(PAsciiToLower(word[0]));
   for (const char * from = begin; from <= lastStart; ) {
     const size_t span = static_cast<size_t>(lastStart - from) + 1;
     const char * upperHit = static_cast<const char *>(std::memchr(from, upper, span));

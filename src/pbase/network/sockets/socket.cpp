@@ -1,0 +1,488 @@
+#include "pbase/network/sockets/socket.h"
+
+#include <cerrno>
+
+namespace {
+
+// Tries at confirming the outcome of a connect, yielding between them.
+constexpr int ConnectConfirmTries = 1000;
+
+bool IsMaxTimeout(const PTimeInterval & timeout)
+{
+  return timeout == PChannel::MaxTimeout;
+}
+
+// A port number, or 0 for a value outside 0..65535.
+WORD PortInRange(long value)
+{
+  return value >= 0 && value <= 65535 ? static_cast<WORD>(value) : 0;
+}
+
+} // namespace
+
+
+/////////////////////////////////////////////////////////////////////////////
+// PSocketFdSet, PSocketTimeval
+
+void PSocketFdSet::Add(SOCKET handle)
+{
+  if (set.fd_count >= FD_SETSIZE || Contains(handle))
+    return;
+  set.fd_array[set.fd_count++] = handle;
+}
+
+bool PSocketFdSet::Contains(SOCKET handle) const
+{
+  for (u_int i = 0; i < set.fd_count; ++i) {
+    if (set.fd_array[i] == handle)
+      return true;
+  }
+  return false;
+}
+
+
+PSocketTimeval::PSocketTimeval(const PTimeInterval & interval)
+{
+  Clear();
+  if (IsMaxTimeout(interval)) {
+    infinite = true;
+    return;
+  }
+  // A negative interval has already expired: poll.
+  if (interval.GetMilliSeconds() > 0) {
+    value.tv_sec = interval.GetSeconds();
+    value.tv_usec = static_cast<long>(interval.GetMilliSeconds() % 1000) * 1000;
+  }
+}
+
+void PSocketTimeval::Clear()
+{
+  value.tv_sec = 0;
+  value.tv_usec = 0;
+  infinite = false;
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// PSocket
+
+PSocket::PSocket()
+  : port(0)
+{
+}
+
+PSocket::~PSocket()
+{
+  Close();
+}
+
+bool PSocket::ConvertOSError(int result, ErrorGroup group)
+{
+  if (result >= 0)
+    return PChannel::ConvertOSError(result, group);
+
+  // Winsock keeps its error apart from errno; the channel reads it as the
+  // thread's last Windows error.
+  SetLastError(static_cast<DWORD>(WSAGetLastError()));
+  return PChannel::ConvertOSError(-2, group);
+}
+
+bool PSocket::SetSocketHandle(SOCKET handle)
+{
+  os_handle = handle == INVALID_SOCKET ? -1 : static_cast<int>(handle);
+  return ConvertOSError(os_handle, GeneralGroup);
+}
+
+bool PSocket::Connect(const PString &)
+{
+  return false;
+}
+
+bool PSocket::Listen(unsigned, WORD, Reusability)
+{
+  return false;
+}
+
+bool PSocket::Accept(PSocket &)
+{
+  return false;
+}
+
+WORD PSocket::GetPortByService(const PString & service) const
+{
+  return GetPortByService(GetProtocolName(), service);
+}
+
+PString PSocket::GetServiceByPort(WORD portNum) const
+{
+  return GetServiceByPort(GetProtocolName(), portNum);
+}
+
+bool PSocket::SetOption(int option, int value, int level)
+{
+  return SetOption(option, &value, sizeof(value), level);
+}
+
+bool PSocket::SetOption(int option, const void * value, PINDEX size, int level)
+{
+  return ConvertOSError(setsockopt(GetSocket(), level, option, static_cast<const char *>(value), size),
+                        GeneralGroup);
+}
+
+bool PSocket::GetOption(int option, int & value, int level)
+{
+  int size = sizeof(value);
+  return ConvertOSError(getsockopt(GetSocket(), level, option, reinterpret_cast<char *>(&value), &size),
+                        GeneralGroup);
+}
+
+bool PSocket::Read(void * buffer, PINDEX length)
+{
+  SyncStream();
+  lastReadCount = 0;
+  if (length <= 0)
+    return SetErrorValues(ErrBadParameter, EINVAL, ReadGroup);
+
+  return os_recvfrom(buffer, length, 0, nullptr, nullptr) && lastReadCount > 0;
+}
+
+bool PSocket::Write(const void * buffer, PINDEX length)
+{
+  SyncStream();
+  return os_sendto(buffer, length, 0, nullptr, 0) && lastWriteCount >= length;
+}
+
+bool PSocket::Close()
+{
+  if (!IsOpen())
+    return false;
+  SyncStream();
+  return ConvertOSError(os_close(), GeneralGroup);
+}
+
+bool PSocket::Shutdown(ShutdownValue direction)
+{
+  return ConvertOSError(shutdown(GetSocket(), direction), GeneralGroup);
+}
+
+int PSocket::os_close()
+{
+  const int result = closesocket(GetSocket());
+  os_handle = -1;
+  clear();
+  return result;
+}
+
+bool PSocket::SetNonBlocking(bool nonBlocking)
+{
+  u_long mode = nonBlocking ? 1 : 0;
+  return ConvertOSError(ioctlsocket(GetSocket(), FIONBIO, &mode), GeneralGroup);
+}
+
+int PSocket::WaitFor(bool forWrite, const PTimeInterval & timeout)
+{
+  PSocketFdSet fds(GetSocket());
+  PSocketTimeval tv(timeout);
+  return select(0, forWrite ? nullptr : fds.GetSet(), forWrite ? fds.GetSet() : nullptr, nullptr,
+                tv.GetTimeval());
+}
+
+bool PSocket::os_recvfrom(void * buffer, PINDEX length, int flags, sockaddr * from, PINDEX * fromLength)
+{
+  lastReadCount = 0;
+
+  if (!IsMaxTimeout(readTimeout)) {
+    u_long waiting = 0;
+    if (!ConvertOSError(ioctlsocket(GetSocket(), FIONREAD, &waiting), ReadGroup))
+      return false;
+
+    if (waiting == 0) {
+      const int count = WaitFor(false, readTimeout);
+      if (!ConvertOSError(count, ReadGroup))
+        return false;
+      if (count == 0)
+        return SetErrorValues(ErrTimeout, EAGAIN, ReadGroup);
+      if (!ConvertOSError(ioctlsocket(GetSocket(), FIONREAD, &waiting), ReadGroup))
+        return false;
+    }
+
+    if (waiting > 0 && waiting < static_cast<u_long>(length))
+      length = static_cast<PINDEX>(waiting);
+  }
+
+  const int result = recvfrom(GetSocket(), static_cast<char *>(buffer), length, flags, from, fromLength);
+  if (!ConvertOSError(result, ReadGroup))
+    return false;
+
+  lastReadCount = result;
+  return true;
+}
+
+bool PSocket::os_sendto(const void * buffer, PINDEX length, int flags, const sockaddr * to, PINDEX toLength)
+{
+  lastWriteCount = 0;
+
+  if (!IsMaxTimeout(writeTimeout)) {
+    const int count = WaitFor(true, writeTimeout);
+    if (!ConvertOSError(count, WriteGroup))
+      return false;
+    if (count == 0)
+      return SetErrorValues(ErrTimeout, EAGAIN, WriteGroup);
+  }
+
+  const int result = sendto(GetSocket(), static_cast<const char *>(buffer), length, flags, to, toLength);
+  if (!ConvertOSError(result, WriteGroup) || result == 0)
+    return false;
+
+  lastWriteCount = result;
+  return true;
+}
+
+int PSocket::FinishNonBlockingConnect()
+{
+  const SOCKET handle = GetSocket();
+  PSocketFdSet writeSet(handle);
+  PSocketFdSet exceptSet(handle);
+  PSocketTimeval poll;
+  int count = select(1, nullptr, writeSet.GetSet(), exceptSet.GetSet(), poll.GetTimeval());
+  if (count == 0) {
+    writeSet = PSocketFdSet(handle);
+    exceptSet = PSocketFdSet(handle);
+    PSocketTimeval tv(readTimeout);
+    count = select(1, nullptr, writeSet.GetSet(), exceptSet.GetSet(), tv.GetTimeval());
+  }
+
+  if (count == 0)
+    return WSAETIMEDOUT;
+  if (count < 0)
+    return WSAGetLastError();
+
+  // A socket reported in both sets has failed: its pending error tells why.
+  if (!exceptSet.Contains(handle)) {
+    // Connected. Some stacks report the peer a moment after writability.
+    for (int i = 0; i < ConnectConfirmTries; ++i) {
+      sockaddr_in peer = sockaddr_in();
+      int size = sizeof(peer);
+      if (getpeername(handle, reinterpret_cast<sockaddr *>(&peer), &size) == 0 && peer.sin_port != 0)
+        break;
+      Sleep(0);
+    }
+    return 0;
+  }
+
+  // Refused or failed: the reason waits as the socket's pending error.
+  for (int i = 0; i < ConnectConfirmTries; ++i) {
+    int error = 0;
+    int size = sizeof(error);
+    if (getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) == 0 && error != 0)
+      return error;
+    Sleep(0);
+  }
+  return WSAEFAULT;
+}
+
+bool PSocket::os_connect(sockaddr * address, PINDEX size)
+{
+  if (IsMaxTimeout(readTimeout))
+    return ConvertOSError(connect(GetSocket(), address, size), GeneralGroup);
+
+  if (!SetNonBlocking(true))
+    return false;
+
+  if (connect(GetSocket(), address, size) == 0)
+    return SetNonBlocking(false);
+
+  int error = WSAGetLastError();
+  if (error != WSAEWOULDBLOCK) {
+    SetNonBlocking(false);
+    WSASetLastError(error);
+    return ConvertOSError(-1, GeneralGroup);
+  }
+
+  error = FinishNonBlockingConnect();
+
+  u_long blocking = 0;
+  if (ioctlsocket(GetSocket(), FIONBIO, &blocking) != 0 && error == 0)
+    error = WSAGetLastError();
+
+  WSASetLastError(error);
+  return ConvertOSError(error != 0 ? -1 : 0, GeneralGroup);
+}
+
+bool PSocket::os_accept(PSocket & listener, sockaddr * address, PINDEX * size)
+{
+  if (!IsMaxTimeout(listener.GetReadTimeout())) {
+    const int count = listener.WaitFor(false, listener.GetReadTimeout());
+    if (count != 1) {
+      if (count == 0)
+        WSASetLastError(WSAETIMEDOUT);
+      return ConvertOSError(-1, GeneralGroup);
+    }
+  }
+
+  return SetSocketHandle(accept(listener.GetSocket(), address, size));
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Service look-ups
+
+WORD PSocket::GetPortByService(const char * protocol, const PString & service)
+{
+  // A decimal text: the number itself (nothing gives 0).
+  if (service.FindSpan("0123456789") == PMaxIndex)
+    return PortInRange(service.AsInteger());
+
+  const PINDEX separator = service.FindOneOf(" \t\r\n");
+  const PString name = separator != PMaxIndex ? service.Left(separator) : service;
+  const servent * entry = getservbyname(name, protocol);
+  if (entry != nullptr)
+    return ntohs(entry->s_port);
+
+  // Unknown: the number after the separator, or the leading digits.
+  if (separator != PMaxIndex)
+    return PortInRange(service.Mid(separator + 1).AsInteger());
+  if (service[0] >= '0' && service[0] <= '9')
+    return PortInRange(service.AsInteger());
+  return 0;
+}
+
+PString PSocket::GetServiceByPort(const char * protocol, WORD portNum)
+{
+  const servent * entry = getservbyport(htons(portNum), protocol);
+  if (entry != nullptr)
+    return PString(entry->s_name);
+  return PString(static_cast<unsigned>(portNum));
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Select
+
+PSocket::SelectList::Iterator PSocket::SelectList::Erase(Iterator position)
+{
+  Iterator next = position;
+  ++next;
+  PSafePtr<PSocket> socket = *position;
+  Remove(socket);
+  return next;
+}
+
+namespace {
+
+// Puts the handles of the list's sockets into the set; false when one of
+// them is not open.
+bool FillSet(PSocket::SelectList & list, PSocketFdSet & set)
+{
+  for (PSocket::SelectList::Iterator it = list.Begin(); it != list.End(); ++it) {
+    PSafePtr<PSocket> socket = *it;
+    if (socket == nullptr)
+      continue;
+    if (!socket->IsOpen())
+      return false;
+    set.Add(socket->GetSocket());
+  }
+  return true;
+}
+
+// Keeps only the sockets whose handles are in the set; false when one of
+// them was closed meanwhile.
+bool PruneList(PSocket::SelectList & list, const PSocketFdSet & set)
+{
+  for (PSocket::SelectList::Iterator it = list.Begin(); it != list.End(); ) {
+    PSafePtr<PSocket> socket = *it;
+    if (socket == nullptr) {
+      ++it;
+      continue;
+    }
+    if (socket->GetHandle() < 0)
+      return false;
+    if (set.Contains(socket->GetSocket()))
+      ++it;
+    else
+      it = list.Erase(it);
+  }
+  return true;
+}
+
+} // namespace
+
+PChannel::ErrorCode PSocket::Select(SelectList & read, SelectList & write, SelectList & except,
+                                    const PTimeInterval & timeout)
+{
+  PSocketFdSet readSet, writeSet, exceptSet;
+  if (!FillSet(read, readSet) || !FillSet(write, writeSet) || !FillSet(except, exceptSet))
+    return ErrNotOpen;
+
+  PSocketTimeval tv(timeout);
+  const int count = select(0x7fffffff, readSet.GetSet(), writeSet.GetSet(), exceptSet.GetSet(),
+                           tv.GetTimeval());
+
+  if (count < 0) {
+    SetLastError(static_cast<DWORD>(WSAGetLastError()));
+    ErrorCode code;
+    int number;
+    ConvertOSErrorStatic(-2, code, number);
+    return code;
+  }
+
+  if (count == 0) {
+    read.RemoveAll();
+    write.RemoveAll();
+    except.RemoveAll();
+    return ErrNone;
+  }
+
+  if (!PruneList(read, readSet) || !PruneList(write, writeSet) || !PruneList(except, exceptSet))
+    return ErrInterrupted;
+
+  return ErrNone;
+}
+
+PChannel::ErrorCode PSocket::Select(SelectList & read, const PTimeInterval & timeout)
+{
+  SelectList noWrite, noExcept;
+  return Select(read, noWrite, noExcept, timeout);
+}
+
+int PSocket::Select(PSocket & first, PSocket & second, const PTimeInterval & timeout)
+{
+  SelectList read;
+  read.Append(&first);
+  read.Append(&second);
+
+  const ErrorCode code = Select(read, timeout);
+  if (code != ErrNone)
+    return code;
+
+  switch (read.GetSize()) {
+    case 0:
+      return 0;
+    case 1:
+      return read.GetAt(0, ModeReference).GetObject() == &first ? -1 : -2;
+    default:
+      return -3;
+  }
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// PWinSock
+
+PWinSock::PWinSock()
+{
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+PWinSock::~PWinSock()
+{
+  WSACleanup();
+}
+
+namespace {
+
+// Windows Sockets is started before the application's own code runs.
+PWinSock winSock;
+
+} // namespace
