@@ -110,6 +110,7 @@ void PAbstractArray::PrintOn(std::ostream & strm) const
 
 void PAbstractArray::ReadFrom(std::istream & strm)
 {
+  MakeUnique(); // elements are stored in place, which must not reach a copy
   PINDEX i = 0;
   while (strm.good()) {
     ReadElementFrom(strm, i);
@@ -285,6 +286,7 @@ void PCharArray::PrintOn(std::ostream & strm) const
 
 void PCharArray::ReadFrom(std::istream & strm)
 {
+  MakeUnique(); // a resize to the same size would keep writing into a copy's buffer
   if (!SetSize(100))
     return;
 
@@ -355,6 +357,7 @@ void PBYTEArray::PrintOn(std::ostream & strm) const
 
 void PBYTEArray::ReadFrom(std::istream & strm)
 {
+  MakeUnique(); // a resize to the same size would keep writing into a copy's buffer
   if (!SetSize(100))
     return;
 

@@ -28,7 +28,8 @@ class PTrace
     static bool CanTrace(unsigned level);
 
     // Starts a line and returns the stream to insert the message into. The
-    // trace lock stays held until End (except for the all-ones level).
+    // trace lock stays held until End. The all-ones level writes no prefix
+    // but takes the lock too, as its End releases it like any other.
     static std::ostream & Begin(unsigned level, const char * fileName, int lineNum);
 
     // Ends the line begun by Begin and releases the lock. Usable as a

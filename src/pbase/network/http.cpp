@@ -281,7 +281,11 @@ bool PHTTPClient::ReadContentBody(PMIMEInfo & replyMIME, PBYTEArray & body)
       return true;
     if (!body.SetSize(length))
       return FailBody("Reply body too large");
-    return ReadBlock(body.GetPointer(), length);
+    if (ReadBlock(body.GetPointer(), length))
+      return true;
+    // Cut short: keep only what arrived, not the unfilled rest.
+    body.SetSize(GetLastReadCount());
+    return false;
   }
 
   if (encoding.IsEmpty())

@@ -85,7 +85,8 @@ class PHTTPClient : public PHTTP
     bool ReadResponse(PMIMEInfo & replyMIME);
 
     // The reply body as the headers describe it; chunk trailers are added
-    // to the reply headers. Lengths beyond MaxContentSize are refused.
+    // to the reply headers. Lengths beyond MaxContentSize are refused. On
+    // failure the body holds the bytes that arrived.
     bool ReadContentBody(PMIMEInfo & replyMIME, PBYTEArray & body);
     bool ReadContentBody(PMIMEInfo & replyMIME, PString & body);
 

@@ -99,9 +99,8 @@ TEST_P(Replies, ReadAsTheHeadersDescribe)
     if (c.headersRead) {
       PString body;
       EXPECT_EQ(c.bodyRead, client.ReadContentBody(reply, body)) << c.name;
-      if (c.bodyRead) {
-        EXPECT_EQ(c.body, Text(body)) << c.name;
-      }
+      // A failed read keeps exactly the bytes that arrived.
+      EXPECT_EQ(c.body, Text(body)) << c.name;
     }
     EXPECT_EQ(c.code, client.GetLastResponseCode()) << c.name;
     if (c.info != nullptr) {
@@ -130,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::Values(
   ReplyCase{ "OverflowingChunk", Ok + "Transfer-Encoding: chunked\r\n\r\n1FFFFFFFFFFFFFFFF\r\nxx", true, -1, false,
              "", "Reply body too large" },
   ReplyCase{ "ChunksBeyondLimit", Ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n1000000\r\n", true, -1, false,
-             "", "Reply body too large" },
-  ReplyCase{ "CutBody", Ok + "Content-Length: 10\r\n\r\nabc", true, 200, false, "", nullptr },
-  ReplyCase{ "CutChunk", Ok + "Transfer-Encoding: chunked\r\n\r\n10\r\nabc", true, 200, false, "", nullptr },
+             "x", "Reply body too large" },
+  ReplyCase{ "CutBody", Ok + "Content-Length: 10\r\n\r\nabc", true, 200, false, "abc", nullptr },
+  ReplyCase{ "CutChunk", Ok + "Transfer-Encoding: chunked\r\n\r\n10\r\nabc", true, 200, false, "abc", nullptr },
   ReplyCase{ "Http09", "bare body", true, 200, true, "bare body", "HTTP/0.9" },
   ReplyCase{ "ShortHttp09", "ok", true, 200, true, "ok", "HTTP/0.9" },
   ReplyCase{ "LeadingEmptyLine", "\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", true, 201, true, "ok",
@@ -140,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::Values(
   ReplyCase{ "CutHeaders", Ok + "Content-Le", false, -1, false, "", "Premature shutdown" },
   ReplyCase{ "Nothing", "", false, -1, false, "", "Premature shutdown" }),
   [](const ::testing::TestParamInfo<ReplyCase> & info) { return info.param.name; });
+
+TEST(HTTPClient, CutBodyKeepsOnlyTheBytesThatArrived)
+{
+  for (const char * coding : { "Content-Length: 10\r\n\r\n", "Transfer-Encoding: chunked\r\n\r\n10\r\n" }) {
+    MemoryChannel channel(Ok + coding + "abc");
+    PHTTPClient client;
+    ASSERT_TRUE(client.Open(channel));
+    PMIMEInfo reply;
+    ASSERT_TRUE(client.ReadResponse(reply));
+    PBYTEArray body;
+    EXPECT_FALSE(client.ReadContentBody(reply, body)) << coding;
+    EXPECT_EQ(3, body.GetSize()) << coding;
+  }
+}
 
 TEST(HTTPClient, ChunkTrailerGoesToTheReplyHeaders)
 {
@@ -307,9 +320,10 @@ TEST(HTTPClientServer, ConnectsAnewForAnotherPort)
     connection.WriteString("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nlocal");
   });
 
+  // EXPECT only until the join: a joinable thread left behind ends the program.
   PHTTPClient client;
   PString document;
-  ASSERT_TRUE(client.GetTextDocument(Url(base + "/text"), document));
+  EXPECT_TRUE(client.GetTextDocument(Url(base + "/text"), document));
   EXPECT_TRUE(client.GetTextDocument(Url("http://127.0.0.1:" + std::to_string(listener->GetPort()) + "/other"),
                                      document));
   peer.join();

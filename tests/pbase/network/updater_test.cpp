@@ -249,10 +249,12 @@ TEST(UpdaterChecks, DestructionStopsAFetchInProgress)
   TraceCapture trace(2);
   CompletionTarget target;
   {
+    // No ASSERT here: leaving early with the peer thread still joinable
+    // would end the whole test program.
     PUpdater updater;
-    ASSERT_TRUE(updater.CheckForUpdate(("http://127.0.0.1:" + std::to_string(listener->GetPort()) + "/v").c_str(),
+    EXPECT_TRUE(updater.CheckForUpdate(("http://127.0.0.1:" + std::to_string(listener->GetPort()) + "/v").c_str(),
                                        "Nubico", "1.0", target.Notifier()));
-    ASSERT_TRUE(requestIn.Wait(PTimeInterval(0, 30)));
+    EXPECT_TRUE(requestIn.Wait(PTimeInterval(0, 30)));
   }
   peer.join();
 

@@ -327,3 +327,29 @@ TEST(ArrayReading, ElementsOfUnknownTypeFailTheStream)
   EXPECT_TRUE(in.fail());
   EXPECT_EQ(0, plain.GetSize());
 }
+
+TEST(ArrayReading, ReadingNeverChangesACopy)
+{
+  // Each array already has the size its reader starts from, so without a
+  // private copy the reader would write into the buffer it shares.
+  PBYTEArray bytes(100);
+  const PBYTEArray byteCopy(bytes);
+  std::istringstream byteIn("1 2 3");
+  byteIn >> bytes;
+  EXPECT_EQ(PBYTEArray(100), byteCopy);
+  EXPECT_EQ(BytesOf({ 1, 2, 3 }), bytes);
+
+  PCharArray chars(100);
+  const PCharArray charCopy(chars);
+  std::istringstream charIn("xyz");
+  charIn >> chars;
+  EXPECT_EQ(PCharArray(100), charCopy);
+  EXPECT_EQ('x', chars[0]);
+
+  PIntArray numbers(1);
+  const PIntArray numberCopy(numbers);
+  std::istringstream numberIn("7");
+  numberIn >> numbers;
+  EXPECT_EQ(0, numberCopy[0]);
+  EXPECT_EQ(7, numbers[0]);
+}

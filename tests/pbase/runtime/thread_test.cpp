@@ -455,6 +455,49 @@ TEST(ThreadTest, ManyConcurrentThreadsAllRunAndAreReaped)
 }
 
 
+TEST(ThreadTest, ThreadBeyondOneWaitIsReapedWhileTheOthersStillRun)
+{
+  // More running threads than one wait of the housekeeper can hold; the
+  // last ones end first and must not stay undeleted until the others end.
+  const int holding = MAXIMUM_WAIT_OBJECTS + 2;
+  const int ending = 3;
+  PSyncPoint releaseHolding(false, true);
+  PSyncPoint releaseEnding(false, true);
+  std::atomic<int> endingDeleted{0};
+  std::atomic<int> holdingDeleted{0};
+  PSyncPoint allEndingDeleted;
+  PSyncPoint allHoldingDeleted;
+
+  class WaitingThread : public PThread
+  {
+    public:
+      WaitingThread(PSyncPoint & release, std::atomic<int> & deleted, PSyncPoint & allDeleted, int count)
+        : PThread(65536, AutoDeleteThread), release(release), deleted(deleted),
+          allDeleted(allDeleted), count(count) { Resume(); }
+      ~WaitingThread() override { if (++deleted == count) allDeleted.Signal(); }
+      void Main() override { release.Wait(Deadline); }
+
+    private:
+      PSyncPoint & release;
+      std::atomic<int> & deleted;
+      PSyncPoint & allDeleted;
+      int count;
+  };
+
+  for (int i = 0; i < holding; ++i)
+    new WaitingThread(releaseHolding, holdingDeleted, allHoldingDeleted, holding);
+  for (int i = 0; i < ending; ++i)
+    new WaitingThread(releaseEnding, endingDeleted, allEndingDeleted, ending);
+
+  releaseEnding.Signal();
+  EXPECT_TRUE(allEndingDeleted.Wait(PTimeInterval(10000)));
+  EXPECT_EQ(holdingDeleted, 0);
+
+  releaseHolding.Signal();
+  EXPECT_TRUE(allHoldingDeleted.Wait(Deadline));
+}
+
+
 TEST(ThreadTest, PrintOnWritesTheName)
 {
   FunctionThread thread([](FunctionThread &) { }, PThread::NoAutoDeleteThread, nullptr, "Printed");

@@ -42,19 +42,14 @@ PINDEX PCollection::AppendString(const PString & str)
   return Append(str.Clone());
 }
 
-// ---------------------------------------------------------------- PArrayObjects
-
-namespace {
-
-// Entry order: a null entry is less than any object.
-Comparison CompareEntries(const PObject * a, const PObject * b)
+Comparison PCollection::CompareEntries(const PObject * a, const PObject * b)
 {
   if (a == nullptr || b == nullptr)
     return a == b ? EqualTo : (a == nullptr ? LessThan : GreaterThan);
   return a->Compare(*b);
 }
 
-} // namespace
+// ---------------------------------------------------------------- PArrayObjects
 
 PArrayObjects::PArrayObjects(PINDEX initialSize)
   : theArray(new PBaseArray<PObject *>(initialSize))

@@ -66,6 +66,9 @@ class PCollection : public PContainer
     PCollection(int dummy, const PCollection * coll) : PContainer(dummy, coll) { }
 
     bool DeletesObjects() const { return reference != nullptr && reference->deleteObjects; }
+
+    // Entry order of Compare: a null entry is less than any object.
+    static Comparison CompareEntries(const PObject * a, const PObject * b);
 };
 
 

@@ -1,17 +1,5 @@
 #include "pbase/core/string/objlist.h"
 
-namespace {
-
-// Entry order: a null object is less than any object.
-Comparison CompareEntries(const PObject * a, const PObject * b)
-{
-  if (a == nullptr || b == nullptr)
-    return a == b ? EqualTo : (a == nullptr ? LessThan : GreaterThan);
-  return a->Compare(*b);
-}
-
-} // namespace
-
 PAbstractList::PAbstractList()
   : info(new PListInfo)
 {

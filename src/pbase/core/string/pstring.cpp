@@ -13,6 +13,13 @@ Comparison CompareBytesOf(unsigned char a, unsigned char b)
   return a < b ? LessThan : (a > b ? GreaterThan : EqualTo);
 }
 
+// Maps each of the length bytes of the text through the ASCII case function.
+void ConvertCase(char * text, PINDEX length, int (*convert)(int))
+{
+  for (PINDEX i = 0; i < length; ++i)
+    text[i] = static_cast<char>(convert(static_cast<unsigned char>(text[i])));
+}
+
 // Control bytes with a one-letter C escape, and their letters.
 const char ControlBytes[] = "\a\b\f\n\r\t\v";
 const char ControlLetters[] = "abfnrtv";
@@ -571,7 +578,7 @@ PINDEX PString::Find(const char * cstr, PINDEX offset) const
   // Rolling sum of upper-cased bytes: a cheap filter that never rejects a
   // match, caseless or not.
   const unsigned char * text = reinterpret_cast<const unsigned char *>(theArray);
-  int textSum = 0, targetSum = 0;
+  unsigned textSum = 0, targetSum = 0; // wraps harmlessly over long texts
   for (PINDEX i = 0; i < n; ++i) {
     textSum += PAsciiToUpper(text[offset + i]);
     targetSum += PAsciiToUpper(static_cast<unsigned char>(cstr[i]));
@@ -617,7 +624,7 @@ PINDEX PString::FindLast(const char * cstr, PINDEX offset) const
     offset = len - n;
 
   const unsigned char * text = reinterpret_cast<const unsigned char *>(theArray);
-  int textSum = 0, targetSum = 0;
+  unsigned textSum = 0, targetSum = 0; // wraps harmlessly over long texts
   for (PINDEX i = 0; i < n; ++i) {
     textSum += PAsciiToUpper(text[offset + i]);
     targetSum += PAsciiToUpper(static_cast<unsigned char>(cstr[i]));
@@ -805,17 +812,17 @@ PString PString::Trim() const
 
 PString PString::ToLower() const
 {
-  PString result(*this, GetLength());
-  for (PINDEX i = 0; i < result.GetLength(); ++i)
-    result.theArray[i] = static_cast<char>(PAsciiToLower(static_cast<unsigned char>(result.theArray[i])));
+  const PINDEX len = GetLength();
+  PString result(*this, len);
+  ConvertCase(result.theArray, len, PAsciiToLower);
   return result;
 }
 
 PString PString::ToUpper() const
 {
-  PString result(*this, GetLength());
-  for (PINDEX i = 0; i < result.GetLength(); ++i)
-    result.theArray[i] = static_cast<char>(PAsciiToUpper(static_cast<unsigned char>(result.theArray[i])));
+  const PINDEX len = GetLength();
+  PString result(*this, len);
+  ConvertCase(result.theArray, len, PAsciiToUpper);
   return result;
 }
 
@@ -826,6 +833,7 @@ PString PString::ToLiteral() const
   for (PINDEX i = 0; i < len; ++i) {
     const unsigned char c = static_cast<unsigned char>(theArray[i]);
     const char * control = c != '\0' ? std::strchr(ControlBytes, c) : nullptr;
+    // A backslash is escaped too, so the Literal conversion gives the text back.
     if (c == '"' || c == '\\') {
       text += '\\';
       text += static_cast<char>(c);

@@ -410,7 +410,8 @@ void PProcess::HouseKeepingThread::Main()
   while (!stopping) {
     HANDLE handles[MAXIMUM_WAIT_OBJECTS];
     std::vector<PThread *> ended;
-    DWORD count = BuildWaitList(handles, ended);
+    bool complete;
+    DWORD count = BuildWaitList(handles, ended, complete);
 
     // Deleted outside the list lock: a thread's destructor may do anything.
     for (PThread * thread : ended)
@@ -425,37 +426,48 @@ void PProcess::HouseKeepingThread::Main()
       waitTime = HouseKeeperWaitCap;
     else
       waitTime = next.GetWaitTime();
+    // Threads left out of the wait cannot wake it when they end.
+    if (!complete && waitTime > HouseKeeperWaitCap)
+      waitTime = HouseKeeperWaitCap;
 
     WaitForWork(handles, count, waitTime);
   }
 }
 
 
-DWORD PProcess::HouseKeepingThread::BuildWaitList(HANDLE * handles, std::vector<PThread *> & ended)
+DWORD PProcess::HouseKeepingThread::BuildWaitList(HANDLE * handles, std::vector<PThread *> & ended,
+                                                  bool & complete)
 {
   PProcess & process = PProcess::Current();
   PScopedLock lock(process.deleteThreadMutex);
 
   DWORD count = 0;
   handles[count++] = breakBlock.GetHandle();
+  complete = true;
 
+  // Every thread is looked at, also those beyond what one wait can hold:
+  // they end and must be reaped all the same.
   PList<PThread> & threads = process.autoDeleteThreads;
   PINDEX i = 0;
-  while (i < threads.GetSize() && count < MAXIMUM_WAIT_OBJECTS) {
+  while (i < threads.GetSize()) {
     PThread * thread = threads.GetElementAt(i);
     if (thread->IsTerminated()) {
       threads.RemoveAt(i);
       ended.push_back(thread);
       continue;
     }
+    ++i;
 
     HANDLE handle = thread->GetHandle();
     DWORD flags;
     if (!GetHandleInformation(handle, &flags))
       PTRACE(2, "PBase\tRefused to put invalid handle into wait list");
-    else if (handle != process.GetHandle())
-      handles[count++] = handle;
-    ++i;
+    else if (handle != process.GetHandle()) {
+      if (count < MAXIMUM_WAIT_OBJECTS)
+        handles[count++] = handle;
+      else
+        complete = false;
+    }
   }
   return count;
 }

@@ -111,8 +111,9 @@ class PProcess : public PThread
 
       private:
         // Collects the wait handles and the ended threads, under the
-        // auto-delete lock; answers the number of handles.
-        DWORD BuildWaitList(HANDLE * handles, std::vector<PThread *> & ended);
+        // auto-delete lock; answers the number of handles. complete: false
+        // when running threads did not fit into the wait.
+        DWORD BuildWaitList(HANDLE * handles, std::vector<PThread *> & ended, bool & complete);
         void WaitForWork(HANDLE * handles, DWORD count, DWORD waitTime);
 
         PSyncPoint breakBlock;
