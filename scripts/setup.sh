@@ -106,14 +106,24 @@ build_gsm() {
   cp "$dir/inc/gsm.h" "$DEPS/include/gsm/"
 }
 
-install_packages
-ARCHES=(i686)
-"$ROOT/scripts/host-runs-i386.sh" || ARCHES+=(x86_64)
-for arch in "${ARCHES[@]}"; do
-  HOST=$arch-w64-mingw32
-  DEPS=$BUILD_DIR/deps/$arch
+build_deps() { # arch
+  HOST=$1-w64-mingw32
+  DEPS=$BUILD_DIR/deps/$1
   mkdir -p "$DEPS"
   build_tre
   build_lzo
   build_gsm
+}
+
+install_packages
+ARCHES=(i686)
+"$ROOT/scripts/host-runs-i386.sh" || ARCHES+=(x86_64)
+# The architectures build side by side; a failure of either ends the set-up.
+pids=()
+for arch in "${ARCHES[@]}"; do
+  build_deps "$arch" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
 done

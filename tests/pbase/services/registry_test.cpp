@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -247,6 +248,8 @@ TEST_F(RegistryKeyTest, EnumeratesAndDeletes)
   RegistryKey key(Full("Enum"), RegistryKey::ReadWrite);
   ASSERT_TRUE(key.SetValue("First", "1"));
   ASSERT_TRUE(key.SetValue("Second", DWORD(2)));
+  const std::string longName(300, 'L');   // longer than any key name may be
+  ASSERT_TRUE(key.SetValue(longName.c_str(), "3"));
 
   std::vector<std::string> keys, values;
   PString name;
@@ -255,7 +258,8 @@ TEST_F(RegistryKeyTest, EnumeratesAndDeletes)
   for (PINDEX i = 0; key.EnumValue(i, name); ++i)
     values.push_back((const char *)name);
   EXPECT_EQ(keys, (std::vector<std::string>{ "Alpha", "Beta" }));
-  EXPECT_EQ(values, (std::vector<std::string>{ "First", "Second" }));
+  std::sort(values.begin(), values.end());   // the registry keeps no order of its own
+  EXPECT_EQ(values, (std::vector<std::string>{ "First", longName, "Second" }));
   EXPECT_FALSE(key.EnumKey(-1, name));
 
   EXPECT_FALSE(key.DeleteKey("Alpha"));   // has a sub-key of its own

@@ -13,8 +13,10 @@ const char MachineRootText[] = "HKEY_LOCAL_MACHINE\\";
 const char UserRootText[] = "HKEY_CURRENT_USER\\";
 const char ClassesRootText[] = "HKEY_CLASSES_ROOT\\";
 
-// Enumerated names are read into buffers of this many characters.
+// Enumerated names are read into buffers of this many characters: key names
+// have at most 255, value names at most 16,383.
 const DWORD NameBufferSize = 260;
+const DWORD ValueNameBufferSize = 16384;
 
 struct Root
 {
@@ -184,12 +186,12 @@ bool RegistryKey::EnumValue(PINDEX index, PString & name)
   if (key == nullptr || index < 0)
     return false;
 
-  char buffer[NameBufferSize];
-  DWORD size = NameBufferSize;
-  if (RegEnumValueA(key, DWORD(index), buffer, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+  std::vector<char> buffer(ValueNameBufferSize);
+  DWORD size = ValueNameBufferSize;
+  if (RegEnumValueA(key, DWORD(index), buffer.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return false;
 
-  name = PString(buffer, PINDEX(size));
+  name = PString(buffer.data(), PINDEX(size));
   return true;
 }
 
