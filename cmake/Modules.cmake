@@ -40,8 +40,9 @@ function(link_source_libraries target)
 endfunction()
 
 # The real protocol peers on loopback, started before and stopped after the
-# suites that need them.
-set(PBASE_PEER_ENVIRONMENT PBASE_TEST_STUN=127.0.0.1:13478 PBASE_TEST_HTTP=127.0.0.1:18080)
+# suites that need them. Their ports come from the environment of the test
+# command (PBASE_STUN_PORT, PBASE_HTTP_PORT), which picks free ones so that two
+# test runs on one machine never meet.
 function(add_peer_fixture)
   if(TEST peers_start)
     return()
@@ -67,13 +68,12 @@ function(add_test_suite name)
   target_link_libraries(${name} PRIVATE test_main)
   link_source_libraries(${name} ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED runner)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
   if(ARG_PEERS)
     add_peer_fixture()
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED peers)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${PBASE_PEER_ENVIRONMENT})
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED peers)
   endif()
 endfunction()

@@ -20,4 +20,28 @@ if needs display "$@"; then start_display; fi
 if needs sound "$@"; then start_sound; fi
 trap stop_services EXIT
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+# The loopback peers listen on free ports of this run's own.
+PBASE_STUN_PORT=$(free_port_pair)
+PBASE_HTTP_PORT=$(free_port_pair)
+export PBASE_STUN_PORT PBASE_HTTP_PORT
+export PBASE_TEST_STUN=127.0.0.1:$PBASE_STUN_PORT PBASE_TEST_HTTP=127.0.0.1:$PBASE_HTTP_PORT
+
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@" || status=$?
+
+# Say which tree was tested. Where 32-bit code runs, the product's own
+# architecture must have been the one tested.
+arch=$(sed -n 's/^PBASE_TARGET_ARCH:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+probe=$(find "$BUILD_DIR/tests" -maxdepth 2 -name '*_tests.exe' | head -n1)
+loader=$([ -n "$probe" ] && "$ROOT/scripts/wine-run.sh" --loader "$probe" 2>/dev/null || true)
+if "$ROOT/scripts/host-runs-i386.sh"; then
+  if [ "$arch" = i686 ] && [ "$loader" = wine32 ]; then
+    echo "tests ran as 32-bit (i686) under wine32"
+  else
+    echo "test: this machine can execute 32-bit code, but the tests were built for ${arch:-an unknown architecture}" >&2
+    status=1
+  fi
+else
+  echo "tests ran as x86_64 under wine64: this machine cannot execute 32-bit code; the 32-bit tree was built only"
+fi
+exit $status

@@ -1,21 +1,47 @@
 #!/usr/bin/env bash
 # Runs a Windows executable under Wine in the build tree's own prefix.
+#   wine-run.sh EXE [ARGS...]     runs EXE
+#   wine-run.sh --loader EXE      prints the loader EXE needs (wine32 or wine64)
 # WINEPREFIX may be set by the caller; otherwise the prefix lives in the build
 # tree (the first directory upwards from the executable holding CMakeCache.txt).
 set -euo pipefail
-exe=$1
+here=$(dirname "$0")
 
-# The machine field of the PE header: 014c is i386, 8664 is x86-64.
-pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
-case $machine in
-  14c)  loader=/usr/lib/wine/wine;   export WINEARCH=win32
-        if ! "$(dirname "$0")/host-runs-i386.sh"; then
-          echo "wine-run: this machine cannot execute 32-bit code; build for x86_64 to run tests" >&2
-          exit 126
-        fi ;;
-  8664) loader=/usr/lib/wine/wine64; export WINEARCH=win64 ;;
-  *)    echo "wine-run: $exe is not a Windows executable" >&2; exit 126 ;;
+# Prints the PE machine field of a file as a decimal number, or nothing when
+# the file is not a PE image ("MZ", e_lfanew at 60, "PE\0\0" there).
+pe_machine() {
+  local file=$1 offset
+  [ "$(od -An -c -N2 "$file" 2>/dev/null | tr -d ' ')" = MZ ] || return 0
+  offset=$(od -An -tu4 -j60 -N4 "$file" | tr -d ' ')
+  [ -n "$offset" ] || return 0
+  [ "$(od -An -tx1 -j"$offset" -N4 "$file" | tr -d ' ')" = 50450000 ] || return 0
+  od -An -tu2 -j$((offset + 4)) -N2 "$file" | tr -d ' '
+}
+
+which_loader() {
+  case $(pe_machine "$1") in
+    332)   echo wine32 ;;   # 0x014c, i386
+    34404) echo wine64 ;;   # 0x8664, x86-64
+    *)     echo "wine-run: $1 is not a Windows executable" >&2; return 126 ;;
+  esac
+}
+
+if [ "${1:-}" = --loader ]; then
+  which_loader "$2"
+  exit
+fi
+
+exe=$1
+loader_kind=$(which_loader "$exe") || exit 126
+case $loader_kind in
+  wine32)
+    if ! "$here/host-runs-i386.sh"; then
+      echo "wine-run: this machine cannot execute 32-bit code; build for x86_64 to run tests" >&2
+      exit 126
+    fi
+    loader=/usr/lib/wine/wine;   export WINEARCH=win32 ;;
+  wine64)
+    loader=/usr/lib/wine/wine64; export WINEARCH=win64 ;;
 esac
 export WINELOADER=$loader
 

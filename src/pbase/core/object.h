@@ -2,6 +2,10 @@
 // and hashing for every object, and the reference-shared container base.
 #pragma once
 
+// First of all: the Windows headers with their name macros withdrawn, so that
+// a file which included <windows.h> itself still sees the library's names.
+#include "pbase/core/platform.h"
+
 #include <atomic>
 #include <cstring>
 #include <iosfwd>
@@ -9,10 +13,6 @@
 // Sizes, indexes and counts are signed 32-bit integers throughout.
 typedef int PINDEX;
 
-// Plain sized types, declared compatibly with <windows.h> so both may be included.
-typedef unsigned char BYTE;
-typedef unsigned short WORD;
-typedef unsigned long DWORD;
 typedef long long PInt64;
 typedef unsigned long long PUInt64;
 

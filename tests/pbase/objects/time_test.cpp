@@ -287,8 +287,8 @@ TEST(TimeTest, MovingByAnInterval)
   EXPECT_EQ(0, moved.GetMicrosecond());
 
   // Beyond 68 years the seconds are not cut to 32 bits.
-  PTime far = PTime(0) + PTimeInterval(0, 0, 0, 0, 36500);
-  EXPECT_EQ(36500LL * 86400, far.GetTimeInSeconds());
+  PTime distant = PTime(0) + PTimeInterval(0, 0, 0, 0, 36500);
+  EXPECT_EQ(36500LL * 86400, distant.GetTimeInSeconds());
 }
 
 TEST(TimeTest, DifferenceOfTwoTimes)
