@@ -3,21 +3,32 @@
 # through static objects that nothing else refers to, which an archive link
 # would leave out.
 #
-# add_source_library(<name> DIRS <dir>... [DEPS <target>...])
-# A library of every source below the given directories (relative to src/);
-# new files are picked up without editing any CMakeLists.
+# add_source_library(<name> DIRS <dir>... [EXCLUDE <dir>...] [DEPS <target>...])
+# A library of every source below the given directories (relative to src/),
+# leaving out those below the EXCLUDE directories; new files are picked up
+# without editing any CMakeLists. A library with no sources yet is an
+# interface library that only passes its dependencies on.
 function(add_source_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
-  add_library(${name} OBJECT ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  foreach(dir IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${dir}/")
+  endforeach()
+  if(sources)
+    add_library(${name} OBJECT ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
   set_property(GLOBAL PROPERTY PBASE_LIBRARY_DEPS_${name} ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY PBASE_SOURCE_LIBRARIES ${name})
 endfunction()
