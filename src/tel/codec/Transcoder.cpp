@@ -36,6 +36,40 @@ bool FindIntermediate(const KeyList & keys,
   return false;
 }
 
+// Visits the pairs (source, destination) of formats of the session, the
+// destinations in the outer loop, each visited element assigned to its
+// out-argument, until visit answers true; false when it never did.
+template <class Visit>
+bool VisitSessionPairs(unsigned sessionID,
+                       const TelMediaFormatList & srcFormats,
+                       const TelMediaFormatList & dstFormats,
+                       TelMediaFormat & srcFormat,
+                       TelMediaFormat & dstFormat,
+                       const Visit & visit)
+{
+  for (const TelMediaFormat & dst : dstFormats) {
+    dstFormat = dst;
+    for (const TelMediaFormat & src : srcFormats) {
+      srcFormat = src;
+      if (src.GetDefaultSessionID() == sessionID && dst.GetDefaultSessionID() == sessionID && visit(src, dst))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The formats on the other side of the registered pairs that have the format
+// as input (or as output), in key order.
+TelMediaFormatList FormatsPairedWith(const TelMediaFormat & format, bool asInput)
+{
+  TelMediaFormatList formats;
+  for (const TelMediaFormatPair & key : TelTranscoderFactory::GetKeyList()) {
+    if ((asInput ? key.GetInputFormat() : key.GetOutputFormat()) == format)
+      formats.Add(asInput ? key.GetOutputFormat() : key.GetInputFormat());
+  }
+  return formats;
+}
+
 } // namespace
 
 
@@ -123,35 +157,27 @@ bool TelTranscoder::SelectFormats(unsigned sessionID,
   const KeyList keys = TelTranscoderFactory::GetKeyList();
 
   // Through one transcoder.
-  for (const TelMediaFormat & dst : dstFormats) {
-    dstFormat = dst;
-    for (const TelMediaFormat & src : srcFormats) {
-      srcFormat = src;
-      if (src.GetDefaultSessionID() != sessionID || dst.GetDefaultSessionID() != sessionID)
-        continue;
-      for (const TelMediaFormatPair & key : keys) {
-        if (IsPair(key, src, dst))
-          return srcFormat.Merge(key.GetInputFormat()) &&
+  bool merged = false;
+  const auto oneTranscoder = [&](const TelMediaFormat & src, const TelMediaFormat & dst) {
+    for (const TelMediaFormatPair & key : keys) {
+      if (IsPair(key, src, dst)) {
+        merged = srcFormat.Merge(key.GetInputFormat()) &&
                  dstFormat.Merge(key.GetOutputFormat()) &&
                  srcFormat.Merge(dstFormat);
+        return true;
       }
     }
-  }
+    return false;
+  };
+  if (VisitSessionPairs(sessionID, srcFormats, dstFormats, srcFormat, dstFormat, oneTranscoder))
+    return merged;
 
   // Through two transcoders.
-  for (const TelMediaFormat & dst : dstFormats) {
-    dstFormat = dst;
-    for (const TelMediaFormat & src : srcFormats) {
-      srcFormat = src;
-      if (src.GetDefaultSessionID() != sessionID || dst.GetDefaultSessionID() != sessionID)
-        continue;
-      TelMediaFormat intermediateFormat;
-      if (FindIntermediate(keys, srcFormat, dstFormat, intermediateFormat))
-        return true;
-    }
-  }
-
-  return false;
+  const auto twoTranscoders = [&](const TelMediaFormat &, const TelMediaFormat &) {
+    TelMediaFormat intermediateFormat;
+    return FindIntermediate(keys, srcFormat, dstFormat, intermediateFormat);
+  };
+  return VisitSessionPairs(sessionID, srcFormats, dstFormats, srcFormat, dstFormat, twoTranscoders);
 }
 
 bool TelTranscoder::FindIntermediateFormat(TelMediaFormat & srcFormat,
@@ -163,22 +189,12 @@ bool TelTranscoder::FindIntermediateFormat(TelMediaFormat & srcFormat,
 
 TelMediaFormatList TelTranscoder::GetDestinationFormats(const TelMediaFormat & srcFormat)
 {
-  TelMediaFormatList formats;
-  for (const TelMediaFormatPair & key : TelTranscoderFactory::GetKeyList()) {
-    if (key.GetInputFormat() == srcFormat)
-      formats.Add(key.GetOutputFormat());
-  }
-  return formats;
+  return FormatsPairedWith(srcFormat, true);
 }
 
 TelMediaFormatList TelTranscoder::GetSourceFormats(const TelMediaFormat & dstFormat)
 {
-  TelMediaFormatList formats;
-  for (const TelMediaFormatPair & key : TelTranscoderFactory::GetKeyList()) {
-    if (key.GetOutputFormat() == dstFormat)
-      formats.Add(key.GetInputFormat());
-  }
-  return formats;
+  return FormatsPairedWith(dstFormat, false);
 }
 
 TelMediaFormatList TelTranscoder::GetPossibleFormats(const TelMediaFormatList & formats)

@@ -97,46 +97,36 @@ int G711_uLaw2Linear(int uLaw)
 }
 
 
-Tel_G711_uLaw_PCM::Tel_G711_uLaw_PCM()
-  : TelStreamedTranscoder(GetTelG711uLaw(), GetTelPCM16(), 8, 16, SamplesPerFrame)
+// A law byte is 8 bits, a linear sample 16.
+Tel_G711_Transcoder::Tel_G711_Transcoder(const TelMediaFormat & inputFormat,
+                                         const TelMediaFormat & outputFormat,
+                                         int (*convert)(int),
+                                         const char * description)
+  : TelStreamedTranscoder(inputFormat, outputFormat,
+                          inputFormat == GetTelPCM16() ? 16 : 8,
+                          outputFormat == GetTelPCM16() ? 16 : 8,
+                          SamplesPerFrame)
+  , m_convert(convert)
 {
-  PTRACE(3, "Codec\tG711-uLaw-64k decoder created");
+  PTRACE(3, "Codec\t" << description << " created");
 }
 
-int Tel_G711_uLaw_PCM::ConvertOne(int sample)
+Tel_G711_uLaw_PCM::Tel_G711_uLaw_PCM()
+  : Tel_G711_Transcoder(GetTelG711uLaw(), GetTelPCM16(), G711_uLaw2Linear, "G711-uLaw-64k decoder")
 {
-  return G711_uLaw2Linear(sample);
 }
 
 Tel_PCM_G711_uLaw::Tel_PCM_G711_uLaw()
-  : TelStreamedTranscoder(GetTelPCM16(), GetTelG711uLaw(), 16, 8, SamplesPerFrame)
+  : Tel_G711_Transcoder(GetTelPCM16(), GetTelG711uLaw(), G711_Linear2uLaw, "G711-uLaw-64k encoder")
 {
-  PTRACE(3, "Codec\tG711-uLaw-64k encoder created");
-}
-
-int Tel_PCM_G711_uLaw::ConvertOne(int sample)
-{
-  return G711_Linear2uLaw(sample);
 }
 
 Tel_G711_ALaw_PCM::Tel_G711_ALaw_PCM()
-  : TelStreamedTranscoder(GetTelG711ALaw(), GetTelPCM16(), 8, 16, SamplesPerFrame)
+  : Tel_G711_Transcoder(GetTelG711ALaw(), GetTelPCM16(), G711_ALaw2Linear, "G711-ALaw-64k decoder")
 {
-  PTRACE(3, "Codec\tG711-ALaw-64k decoder created");
-}
-
-int Tel_G711_ALaw_PCM::ConvertOne(int sample)
-{
-  return G711_ALaw2Linear(sample);
 }
 
 Tel_PCM_G711_ALaw::Tel_PCM_G711_ALaw()
-  : TelStreamedTranscoder(GetTelPCM16(), GetTelG711ALaw(), 16, 8, SamplesPerFrame)
+  : Tel_G711_Transcoder(GetTelPCM16(), GetTelG711ALaw(), G711_Linear2ALaw, "G711-ALaw-64k encoder")
 {
-  PTRACE(3, "Codec\tG711-ALaw-64k encoder created");
-}
-
-int Tel_PCM_G711_ALaw::ConvertOne(int sample)
-{
-  return G711_Linear2ALaw(sample);
 }

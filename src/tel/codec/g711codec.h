@@ -20,30 +20,42 @@ int G711_uLaw2Linear(int uLaw);
 int G711_SegmentSearch(int value, const short * table, int size);
 
 
-class Tel_G711_uLaw_PCM : public TelStreamedTranscoder
+// One direction of G.711: a conversion function applied sample by sample.
+class Tel_G711_Transcoder : public TelStreamedTranscoder
+{
+  public:
+    int ConvertOne(int sample) override { return m_convert(sample); }
+
+  protected:
+    Tel_G711_Transcoder(const TelMediaFormat & inputFormat,
+                        const TelMediaFormat & outputFormat,
+                        int (*convert)(int),
+                        const char * description);
+
+  private:
+    int (*m_convert)(int);
+};
+
+class Tel_G711_uLaw_PCM : public Tel_G711_Transcoder
 {
   public:
     Tel_G711_uLaw_PCM();
-    int ConvertOne(int sample) override;
 };
 
-class Tel_PCM_G711_uLaw : public TelStreamedTranscoder
+class Tel_PCM_G711_uLaw : public Tel_G711_Transcoder
 {
   public:
     Tel_PCM_G711_uLaw();
-    int ConvertOne(int sample) override;
 };
 
-class Tel_G711_ALaw_PCM : public TelStreamedTranscoder
+class Tel_G711_ALaw_PCM : public Tel_G711_Transcoder
 {
   public:
     Tel_G711_ALaw_PCM();
-    int ConvertOne(int sample) override;
 };
 
-class Tel_PCM_G711_ALaw : public TelStreamedTranscoder
+class Tel_PCM_G711_ALaw : public Tel_G711_Transcoder
 {
   public:
     Tel_PCM_G711_ALaw();
-    int ConvertOne(int sample) override;
 };

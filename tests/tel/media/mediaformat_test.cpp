@@ -2,6 +2,7 @@
 
 #include "tel/StandardFormats.h"
 #include "tel/codec/Transcoder.h"
+#include "tel/media/format_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -347,26 +348,22 @@ TEST(MediaOptionTest, ValuesCompareWithinAKindOnly)
 
 TEST(MediaOptionTest, NumbersReadWithinTheirBounds)
 {
-  TelMediaOptionInteger option("n", false, TelMediaOption::MergeNone, 5, 1, 10);
-  std::istringstream above("11");
-  option.ReadFrom(above);
-  EXPECT_TRUE(above.fail());
-  EXPECT_EQ(5, option.GetValue());
+  struct Case
+  {
+    const char * text;
+    bool taken;
+    int after;
+  };
+  const Case cases[] = { { "11", false, 5 }, { "0", false, 5 }, { "x", false, 5 }, { "10", true, 10 } };
+  for (const Case & c : cases) {
+    TelMediaOptionInteger option("n", false, TelMediaOption::MergeNone, 5, 1, 10);
+    std::istringstream strm(c.text);
+    option.ReadFrom(strm);
+    EXPECT_EQ(c.taken, !strm.fail()) << c.text;
+    EXPECT_EQ(c.after, option.GetValue()) << c.text;
+  }
 
-  std::istringstream below("0");
-  option.ReadFrom(below);
-  EXPECT_TRUE(below.fail());
-
-  std::istringstream text("x");
-  option.ReadFrom(text);
-  EXPECT_TRUE(text.fail());
-  EXPECT_EQ(5, option.GetValue());
-
-  std::istringstream inside("10");
-  option.ReadFrom(inside);
-  EXPECT_FALSE(inside.fail());
-  EXPECT_EQ(10, option.GetValue());
-
+  const TelMediaOptionInteger option("n", false, TelMediaOption::MergeNone, 10, 1, 10);
   std::ostringstream printed;
   printed << option << ' ' << TelMediaOptionBoolean("b", false, TelMediaOption::MergeNone, true);
   EXPECT_EQ("10 1", printed.str());
@@ -509,14 +506,6 @@ std::string Names(const TelMediaFormatList & list)
   for (const TelMediaFormat & format : list)
     names += (names.empty() ? "" : " ") + std::string(format);
   return names;
-}
-
-TelMediaFormatList ListOf(std::initializer_list<const TelMediaFormat *> formats)
-{
-  TelMediaFormatList list;
-  for (const TelMediaFormat * format : formats)
-    list.Add(*format);
-  return list;
 }
 
 TEST(MediaFormatListTest, AddHoldsEachRegisteredFormatOnce)

@@ -1,6 +1,7 @@
 #include "tel/codec/Transcoder.h"
 
 #include "tel/StandardFormats.h"
+#include "tel/media/format_lists.h"
 #include "pbase/runtime/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -351,14 +352,6 @@ TEST(TranscoderFactoryTest, TheOutputFormatTakesUpdatesOfItsOwnNameOnly)
   EXPECT_STREQ("PCM-16", codec.GetOutputFormat());
   EXPECT_TRUE(codec.UpdateOutputFormat(GetTelPCM16()));
   EXPECT_TRUE(codec.IsOutputFormatUpdated());
-}
-
-TelMediaFormatList ListOf(std::initializer_list<const TelMediaFormat *> formats)
-{
-  TelMediaFormatList list;
-  for (const TelMediaFormat * format : formats)
-    list.Add(*format);
-  return list;
 }
 
 TEST(TranscoderSearchTest, SelectFormatsPrefersNoTranscoderThenOneThenTwo)
