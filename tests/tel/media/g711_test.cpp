@@ -1,5 +1,6 @@
 #include "tel/codec/g711codec.h"
 
+#include "common/host_command.h"
 #include "common/temp_directory.h"
 #include "pbase/runtime/trace_capture.h"
 #include "tel/StandardFormats.h"
@@ -136,9 +137,7 @@ TEST(G711TranscoderTest, AFrameOfCodesBecomesAFrameOfSamplesAndBack)
 
 // ------------------------------------------------------------ against sox
 
-// Runs sox on files of a directory of the test's own. Under Wine a Windows
-// program starts a Linux program directly, but gets no handle to wait on:
-// a shell writes sox's exit status into a file once sox has ended.
+// Runs sox on files of a directory of the test's own.
 class SoxTest : public ::testing::Test
 {
   protected:
@@ -146,34 +145,9 @@ class SoxTest : public ::testing::Test
     // end well within its time.
     bool RunSox(const std::string & arguments)
     {
-      const std::string status = m_directory.File("status");
-      DeleteFileA(status.c_str());
-      std::string commandLine = "/bin/sh -c \"/usr/bin/sox " + arguments +
-                                " 2>sox.log; echo $? >status.tmp && mv status.tmp status\"";
-      STARTUPINFOA startup = {};
-      startup.cb = sizeof(startup);
-      PROCESS_INFORMATION process = {};
-      if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          m_directory.Path().c_str(), &startup, &process)) {
-        ADD_FAILURE() << "the shell could not be started (error " << GetLastError() << ")";
-        return false;
-      }
-      if (process.hThread != nullptr)
-        CloseHandle(process.hThread);
-      if (process.hProcess != nullptr)
-        CloseHandle(process.hProcess);
-
-      const DWORD start = GetTickCount();
-      while (GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount() - start > 60000) {
-          ADD_FAILURE() << "sox did not end within 60 s: sox " << arguments;
-          return false;
-        }
-        Sleep(10);
-      }
-      int exitCode = -1;
-      std::ifstream(status) >> exitCode;
-      EXPECT_EQ(0, exitCode) << "sox " << arguments << " (127: not installed; scripts/setup.sh installs it)";
+      const int exitCode = RunHostCommand("/usr/bin/sox " + arguments, m_directory.Path());
+      EXPECT_EQ(0, exitCode) << "sox " << arguments
+                             << " (127: not installed, -1: did not end; scripts/setup.sh installs it)";
       return exitCode == 0;
     }
 
