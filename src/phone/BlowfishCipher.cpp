@@ -201,12 +201,23 @@ const PINDEX BlockSize = 8;
 
 const char HexDigits[] = "0123456789ABCDEF";
 
+void XorBlock(uint32_t block[2], const uint32_t other[2])
+{
+  block[0] ^= other[0];
+  block[1] ^= other[1];
+}
+
+void CopyBlock(uint32_t block[2], const uint32_t source[2])
+{
+  block[0] = source[0];
+  block[1] = source[1];
+}
+
 } // namespace
 
 
 BlowfishCipher::BlowfishCipher()
-  : initialVector{0, 0}
-  , chainingValue{0, 0}
+  : chainingValue{0, 0}
   , p{}
   , s{}
   , ready(false)
@@ -216,8 +227,8 @@ BlowfishCipher::BlowfishCipher()
 
 void BlowfishCipher::Initialize(const BYTE * key, PINDEX keyLength, uint32_t initialLeft, uint32_t initialRight)
 {
-  initialVector[0] = chainingValue[0] = initialLeft;
-  initialVector[1] = chainingValue[1] = initialRight;
+  chainingValue[0] = initialLeft;
+  chainingValue[1] = initialRight;
   ready = false;
   if (key == nullptr || keyLength <= 0)
     return;
@@ -294,78 +305,55 @@ void BlowfishCipher::DecryptBlock(uint32_t block[2]) const
 }
 
 
-bool BlowfishCipher::CanProcess(PINDEX length) const
-{
-  return ready && length > 0 && length % BlockSize == 0;
-}
-
-
 bool BlowfishCipher::Encrypt(const BYTE * in, BYTE * out, PINDEX length, int mode) const
 {
-  if (!CanProcess(length))
-    return false;
-
-  uint32_t previous[2] = {chainingValue[0], chainingValue[1]};
-  for (PINDEX offset = 0; offset < length; offset += BlockSize) {
-    uint32_t block[2];
-    BytesToBlock(in + offset, block);
-    switch (mode) {
-      case CipherBlockChaining:
-        block[0] ^= previous[0];
-        block[1] ^= previous[1];
-        EncryptBlock(block);
-        previous[0] = block[0];
-        previous[1] = block[1];
-        break;
-
-      case CipherFeedback:
-        EncryptBlock(previous);
-        block[0] ^= previous[0];
-        block[1] ^= previous[1];
-        previous[0] = block[0];
-        previous[1] = block[1];
-        break;
-
-      default:
-        EncryptBlock(block);
-    }
-    BlockToBytes(block, out + offset);
-  }
-  return true;
+  return Process(in, out, length, mode, true);
 }
 
 
 bool BlowfishCipher::Decrypt(const BYTE * in, BYTE * out, PINDEX length, int mode) const
 {
-  if (!CanProcess(length))
+  return Process(in, out, length, mode, false);
+}
+
+
+bool BlowfishCipher::Process(const BYTE * in, BYTE * out, PINDEX length, int mode, bool encrypting) const
+{
+  if (!ready || length <= 0 || length % BlockSize != 0)
     return false;
 
   uint32_t previous[2] = {chainingValue[0], chainingValue[1]};
   for (PINDEX offset = 0; offset < length; offset += BlockSize) {
-    uint32_t cipherText[2];
-    BytesToBlock(in + offset, cipherText);
-    uint32_t block[2] = {cipherText[0], cipherText[1]};
+    uint32_t input[2];
+    BytesToBlock(in + offset, input);
+    uint32_t output[2] = {input[0], input[1]};
     switch (mode) {
       case CipherBlockChaining:
-        DecryptBlock(block);
-        block[0] ^= previous[0];
-        block[1] ^= previous[1];
-        previous[0] = cipherText[0];
-        previous[1] = cipherText[1];
+        if (encrypting) {
+          XorBlock(output, previous);
+          EncryptBlock(output);
+          CopyBlock(previous, output);
+        }
+        else {
+          DecryptBlock(output);
+          XorBlock(output, previous);
+          CopyBlock(previous, input);
+        }
         break;
 
       case CipherFeedback:
         EncryptBlock(previous);
-        block[0] ^= previous[0];
-        block[1] ^= previous[1];
-        previous[0] = cipherText[0];
-        previous[1] = cipherText[1];
+        XorBlock(output, previous);
+        CopyBlock(previous, encrypting ? output : input);
         break;
 
       default:
-        DecryptBlock(block);
+        if (encrypting)
+          EncryptBlock(output);
+        else
+          DecryptBlock(output);
     }
-    BlockToBytes(block, out + offset);
+    BlockToBytes(output, out + offset);
   }
   return true;
 }

@@ -42,10 +42,9 @@ class BlowfishCipher
 
   private:
     uint32_t F(uint32_t x) const;
-    bool CanProcess(PINDEX length) const;
+    bool Process(const BYTE * in, BYTE * out, PINDEX length, int mode, bool encrypting) const;
 
-    uint32_t initialVector[2];
-    uint32_t chainingValue[2];
+    uint32_t chainingValue[2];   // the initial vector: every chained call starts from it
     uint32_t p[18];
     uint32_t s[4][256];
     bool ready;

@@ -1,11 +1,10 @@
 #include "settings_store.h"
+#include "singleton_threads.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -346,20 +345,7 @@ TEST(SettingsLocationTest, WithoutTheIniFileTheRegistryIsTheStore)
 
 TEST(SettingsSingletonTest, OneInstanceForEveryThreadAndNoSecond)
 {
-  std::vector<Settings *> seen(8, nullptr);
-  {
-    std::atomic<bool> go(false);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i)
-      threads.emplace_back([&, i] {
-        while (!go)
-          std::this_thread::yield();
-        seen[i] = Settings::Instance();
-      });
-    go = true;
-    for (std::thread & thread : threads)
-      thread.join();
-  }
+  std::vector<Settings *> seen = InstancesSeenByThreads<Settings>(8);
   for (Settings * instance : seen)
     EXPECT_EQ(instance, seen[0]);
 

@@ -1,10 +1,10 @@
 #include "phone/Translator.h"
 
+#include "singleton_threads.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -54,20 +54,10 @@ TEST_F(TranslatorTest, OffersNoLanguagesAndChoosingOneChangesNothing)
 
 TEST_F(TranslatorTest, OneInstanceForEveryThreadAndNoSecond)
 {
-  std::vector<Translator *> seen(8, nullptr);
-  std::atomic<bool> go(false);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < seen.size(); ++i)
-    threads.emplace_back([&, i] {
-      while (!go)
-        std::this_thread::yield();
-      seen[i] = Translator::Instance();
-      for (int n = 0; n < 200; ++n)
-        EXPECT_EQ(seen[i]->Translate(L"Main::Status", L"Call {ERROR}"), L"{ERROR}");
-    });
-  go = true;
-  for (std::thread & thread : threads)
-    thread.join();
+  std::vector<Translator *> seen = InstancesSeenByThreads<Translator>(8, [](Translator & translator) {
+    for (int n = 0; n < 200; ++n)
+      EXPECT_EQ(translator.Translate(L"Main::Status", L"Call {ERROR}"), L"{ERROR}");
+  });
   for (Translator * instance : seen)
     EXPECT_EQ(instance, seen[0]);
 
