@@ -16,7 +16,8 @@ PACKAGES=(
   wine wine32:i386 wine64 xvfb xauth pulseaudio libpulse0:i386
   googletest
   stun-server python3 iproute2
-  sox
+  sox espeak-ng libgsm-tools
+  gcc libc6-dev libspandsp-dev libgsm1-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

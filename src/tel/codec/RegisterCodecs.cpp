@@ -2,6 +2,10 @@
 
 #include "tel/StandardFormats.h"
 #include "tel/codec/g711codec.h"
+#include "tel/codec/g723codec_dsp.h"
+#include "tel/codec/g726codec.h"
+#include "tel/codec/g729codec_dsp.h"
+#include "tel/codec/gsmcodec.h"
 
 void TelRegisterCodecs()
 {
@@ -25,4 +29,22 @@ void TelRegisterCodecs()
   TelRegisterTranscoder<Tel_PCM_G711_uLaw>(GetTelPCM16(), GetTelG711uLaw());
   TelRegisterTranscoder<Tel_G711_ALaw_PCM>(GetTelG711ALaw(), GetTelPCM16());
   TelRegisterTranscoder<Tel_PCM_G711_ALaw>(GetTelPCM16(), GetTelG711ALaw());
+
+  TelRegisterTranscoder<Tel_G726_40_PCM>(GetTelG726_40k(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G726_40>(GetTelPCM16(), GetTelG726_40k());
+  TelRegisterTranscoder<Tel_G726_32_PCM>(GetTelG726_32k(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G726_32>(GetTelPCM16(), GetTelG726_32k());
+  TelRegisterTranscoder<Tel_G726_24_PCM>(GetTelG726_24k(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G726_24>(GetTelPCM16(), GetTelG726_24k());
+  TelRegisterTranscoder<Tel_G726_16_PCM>(GetTelG726_16k(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G726_16>(GetTelPCM16(), GetTelG726_16k());
+
+  TelRegisterTranscoder<Tel_GSM0610_PCM>(GetTelGSM0610(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_GSM0610>(GetTelPCM16(), GetTelGSM0610());
+
+  // These convert only once the codec engine is bound (CodecEngine.h).
+  TelRegisterTranscoder<Tel_DSP_G723_PCM>(GetTelG7231(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_DSP_PCM_G723>(GetTelPCM16(), GetTelG7231());
+  TelRegisterTranscoder<Tel_DSP_G729_PCM>(GetTelG729(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_DSP_PCM_G729>(GetTelPCM16(), GetTelG729());
 }

@@ -255,7 +255,16 @@ bool TelFramedTranscoder::Convert(const RTP_DataFrame & input, RTP_DataFrame & o
 
     PINDEX consumed = std::min(m_inputBytesPerFrame, remaining);
     PINDEX created = m_outputBytesPerFrame;
-    if (!ConvertFrame(inputPtr, consumed, output.GetPayloadPtr() + total, created))
+    const BYTE * frame = inputPtr;
+    if (consumed < m_inputBytesPerFrame) {
+      if (!m_paddedFrame.SetSize(m_inputBytesPerFrame))
+        return false;
+      BYTE * padded = m_paddedFrame.GetPointer();
+      std::memcpy(padded, inputPtr, consumed);
+      std::memset(padded + consumed, 0, m_inputBytesPerFrame - consumed);
+      frame = padded;
+    }
+    if (!ConvertFrame(frame, consumed, output.GetPayloadPtr() + total, created))
       return false;
     if (consumed <= 0 || consumed > remaining || created < 0 || created > m_outputBytesPerFrame)
       return false;

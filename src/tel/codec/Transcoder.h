@@ -107,8 +107,10 @@ class TelFramedTranscoder : public TelTranscoder
 
     PINDEX GetOptimalDataFrameSize(bool input) const override;
 
-    // Frame by frame; a final piece shorter than a frame is passed as it is.
-    // An empty payload gives one silent frame.
+    // Frame by frame. A final piece shorter than a frame is passed in a
+    // frame-sized copy padded with zeros (consumed still gives its length),
+    // so that a codec reading whole frames never reads past the payload. An
+    // empty payload gives one silent frame.
     bool Convert(const RTP_DataFrame & input, RTP_DataFrame & output) override;
 
     // Converts the frame at input. consumed comes in as the bytes available
@@ -124,6 +126,9 @@ class TelFramedTranscoder : public TelTranscoder
   protected:
     PINDEX m_inputBytesPerFrame;
     PINDEX m_outputBytesPerFrame;
+
+  private:
+    PBYTEArray m_paddedFrame;
 };
 
 

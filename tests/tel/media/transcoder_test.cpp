@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ class NumberingCodec : public TelFramedTranscoder
     {
       const int frame = static_cast<int>(m_consumed.size());
       m_consumed.push_back(consumed);
+      m_frames.push_back(std::vector<BYTE>(input, input + m_inputBytesPerFrame));
       if (frame == m_failAt)
         return false;
       if (input[0] == 0xF1 || input[0] == 0xF4)
@@ -39,6 +41,7 @@ class NumberingCodec : public TelFramedTranscoder
     }
 
     std::vector<PINDEX> m_consumed;
+    std::vector<std::vector<BYTE>> m_frames;   // each whole frame it was given
 
   private:
     int m_failAt;
@@ -79,12 +82,15 @@ std::vector<BYTE> Payload(const RTP_DataFrame & frame)
 
 // ------------------------------------------------------------ framed
 
-TEST(FramedTranscoderTest, AFinalPartialFrameIsPassedWithItsShorterLength)
+TEST(FramedTranscoderTest, AFinalPartialFrameIsPassedPaddedWithItsShorterLength)
 {
   NumberingCodec codec(33, 320);
   RTP_DataFrame output(0);
-  ASSERT_TRUE(codec.Convert(PayloadFrame(std::vector<BYTE>(70, 0)), output));
+  ASSERT_TRUE(codec.Convert(PayloadFrame(std::vector<BYTE>(70, 0x11)), output));
   EXPECT_EQ((std::vector<PINDEX>{ 33, 33, 4 }), codec.m_consumed);
+  std::vector<BYTE> padded(33, 0);
+  std::fill(padded.begin(), padded.begin() + 4, 0x11);
+  EXPECT_EQ(padded, codec.m_frames.at(2));
   ASSERT_EQ(960, output.GetPayloadSize());
   EXPECT_EQ(1, output.GetPayloadPtr()[0]);
   EXPECT_EQ(2, output.GetPayloadPtr()[320]);

@@ -1,0 +1,34 @@
+#include "tel/codec/g723codec_dsp.h"
+
+#include "pbase/core/trace.h"
+#include "tel/StandardFormats.h"
+
+namespace {
+
+enum
+{
+  FrameBytes = 24,     // a 6.3 kbit/s frame, the longest
+  FrameSamples = 240
+};
+
+} // namespace
+
+Tel_DSP_G723_PCM::Tel_DSP_G723_PCM()
+  : Tel_DspCodec(GetTelG7231(), GetTelPCM16(), FrameBytes, FrameSamples * 2, false, 0)
+{
+  PTRACE(3, "Codec\tG.723.1 decoder created");
+}
+
+bool Tel_DSP_G723_PCM::ConvertFrame(const BYTE * input, PINDEX & consumed, BYTE * output, PINDEX & created)
+{
+  const PINDEX frameLength = G7231FrameLength(input[0]);
+  if (consumed > frameLength)
+    consumed = frameLength;
+  return Tel_DspCodec::ConvertFrame(input, consumed, output, created);
+}
+
+Tel_DSP_PCM_G723::Tel_DSP_PCM_G723()
+  : Tel_DspCodec(GetTelPCM16(), GetTelG7231(), FrameSamples * 2, FrameBytes, false, 0)
+{
+  PTRACE(3, "Codec\tG.723.1 encoder created");
+}

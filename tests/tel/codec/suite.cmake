@@ -1,0 +1,10 @@
+add_test_suite(tel_codec_tests DIR tel/codec DEPS tel)
+
+# The corpus and spandsp's G.726 reference for it, made natively (with the
+# host compiler, not under Wine) before the suite runs.
+set(TEL_CODEC_REFERENCE ${CMAKE_BINARY_DIR}/codec-reference)
+add_test(NAME tel_codec_reference
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/native/native.sh reference ${TEL_CODEC_REFERENCE})
+set_tests_properties(tel_codec_reference PROPERTIES FIXTURES_SETUP codec_reference)
+set_property(TEST tel_codec_tests APPEND PROPERTY FIXTURES_REQUIRED codec_reference)
+target_compile_definitions(tel_codec_tests PRIVATE TEL_CODEC_REFERENCE="${TEL_CODEC_REFERENCE}")
