@@ -4,6 +4,7 @@
 #include "tel/StandardFormats.h"
 #include "tel/codec/g711codec.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -42,9 +43,6 @@ const int Multipliers40[32] = { 448, 448, 768, 1248, 1280, 1312, 1856, 3200,
 const short Speeds40[32] = { 0, 0, 0, 0, 0, 512, 512, 512, 512, 512, 1024, 1536, 2048, 2560, 3072, 3072,
                              3072, 3072, 2560, 2048, 1536, 1024, 512, 512, 512, 512, 512, 0, 0, 0, 0, 0 };
 
-// The powers of two 1 to 16384: searching them gives an exponent.
-const short PowersOfTwo[15] = { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384 };
-
 struct Rate
 {
   int bits;
@@ -76,14 +74,10 @@ int Int16(int value)
   return static_cast<short>(static_cast<unsigned short>(value & 0xFFFF));
 }
 
+// Number of significant bits of a magnitude (0 for 0).
 int BitLength(int magnitude)
 {
-  int length = 0;
-  while (magnitude > 0) {
-    ++length;
-    magnitude >>= 1;
-  }
-  return length;
+  return magnitude > 0 ? 32 - __builtin_clz(static_cast<unsigned>(magnitude)) : 0;
 }
 
 // A magnitude in the floating-point form, made negative for a set sign.
@@ -309,7 +303,8 @@ int G726Quantize(int difference, int y, const short * levels, int count)
 {
   const int d = Int16(difference);
   const int magnitude = d < 0 ? -d : d;
-  const int exponent = G726Search(magnitude >> 1, PowersOfTwo, 15);
+  // The number of powers of two 1 to 16384 not above |d| >> 1.
+  const int exponent = std::min(BitLength(magnitude >> 1), 15);
   const int mantissa = ((magnitude << 7) >> exponent) & 0x7F;
   const int normalised = (exponent << 7) + mantissa - (y >> 2);
   const int index = G726Search(normalised, levels, count);

@@ -254,22 +254,26 @@ static double Seconds(void)
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-/* Runs the body over the signal, frame by frame, until a second has passed;
- * answers nanoseconds per 10 ms of audio. */
+/* Runs the body over the signal frame by frame, pass after pass for about a
+ * second; answers the fastest pass in nanoseconds per 10 ms of audio (the
+ * least disturbed by other load on the machine). */
 #define TIME_PER_10MS(frameSamples, body)                                         \
   do {                                                                            \
-    long frames = 0;                                                              \
     const double start = Seconds();                                               \
-    double elapsed = 0;                                                           \
-    while (elapsed < 1.0) {                                                       \
+    double fastest = 1e30;                                                        \
+    while (Seconds() - start < 1.0) {                                             \
+      const double passStart = Seconds();                                         \
+      long frames = 0;                                                            \
       for (int offset = 0; offset + (frameSamples) <= speech.count; offset += (frameSamples)) { \
         const int16_t * frame = speech.samples + offset;                          \
         body;                                                                     \
         ++frames;                                                                 \
       }                                                                           \
-      elapsed = Seconds() - start;                                                \
+      const double pass = (Seconds() - passStart) * 1e9 / (frames * (frameSamples) / 80.0); \
+      if (pass < fastest)                                                         \
+        fastest = pass;                                                           \
     }                                                                             \
-    result = elapsed * 1e9 / (frames * (frameSamples) / 80.0);                    \
+    result = fastest;                                                             \
   } while (0)
 
 static int Bench(const char * speechPath)
