@@ -1,0 +1,202 @@
+// The overlap-safe byte move of slots 1 to 5, in two codes that behave alike.
+// Level code: code A serves slots 1 and 2 (built at SSE2), code B slots 3 to
+// 5 (built at SSSE3); both use SSE2 instructions only.
+#pragma once
+
+#include "codec-engine/core/lanes.h"
+
+#if defined(__SSE2__)
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace engine::ENGINE_LEVEL {
+
+// Code B adds 2-byte pieces, aligns with its smallest piece first, and moves
+// 64 bytes per step when both pointers are multiples of 16.
+enum class MoveCode
+{
+  A,
+  B
+};
+
+// The move runs from one edge of the ranges to the other: upward from the
+// first byte when the destination lies below the source, downward from the
+// last byte when it lies above. Every piece loads all its bytes before it
+// stores any, and the pieces follow the direction, so no store overwrites a
+// source byte that is still to be read.
+template <bool upward>
+class MoveWalk
+{
+  public:
+    MoveWalk(const uint8_t * src, uint8_t * dst, size_t n)
+      : s(upward ? src : src + n), d(upward ? dst : dst + n), left(n) { }
+
+    size_t Left() const { return left; }
+
+    // The destination and source addresses at the working edge.
+    uintptr_t DestinationEdge() const { return reinterpret_cast<uintptr_t>(d); }
+    uintptr_t SourceEdge() const { return reinterpret_cast<uintptr_t>(s); }
+
+    template <class Scalar>
+    void MoveScalar()
+    {
+      const Scalar value = LoadScalar<Scalar>(Source(sizeof(Scalar)));
+      StoreScalar(Destination(sizeof(Scalar)), value);
+      Advance(sizeof(Scalar));
+    }
+
+    // A piece of 1, 2, 4, 8, 16 or 32 bytes at any alignment.
+    void MovePiece(size_t piece)
+    {
+      switch (piece) {
+        case 32: {
+          const I64x2 low = LoadUnaligned<I64x2>(Source(32));
+          const I64x2 high = LoadUnaligned<I64x2>(Source(32) + 16);
+          StoreUnaligned(Destination(32), low);
+          StoreUnaligned(Destination(32) + 16, high);
+          Advance(32);
+          break;
+        }
+        case 16: {
+          const I64x2 unit = LoadUnaligned<I64x2>(Source(16));
+          StoreUnaligned(Destination(16), unit);
+          Advance(16);
+          break;
+        }
+        case 8: MoveScalar<uint64_t>(); break;
+        case 4: MoveScalar<uint32_t>(); break;
+        case 2: MoveScalar<uint16_t>(); break;
+        default: MoveScalar<uint8_t>(); break;
+      }
+    }
+
+    // units 16-byte units with aligned stores, loaded by Units.
+    template <size_t units, class Units>
+    void MoveAlignedUnits()
+    {
+      const Units load;
+      const size_t bytes = 16 * units;
+      const uint8_t * from = Source(bytes);
+      uint8_t * to = Destination(bytes);
+      I64x2 lanes[units];
+      for (size_t i = 0; i < units; ++i)
+        lanes[i] = load(from + 16 * i);
+      for (size_t i = 0; i < units; ++i)
+        Store(to + 16 * i, lanes[i]);
+      Advance(bytes);
+    }
+
+  private:
+    // The start of the next piece of the given size in the walk's direction.
+    const uint8_t * Source(size_t bytes) const { return upward ? s : s - bytes; }
+    uint8_t * Destination(size_t bytes) const { return upward ? d : d - bytes; }
+
+    void Advance(size_t bytes)
+    {
+      s = upward ? s + bytes : s - bytes;
+      d = upward ? d + bytes : d - bytes;
+      left -= bytes;
+    }
+
+    const uint8_t * s;
+    uint8_t * d;
+    size_t left;
+};
+
+struct AlignedMoveUnits
+{
+  I64x2 operator()(const uint8_t * s) const { return Load<I64x2>(s); }
+};
+
+struct HalfMoveUnits
+{
+  I64x2 operator()(const uint8_t * s) const
+  {
+    return I64x2{ LoadScalar<int64_t>(s), LoadScalar<int64_t>(s + 8) };
+  }
+};
+
+struct QuarterMoveUnits
+{
+  I64x2 operator()(const uint8_t * s) const
+  {
+    const I32x4 words = { LoadScalar<int32_t>(s), LoadScalar<int32_t>(s + 4),
+                          LoadScalar<int32_t>(s + 8), LoadScalar<int32_t>(s + 12) };
+    return (I64x2)words;
+  }
+};
+
+// Pieces as the bits of the bytes left say, largest first, down to single
+// bytes.
+template <MoveCode code, bool upward>
+inline void MoveRest(MoveWalk<upward> & walk, size_t largest)
+{
+  for (size_t piece = largest; piece >= 4; piece /= 2)
+    if (walk.Left() & piece)
+      walk.MovePiece(piece);
+  if (code == MoveCode::B && (walk.Left() & 2))
+    walk.MovePiece(2);
+  while (walk.Left() > 0)
+    walk.MovePiece(1);
+}
+
+template <MoveCode code, bool upward>
+inline void MoveInDirection(const uint8_t * s, uint8_t * d, size_t n)
+{
+  MoveWalk<upward> walk(s, d, n);
+  if (n < 64) {
+    MoveRest<code>(walk, 32);
+    return;
+  }
+  const bool bothAligned = ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & 15) == 0;
+  if (code == MoveCode::B && bothAligned) {
+    while (walk.Left() >= 64)
+      walk.template MoveAlignedUnits<4, AlignedMoveUnits>();
+    MoveRest<code>(walk, 32);
+    return;
+  }
+  // Bring the destination's working edge to a multiple of 16.
+  const size_t misalignment = walk.DestinationEdge() & 15;
+  const size_t head = upward ? (16 - misalignment) & 15 : misalignment;
+  if (code == MoveCode::A) {
+    for (size_t piece = 8; piece >= 4; piece /= 2)
+      if (head & piece)
+        walk.MovePiece(piece);
+    for (size_t i = 0; i < (head & 3); ++i)
+      walk.MovePiece(1);
+  } else {
+    for (size_t piece = 1; piece <= 8; piece *= 2)
+      if (head & piece)
+        walk.MovePiece(piece);
+  }
+  const uintptr_t sourceMisalignment = walk.SourceEdge() & 15;
+  if (sourceMisalignment == 0)
+    while (walk.Left() >= 32)
+      walk.template MoveAlignedUnits<2, AlignedMoveUnits>();
+  else if (sourceMisalignment == 4 || sourceMisalignment == 12)
+    while (walk.Left() >= 32)
+      walk.template MoveAlignedUnits<2, QuarterMoveUnits>();
+  else
+    while (walk.Left() >= 32)
+      walk.template MoveAlignedUnits<2, HalfMoveUnits>();
+  MoveRest<code>(walk, 16);
+}
+
+template <MoveCode code>
+inline void MoveBytes(const void * src, void * dst, int32_t length)
+{
+  const uint8_t * s = static_cast<const uint8_t *>(src);
+  uint8_t * d = static_cast<uint8_t *>(dst);
+  const size_t n = static_cast<size_t>(length);
+  if (d == s)
+    return;
+  if (d < s)
+    MoveInDirection<code, true>(s, d, n);
+  else
+    MoveInDirection<code, false>(s, d, n);
+}
+
+} // namespace engine::ENGINE_LEVEL
+
+#endif
