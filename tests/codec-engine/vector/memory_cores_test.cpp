@@ -323,7 +323,8 @@ TEST(MemoryCores, MovesBetweenSeparateBuffers)
 TEST(MemoryCores, NoCoreReachesPastItsArrays)
 {
   // Sources and destinations flush against inaccessible pages: a load or a
-  // store beyond either end faults.
+  // store beyond either end faults. The source's alignment follows from its
+  // length; the destination takes every other one as well.
   const EngineI128 value128 = Value128();
   const int32_t longest = 300;
   const std::vector<uint8_t> data = Counting(longest);
@@ -332,15 +333,25 @@ TEST(MemoryCores, NoCoreReachesPastItsArrays)
     PageEdgeBytes destination(16 * longest, edge);
     for (int32_t n = 1; n <= longest; ++n) {
       uint8_t * src = source.Flush(n);
-      uint8_t * dst = destination.Flush(n);
       memcpy(src, data.data(), n);
+      for (size_t dstOffset = 0; dstOffset < 16; ++dstOffset) {
+        GuardedBytes dst(n, dstOffset);
+        for (size_t code = 0; code < 4; ++code)
+          if (HostRuns(copyCodeSlot[code]))
+            copyCodes[code].copy(src, dst.data(), n);
+        for (const NamedMove & code : moveCodes)
+          if (HostRuns(code.slot))
+            code.move(src, dst.data(), n);
+        ASSERT_TRUE(SameBytes(dst.data(), data.data(), n));
+      }
+      uint8_t * dst = destination.Flush(n);
       for (size_t code = 0; code < 4; ++code)
         if (HostRuns(copyCodeSlot[code]))
           copyCodes[code].copy(src, dst, n);
-      ASSERT_TRUE(SameBytes(dst, data.data(), n));
       for (const NamedMove & code : moveCodes)
         if (HostRuns(code.slot))
           code.move(src, dst, n);
+      ASSERT_TRUE(SameBytes(dst, data.data(), n));
       ZeroBytesCore_Generic(dst, n);
       SetI32Core_Generic(value32, destination.Flush(4 * n), n);
       if (HostRuns(CpuSlotSse2)) {
