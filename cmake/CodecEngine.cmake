@@ -81,12 +81,7 @@ endfunction()
 # and no symbol defined at two levels.
 function(add_engine_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
-  set(all_sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
-    list(APPEND all_sources ${found})
-  endforeach()
+  glob_sources(all_sources ${ARG_DIRS})
 
   foreach(level IN ITEMS base generic ${ENGINE_SIMD_LEVELS})
     set(sources_${level})

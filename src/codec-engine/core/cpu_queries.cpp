@@ -149,7 +149,7 @@ int32_t GetCpuDescription(CpuDescription * description)
   return EngineOk;
 }
 
-uint64_t ReadTimeStampCounter(void)
+uint64_t ReadCpuTimeStamp(void)
 {
   uint32_t low, high;
   __asm__ volatile("rdtsc" : "=a"(low), "=d"(high));

@@ -71,7 +71,7 @@ typedef struct CpuDescription
 // EngineNullPointer, EngineNoCpuId (nothing written) or EngineOk.
 int32_t GetCpuDescription(CpuDescription * description);
 
-uint64_t ReadTimeStampCounter(void);
+uint64_t ReadCpuTimeStamp(void);
 
 // The MXCSR mask that FXSAVE stores is non-zero and has bit 6 (DAZ) set; false
 // on a processor without FXSAVE.

@@ -295,6 +295,6 @@ TEST(CpuHost, SelectionOnThisProcessorPicksARunnableSlot)
     EXPECT_FALSE(HostRunsSlot(slot)) << "a newer copy would run: " << SlotName(slot);
   EXPECT_TRUE(CpuIdAvailable());
 
-  const uint64_t first = ReadTimeStampCounter();
-  EXPECT_GE(ReadTimeStampCounter(), first);
+  const uint64_t first = ReadCpuTimeStamp();
+  EXPECT_GE(ReadCpuTimeStamp(), first);
 }

@@ -5,6 +5,7 @@
 
 #include "codec-engine/core/lanes.h"
 #include "codec-engine/vector/memory/cache_size.h"
+#include "codec-engine/vector/memory/units.h"
 
 #if defined(__SSE2__)
 
@@ -70,17 +71,6 @@ inline void CopyPiece(const uint8_t * s, uint8_t * d, size_t piece)
   }
 }
 
-// How a copy loads its 16-byte units.
-struct AlignedUnits
-{
-  I64x2 operator()(const uint8_t * s) const { return Load<I64x2>(s); }
-};
-
-struct UnalignedUnits
-{
-  I64x2 operator()(const uint8_t * s) const { return LoadUnaligned<I64x2>(s); }
-};
-
 // Below 64 bytes.
 template <CopyCode code>
 inline void CopySmall(const uint8_t * s, uint8_t * d, size_t n)
@@ -131,23 +121,14 @@ inline void CopySmall(const uint8_t * s, uint8_t * d, size_t n)
 inline void CopyAlignedUpward(const uint8_t * s, uint8_t * d, size_t n)
 {
   size_t o = 0;
-  for (; n - o >= 64; o += 64) {
-    const I64x2 a = Load<I64x2>(s + o);
-    const I64x2 b = Load<I64x2>(s + o + 16);
-    const I64x2 c = Load<I64x2>(s + o + 32);
-    const I64x2 e = Load<I64x2>(s + o + 48);
-    Store(d + o, a);
-    Store(d + o + 16, b);
-    Store(d + o + 32, c);
-    Store(d + o + 48, e);
-  }
+  for (; n - o >= 64; o += 64)
+    CopyUnits<4>(s + o, d + o);
   if ((n - o) & 32) {
-    Store(d + o, Load<I64x2>(s + o));
-    Store(d + o + 16, Load<I64x2>(s + o + 16));
+    CopyUnits<2>(s + o, d + o);
     o += 32;
   }
   if ((n - o) & 16) {
-    Store(d + o, Load<I64x2>(s + o));
+    CopyUnits<1>(s + o, d + o);
     o += 16;
   }
   for (size_t piece = 8; piece > 0; piece /= 2) {
@@ -169,23 +150,15 @@ inline void CopyAlignedDownward(const uint8_t * s, uint8_t * d, size_t n)
   }
   if (r & 16) {
     r -= 16;
-    Store(d + r, Load<I64x2>(s + r));
+    CopyUnits<1>(s + r, d + r);
   }
   if (r & 32) {
     r -= 32;
-    Store(d + r, Load<I64x2>(s + r));
-    Store(d + r + 16, Load<I64x2>(s + r + 16));
+    CopyUnits<2>(s + r, d + r);
   }
   while (r > 0) {
     r -= 64;
-    const I64x2 a = Load<I64x2>(s + r);
-    const I64x2 b = Load<I64x2>(s + r + 16);
-    const I64x2 c = Load<I64x2>(s + r + 32);
-    const I64x2 e = Load<I64x2>(s + r + 48);
-    Store(d + r, a);
-    Store(d + r + 16, b);
-    Store(d + r + 32, c);
-    Store(d + r + 48, e);
+    CopyUnits<4>(s + r, d + r);
   }
 }
 
@@ -202,43 +175,14 @@ inline void CopyAlignedByDirection(const uint8_t * s, uint8_t * d, size_t n)
     CopyAlignedDownward(s, d, n);
 }
 
-// 16-byte units of a source that is not a multiple of 16 from two 8-byte
-// loads, or from four 4-byte loads at 4 or 12 past a multiple of 16.
-struct HalfUnits
-{
-  I64x2 operator()(const uint8_t * s) const
-  {
-    return I64x2{ LoadScalar<int64_t>(s), LoadScalar<int64_t>(s + 8) };
-  }
-};
-
-struct QuarterUnits
-{
-  I64x2 operator()(const uint8_t * s) const
-  {
-    const I32x4 words = { LoadScalar<int32_t>(s), LoadScalar<int32_t>(s + 4),
-                          LoadScalar<int32_t>(s + 8), LoadScalar<int32_t>(s + 12) };
-    return (I64x2)words;
-  }
-};
-
-// The destination a multiple of 16; loads by the given function, upward.
+// The destination a multiple of 16; upward, loading by Units.
 template <CopyCode code, class Units>
 inline void CopyUpward(const uint8_t * s, uint8_t * d, size_t n)
 {
-  const Units load;
-  for (; n >= 64; n -= 64, s += 64, d += 64) {
-    const I64x2 a = load(s);
-    const I64x2 b = load(s + 16);
-    const I64x2 c = load(s + 32);
-    const I64x2 e = load(s + 48);
-    Store(d, a);
-    Store(d + 16, b);
-    Store(d + 32, c);
-    Store(d + 48, e);
-  }
+  for (; n >= 64; n -= 64, s += 64, d += 64)
+    CopyUnits<4, Units>(s, d);
   for (; n >= 16; n -= 16, s += 16, d += 16)
-    Store(d, load(s));
+    CopyUnits<1, Units>(s, d);
   CopySmall<code>(s, d, n);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "codec-engine/core/lanes.h"
+#include "codec-engine/vector/memory/units.h"
 
 #if defined(__SSE2__)
 
@@ -71,20 +72,12 @@ class MoveWalk
       }
     }
 
-    // units 16-byte units with aligned stores, loaded by Units.
-    template <size_t units, class Units>
+    // count 16-byte units with aligned stores, loaded by Units.
+    template <size_t count, class Units>
     void MoveAlignedUnits()
     {
-      const Units load;
-      const size_t bytes = 16 * units;
-      const uint8_t * from = Source(bytes);
-      uint8_t * to = Destination(bytes);
-      I64x2 lanes[units];
-      for (size_t i = 0; i < units; ++i)
-        lanes[i] = load(from + 16 * i);
-      for (size_t i = 0; i < units; ++i)
-        Store(to + 16 * i, lanes[i]);
-      Advance(bytes);
+      CopyUnits<count, Units>(Source(16 * count), Destination(16 * count));
+      Advance(16 * count);
     }
 
   private:
@@ -102,29 +95,6 @@ class MoveWalk
     const uint8_t * s;
     uint8_t * d;
     size_t left;
-};
-
-struct AlignedMoveUnits
-{
-  I64x2 operator()(const uint8_t * s) const { return Load<I64x2>(s); }
-};
-
-struct HalfMoveUnits
-{
-  I64x2 operator()(const uint8_t * s) const
-  {
-    return I64x2{ LoadScalar<int64_t>(s), LoadScalar<int64_t>(s + 8) };
-  }
-};
-
-struct QuarterMoveUnits
-{
-  I64x2 operator()(const uint8_t * s) const
-  {
-    const I32x4 words = { LoadScalar<int32_t>(s), LoadScalar<int32_t>(s + 4),
-                          LoadScalar<int32_t>(s + 8), LoadScalar<int32_t>(s + 12) };
-    return (I64x2)words;
-  }
 };
 
 // Pieces as the bits of the bytes left say, largest first, down to single
@@ -152,7 +122,7 @@ inline void MoveInDirection(const uint8_t * s, uint8_t * d, size_t n)
   const bool bothAligned = ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & 15) == 0;
   if (code == MoveCode::B && bothAligned) {
     while (walk.Left() >= 64)
-      walk.template MoveAlignedUnits<4, AlignedMoveUnits>();
+      walk.template MoveAlignedUnits<4, AlignedUnits>();
     MoveRest<code>(walk, 32);
     return;
   }
@@ -173,13 +143,13 @@ inline void MoveInDirection(const uint8_t * s, uint8_t * d, size_t n)
   const uintptr_t sourceMisalignment = walk.SourceEdge() & 15;
   if (sourceMisalignment == 0)
     while (walk.Left() >= 32)
-      walk.template MoveAlignedUnits<2, AlignedMoveUnits>();
+      walk.template MoveAlignedUnits<2, AlignedUnits>();
   else if (sourceMisalignment == 4 || sourceMisalignment == 12)
     while (walk.Left() >= 32)
-      walk.template MoveAlignedUnits<2, QuarterMoveUnits>();
+      walk.template MoveAlignedUnits<2, QuarterUnits>();
   else
     while (walk.Left() >= 32)
-      walk.template MoveAlignedUnits<2, HalfMoveUnits>();
+      walk.template MoveAlignedUnits<2, HalfUnits>();
   MoveRest<code>(walk, 16);
 }
 
