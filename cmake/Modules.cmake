@@ -95,3 +95,15 @@ function(add_test_suite name)
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED peers)
   endif()
 endfunction()
+
+# add_benchmark(<name> DIR <dir> DEPS <target>...)
+# A program of every source in tests/<dir> that measures speed. It is built
+# with the tree and run by hand (the scripts/bench-*.sh scripts), never by
+# CTest: speed goals are no test's business.
+function(add_benchmark name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+  link_source_libraries(${name} ${ARG_DEPS})
+endfunction()

@@ -24,34 +24,37 @@ typedef int64_t I64x2 __attribute__((vector_size(16)));
 typedef float F32x4 __attribute__((vector_size(16)));
 typedef double F64x2 __attribute__((vector_size(16)));
 
+// Every 16-byte access goes through one vector type that may alias anything
+// (as the compiler's own __m128i does), so that it stays one vector load or
+// store: through memcpy, a store of a constant such as zero would come out as
+// pairs of 8-byte integer stores.
+typedef int64_t Bits128 __attribute__((vector_size(16), may_alias));
+typedef int64_t Bits128Unaligned __attribute__((vector_size(16), may_alias, aligned(1)));
+
 // Loads and stores of 16 bytes at an address that is a multiple of 16.
 template <class Lanes>
 inline Lanes Load(const void * p)
 {
-  Lanes lanes;
-  memcpy(&lanes, __builtin_assume_aligned(p, 16), sizeof lanes);
-  return lanes;
+  return (Lanes)*static_cast<const Bits128 *>(p);
 }
 
 template <class Lanes>
 inline void Store(void * p, Lanes lanes)
 {
-  memcpy(__builtin_assume_aligned(p, 16), &lanes, sizeof lanes);
+  *static_cast<Bits128 *>(p) = (Bits128)lanes;
 }
 
 // Loads and stores at any address.
 template <class Lanes>
 inline Lanes LoadUnaligned(const void * p)
 {
-  Lanes lanes;
-  memcpy(&lanes, p, sizeof lanes);
-  return lanes;
+  return (Lanes)*static_cast<const Bits128Unaligned *>(p);
 }
 
 template <class Lanes>
 inline void StoreUnaligned(void * p, Lanes lanes)
 {
-  memcpy(p, &lanes, sizeof lanes);
+  *static_cast<Bits128Unaligned *>(p) = (Bits128Unaligned)lanes;
 }
 
 // A scalar of any width at any address.
@@ -74,7 +77,7 @@ inline void StoreScalar(void * p, Scalar value)
 template <class Lanes>
 inline void StoreStreaming(void * p, Lanes lanes)
 {
-  _mm_stream_si128(static_cast<__m128i *>(p), reinterpret_cast<__m128i>(lanes));
+  _mm_stream_si128(static_cast<__m128i *>(p), (__m128i)lanes);
 }
 
 inline void StoreFence()

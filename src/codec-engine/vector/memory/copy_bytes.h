@@ -61,14 +61,37 @@ inline void Copy16(const uint8_t * s, uint8_t * d)
 }
 
 // A piece of 1, 2, 4 or 8 bytes.
-inline void CopyPiece(const uint8_t * s, uint8_t * d, size_t piece)
+template <size_t piece>
+inline void CopyPiece(const uint8_t * s, uint8_t * d)
 {
-  switch (piece) {
-    case 8: CopyScalar<uint64_t>(s, d); break;
-    case 4: CopyScalar<uint32_t>(s, d); break;
-    case 2: CopyScalar<uint16_t>(s, d); break;
-    default: *d = *s; break;
+  if constexpr (piece == 8)
+    CopyScalar<uint64_t>(s, d);
+  else if constexpr (piece == 4)
+    CopyScalar<uint32_t>(s, d);
+  else if constexpr (piece == 2)
+    CopyScalar<uint16_t>(s, d);
+  else
+    *d = *s;
+}
+
+// The pieces of 8, 4, 2 and 1 bytes that the low bits of n ask for, upward
+// from offset o.
+inline void CopyPiecesUpward(const uint8_t * s, uint8_t * d, size_t o, size_t n)
+{
+  if (n & 8) {
+    CopyPiece<8>(s + o, d + o);
+    o += 8;
   }
+  if (n & 4) {
+    CopyPiece<4>(s + o, d + o);
+    o += 4;
+  }
+  if (n & 2) {
+    CopyPiece<2>(s + o, d + o);
+    o += 2;
+  }
+  if (n & 1)
+    CopyPiece<1>(s + o, d + o);
 }
 
 // Below 64 bytes.
@@ -131,22 +154,27 @@ inline void CopyAlignedUpward(const uint8_t * s, uint8_t * d, size_t n)
     CopyUnits<1>(s + o, d + o);
     o += 16;
   }
-  for (size_t piece = 8; piece > 0; piece /= 2) {
-    if ((n - o) & piece) {
-      CopyPiece(s + o, d + o, piece);
-      o += piece;
-    }
-  }
+  CopyPiecesUpward(s, d, o, n - o);
 }
 
 inline void CopyAlignedDownward(const uint8_t * s, uint8_t * d, size_t n)
 {
   size_t r = n;
-  for (size_t piece = 1; piece < 16; piece *= 2) {
-    if (r & piece) {
-      r -= piece;
-      CopyPiece(s + r, d + r, piece);
-    }
+  if (r & 1) {
+    r -= 1;
+    CopyPiece<1>(s + r, d + r);
+  }
+  if (r & 2) {
+    r -= 2;
+    CopyPiece<2>(s + r, d + r);
+  }
+  if (r & 4) {
+    r -= 4;
+    CopyPiece<4>(s + r, d + r);
+  }
+  if (r & 8) {
+    r -= 8;
+    CopyPiece<8>(s + r, d + r);
   }
   if (r & 16) {
     r -= 16;

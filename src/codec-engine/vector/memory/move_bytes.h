@@ -39,37 +39,29 @@ class MoveWalk
     uintptr_t DestinationEdge() const { return reinterpret_cast<uintptr_t>(d); }
     uintptr_t SourceEdge() const { return reinterpret_cast<uintptr_t>(s); }
 
-    template <class Scalar>
-    void MoveScalar()
-    {
-      const Scalar value = LoadScalar<Scalar>(Source(sizeof(Scalar)));
-      StoreScalar(Destination(sizeof(Scalar)), value);
-      Advance(sizeof(Scalar));
-    }
-
     // A piece of 1, 2, 4, 8, 16 or 32 bytes at any alignment.
-    void MovePiece(size_t piece)
+    template <size_t piece>
+    void MovePiece()
     {
-      switch (piece) {
-        case 32: {
-          const I64x2 low = LoadUnaligned<I64x2>(Source(32));
-          const I64x2 high = LoadUnaligned<I64x2>(Source(32) + 16);
-          StoreUnaligned(Destination(32), low);
-          StoreUnaligned(Destination(32) + 16, high);
-          Advance(32);
-          break;
-        }
-        case 16: {
-          const I64x2 unit = LoadUnaligned<I64x2>(Source(16));
-          StoreUnaligned(Destination(16), unit);
-          Advance(16);
-          break;
-        }
-        case 8: MoveScalar<uint64_t>(); break;
-        case 4: MoveScalar<uint32_t>(); break;
-        case 2: MoveScalar<uint16_t>(); break;
-        default: MoveScalar<uint8_t>(); break;
+      const uint8_t * from = Source(piece);
+      uint8_t * to = Destination(piece);
+      if constexpr (piece == 32) {
+        const I64x2 low = LoadUnaligned<I64x2>(from);
+        const I64x2 high = LoadUnaligned<I64x2>(from + 16);
+        StoreUnaligned(to, low);
+        StoreUnaligned(to + 16, high);
+      } else if constexpr (piece == 16) {
+        StoreUnaligned(to, LoadUnaligned<I64x2>(from));
+      } else if constexpr (piece == 8) {
+        StoreScalar(to, LoadScalar<uint64_t>(from));
+      } else if constexpr (piece == 4) {
+        StoreScalar(to, LoadScalar<uint32_t>(from));
+      } else if constexpr (piece == 2) {
+        StoreScalar(to, LoadScalar<uint16_t>(from));
+      } else {
+        *to = *from;
       }
+      Advance(piece);
     }
 
     // count 16-byte units with aligned stores, loaded by Units.
@@ -99,16 +91,23 @@ class MoveWalk
 
 // Pieces as the bits of the bytes left say, largest first, down to single
 // bytes.
-template <MoveCode code, bool upward>
-inline void MoveRest(MoveWalk<upward> & walk, size_t largest)
+template <MoveCode code, size_t largest, bool upward>
+[[gnu::always_inline]] inline void MoveRest(MoveWalk<upward> & walk)
 {
-  for (size_t piece = largest; piece >= 4; piece /= 2)
-    if (walk.Left() & piece)
-      walk.MovePiece(piece);
-  if (code == MoveCode::B && (walk.Left() & 2))
-    walk.MovePiece(2);
+  if constexpr (largest >= 32)
+    if (walk.Left() & 32)
+      walk.template MovePiece<32>();
+  if (walk.Left() & 16)
+    walk.template MovePiece<16>();
+  if (walk.Left() & 8)
+    walk.template MovePiece<8>();
+  if (walk.Left() & 4)
+    walk.template MovePiece<4>();
+  if constexpr (code == MoveCode::B)
+    if (walk.Left() & 2)
+      walk.template MovePiece<2>();
   while (walk.Left() > 0)
-    walk.MovePiece(1);
+    walk.template MovePiece<1>();
 }
 
 template <MoveCode code, bool upward>
@@ -116,29 +115,35 @@ inline void MoveInDirection(const uint8_t * s, uint8_t * d, size_t n)
 {
   MoveWalk<upward> walk(s, d, n);
   if (n < 64) {
-    MoveRest<code>(walk, 32);
+    MoveRest<code, 32>(walk);
     return;
   }
   const bool bothAligned = ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & 15) == 0;
   if (code == MoveCode::B && bothAligned) {
     while (walk.Left() >= 64)
       walk.template MoveAlignedUnits<4, AlignedUnits>();
-    MoveRest<code>(walk, 32);
+    MoveRest<code, 32>(walk);
     return;
   }
   // Bring the destination's working edge to a multiple of 16.
   const size_t misalignment = walk.DestinationEdge() & 15;
   const size_t head = upward ? (16 - misalignment) & 15 : misalignment;
-  if (code == MoveCode::A) {
-    for (size_t piece = 8; piece >= 4; piece /= 2)
-      if (head & piece)
-        walk.MovePiece(piece);
+  if constexpr (code == MoveCode::A) {
+    if (head & 8)
+      walk.template MovePiece<8>();
+    if (head & 4)
+      walk.template MovePiece<4>();
     for (size_t i = 0; i < (head & 3); ++i)
-      walk.MovePiece(1);
+      walk.template MovePiece<1>();
   } else {
-    for (size_t piece = 1; piece <= 8; piece *= 2)
-      if (head & piece)
-        walk.MovePiece(piece);
+    if (head & 1)
+      walk.template MovePiece<1>();
+    if (head & 2)
+      walk.template MovePiece<2>();
+    if (head & 4)
+      walk.template MovePiece<4>();
+    if (head & 8)
+      walk.template MovePiece<8>();
   }
   const uintptr_t sourceMisalignment = walk.SourceEdge() & 15;
   if (sourceMisalignment == 0)
@@ -150,7 +155,7 @@ inline void MoveInDirection(const uint8_t * s, uint8_t * d, size_t n)
   else
     while (walk.Left() >= 32)
       walk.template MoveAlignedUnits<2, HalfUnits>();
-  MoveRest<code>(walk, 16);
+  MoveRest<code, 16>(walk);
 }
 
 template <MoveCode code>

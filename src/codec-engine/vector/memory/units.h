@@ -43,15 +43,28 @@ struct QuarterUnits
 
 // count units to a destination that is a multiple of 16, every load before
 // any store, so that the step is also right for a move whose ranges overlap.
+// Written out: a loop over an array of lanes would go through the stack.
 template <size_t count, class Units = AlignedUnits>
 inline void CopyUnits(const uint8_t * s, uint8_t * d)
 {
+  static_assert(count == 1 || count == 2 || count == 4, "1, 2 or 4 units");
   const Units load;
-  I64x2 lanes[count];
-  for (size_t i = 0; i < count; ++i)
-    lanes[i] = load(s + 16 * i);
-  for (size_t i = 0; i < count; ++i)
-    Store(d + 16 * i, lanes[i]);
+  const I64x2 a = load(s);
+  if constexpr (count == 1) {
+    Store(d, a);
+  } else if constexpr (count == 2) {
+    const I64x2 b = load(s + 16);
+    Store(d, a);
+    Store(d + 16, b);
+  } else {
+    const I64x2 b = load(s + 16);
+    const I64x2 c = load(s + 32);
+    const I64x2 e = load(s + 48);
+    Store(d, a);
+    Store(d + 16, b);
+    Store(d + 32, c);
+    Store(d + 48, e);
+  }
 }
 
 } // namespace engine::ENGINE_LEVEL
