@@ -17,9 +17,9 @@
 // Named copies (CopyF32_Sse41) can be called directly; ForEachSlot is for the
 // entries and for state that a slot builds and reads back itself.
 //
-// Expectations by slot group: copies that a Part calls bit-identical are
-// compared byte for byte (SlotOutputs), values a Part states per slot are
-// compared per slot, and the rest within an ulp bound of a double reference
+// Expectations by slot group: copies that must agree bit for bit are
+// compared byte for byte (SlotOutputs), values fixed per slot are compared
+// per slot, and the rest within an ulp bound of a double reference
 // (UlpsFromReference).
 //
 // On x86_64, where the tests run when the host cannot execute 32-bit code,
