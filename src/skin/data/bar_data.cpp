@@ -14,12 +14,7 @@ CTabSkinData::CTabSkinData()
 void CTabSkinData::Describe(SkinFields & fields)
 {
   CControlSkinData::Describe(fields);
-  for (int i = 0; i < States; ++i) {
-    std::string key = "state" + std::to_string(i);
-    fields.Frame((key + ".face").c_str(), states[i].face);
-    fields.Style((key + ".style").c_str(), states[i].style);
-    fields.Bytes((key + ".kept").c_str(), states[i].kept, sizeof states[i].kept);
-  }
+  SkinDescribeStates(fields, states, States);
   fields.Frame("pane", pane);
   if (fields.Since(9))
     fields.UInt("transparent", transparent);

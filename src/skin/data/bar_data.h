@@ -3,15 +3,6 @@
 
 #include "skin/data/control_data.h"
 
-// One tab look: the tab's face and its text.
-struct SkinTabState
-{
-  SkinImageFrame face;
-  SkinTextStyle style;
-  uint8_t kept[16];
-};
-static_assert(sizeof(SkinTabState) == 120, "a tab state record is 120 bytes");
-
 class CTabSkinData : public CControlSkinData
 {
   public:
@@ -20,7 +11,7 @@ class CTabSkinData : public CControlSkinData
     CTabSkinData();
     void Describe(SkinFields & fields) override;
 
-    SkinTabState states[States];
+    SkinStateRecord states[States];
     SkinImageFrame pane;
     uint32_t transparent;
 };

@@ -17,6 +17,16 @@ bool SameTextIgnoringCase(const char * a, const char * b)
 
 } // namespace
 
+void SkinDescribeStates(SkinFields & fields, SkinStateRecord * states, int count)
+{
+  for (int i = 0; i < count; ++i) {
+    std::string key = "state" + std::to_string(i);
+    fields.Frame((key + ".face").c_str(), states[i].face);
+    fields.Style((key + ".style").c_str(), states[i].style);
+    fields.Bytes((key + ".kept").c_str(), states[i].kept, sizeof states[i].kept);
+  }
+}
+
 CControlSkinData::CControlSkinData(uint32_t kind)
   : CSkinData(kind), font(SkinDefaultFont(SkinControlFace)), background{}, controlId(0), reserved1{},
     fontFlag(0), reserved2{}, fontHandle(nullptr)
@@ -81,8 +91,8 @@ void CControlSkinData::AfterLoad(int minor)
 CButtonSkinData::CButtonSkinData()
   : CControlSkinData(SkinKindButton), text{}, value1(0), value2(0)
 {
-  for (SkinButtonState & state : states)
-    state = SkinButtonState{ {}, SkinDefaultTextStyle(), {} };
+  for (SkinStateRecord & state : states)
+    state = SkinStateRecord{ {}, SkinDefaultTextStyle(), {} };
 }
 
 void CButtonSkinData::Describe(SkinFields & fields)
@@ -94,12 +104,7 @@ void CButtonSkinData::Describe(SkinFields & fields)
     CSkinData::Describe(fields);
   else
     CControlSkinData::Describe(fields);
-  for (int i = 0; i < States; ++i) {
-    std::string key = "state" + std::to_string(i);
-    fields.Frame((key + ".face").c_str(), states[i].face);
-    fields.Style((key + ".style").c_str(), states[i].style);
-    fields.Bytes((key + ".kept").c_str(), states[i].kept, sizeof states[i].kept);
-  }
+  SkinDescribeStates(fields, states, States);
   fields.Text("text", text, sizeof text);
   fields.UInt("value1", value1);
   if (old)
@@ -115,7 +120,7 @@ void CButtonSkinData::AfterLoad(int minor)
 {
   CControlSkinData::AfterLoad(minor);
   if (minor <= 8)
-    for (SkinButtonState & state : states)
+    for (SkinStateRecord & state : states)
       state.style = SkinDefaultTextStyle(font.color);
 }
 

@@ -35,14 +35,17 @@ class CControlSkinData : public CSkinData
     HFONT fontHandle;
 };
 
-// A button face and its text.
-struct SkinButtonState
+// A face and its text: one state of a push button or a tab.
+struct SkinStateRecord
 {
   SkinImageFrame face;
   SkinTextStyle style;
   uint8_t kept[16];
 };
-static_assert(sizeof(SkinButtonState) == 120, "a button state record is 120 bytes");
+static_assert(sizeof(SkinStateRecord) == 120, "a state record is 120 bytes");
+
+// Describes state records keyed "state0.face", "state0.style", ...
+void SkinDescribeStates(SkinFields & fields, SkinStateRecord * states, int count);
 
 // A check box or radio look: background, indicator and text.
 struct SkinCheckState
@@ -63,7 +66,7 @@ class CButtonSkinData : public CControlSkinData
     CButtonSkinData();
     void Describe(SkinFields & fields) override;
 
-    SkinButtonState states[States];
+    SkinStateRecord states[States];
     char text[50];
     uint32_t value1;
     uint32_t value2;

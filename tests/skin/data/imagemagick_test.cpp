@@ -95,12 +95,8 @@ TEST_F(ImageMagick, ReadsWhatTheProjectEncodes)
     for (uint32_t type : { 1u, 2u }) {
       if (type == 2 && bits < 8)
         continue;
-      void * buffer = nullptr;
-      int32_t size = 0;
-      ASSERT_TRUE(image.EncodeToMemory(buffer, size, type));
       std::string file = base + (type == 1 ? ".bmp" : ".tga");
-      ASSERT_TRUE(WriteHostFile(file, buffer, size_t(size)));
-      free(buffer);
+      ASSERT_TRUE(WriteEncoded(image, type, file));
       EXPECT_EQ(0, ComparePixels(file, base + ".ppm")) << file;
     }
   }

@@ -163,12 +163,8 @@ TEST(ImageDrawing, ImageMagickSeesWhatWasDrawn)
   image.Draw(surface.Dc(), 0, 0);
   ASSERT_TRUE(WritePpm(folder + "/drawn.ppm", PictureOf(surface.Picture())));
   for (uint32_t type : { 1u, 2u }) {
-    void * buffer = nullptr;
-    int32_t size = 0;
-    ASSERT_TRUE(image.EncodeToMemory(buffer, size, type));
     std::string file = folder + (type == 1 ? "/image.bmp" : "/image.tga");
-    ASSERT_TRUE(WriteHostFile(file, buffer, size_t(size)));
-    free(buffer);
+    ASSERT_TRUE(WriteEncoded(image, type, file));
     EXPECT_EQ(0, ComparePixels(file, folder + "/drawn.ppm")) << file;
   }
 }

@@ -68,6 +68,17 @@ int RunOnHost(const std::string & commands, std::string * output)
   return atoi(std::string(status.begin(), status.end()).c_str());
 }
 
+bool WriteEncoded(CDibImage & image, uint32_t type, const std::string & hostPath)
+{
+  void * buffer = nullptr;
+  int32_t size = 0;
+  if (!image.EncodeToMemory(buffer, size, type))
+    return false;
+  bool written = WriteHostFile(hostPath, buffer, size_t(size));
+  free(buffer);
+  return written;
+}
+
 bool ReadHostFile(const std::string & hostPath, std::vector<uint8_t> & bytes)
 {
   std::ifstream file(WindowsPath(hostPath), std::ios::binary);

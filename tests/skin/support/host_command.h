@@ -18,6 +18,9 @@ std::string WindowsPath(const std::string & hostPath);
 int RunOnHost(const std::string & commands, std::string * output = nullptr);
 std::string Quoted(const std::string & hostPath);
 
+// Encodes an image with the codec of the type into a host file.
+bool WriteEncoded(CDibImage & image, uint32_t type, const std::string & hostPath);
+
 bool ReadHostFile(const std::string & hostPath, std::vector<uint8_t> & bytes);
 bool WriteHostFile(const std::string & hostPath, const void * bytes, size_t size);
 
