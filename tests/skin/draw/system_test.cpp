@@ -86,6 +86,25 @@ TEST(SystemRoutines, OperatingSystemClasses)
   EXPECT_EQ(SkinOsNT, SkinGetOsVersion());  // Wine reports 6.1
 }
 
+struct FoundResource
+{
+  const wchar_t * name;
+  wchar_t buffer[64];
+};
+
+BOOL WINAPI FirstResource(HMODULE, LPCWSTR, LPWSTR resource, LONG_PTR param)
+{
+  auto * result = reinterpret_cast<FoundResource *>(param);
+  if (IS_INTRESOURCE(resource)) {
+    result->name = resource;
+  }
+  else {
+    lstrcpynW(result->buffer, resource, 64);
+    result->name = result->buffer;
+  }
+  return FALSE;
+}
+
 TEST(SystemRoutines, TemporaryFilesAndResources)
 {
   wchar_t path[MAX_PATH + 8];
@@ -98,18 +117,8 @@ TEST(SystemRoutines, TemporaryFilesAndResources)
 
   // A bitmap resource of the system, written out byte for byte.
   HMODULE user = GetModuleHandleW(L"user32.dll");
-  struct Found { const wchar_t * name; wchar_t buffer[64]; } found = { nullptr, {} };
-  EnumResourceNamesW(user, MAKEINTRESOURCEW(2), [](HMODULE, LPCWSTR, LPWSTR resource, LONG_PTR param) -> BOOL {
-    auto * result = reinterpret_cast<Found *>(param);
-    if (IS_INTRESOURCE(resource)) {
-      result->name = resource;
-    }
-    else {
-      lstrcpynW(result->buffer, resource, 64);
-      result->name = result->buffer;
-    }
-    return FALSE;
-  }, reinterpret_cast<LONG_PTR>(&found));
+  FoundResource found = { nullptr, {} };
+  EnumResourceNamesW(user, MAKEINTRESOURCEW(2), FirstResource, reinterpret_cast<LONG_PTR>(&found));
   ASSERT_NE(nullptr, found.name);
   EXPECT_EQ(1, SkinSaveResourceToFile(path, user, found.name, MAKEINTRESOURCEW(2)));
   HRSRC resource = FindResourceW(user, found.name, MAKEINTRESOURCEW(2));
