@@ -17,6 +17,7 @@ PACKAGES=(
   googletest
   stun-server python3 iproute2
   sox
+  g++ liblzo2-dev imagemagick
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
