@@ -17,6 +17,7 @@ PACKAGES=(
   googletest
   stun-server python3 iproute2
   sox espeak-ng libgsm-tools
+  g++ liblzo2-dev imagemagick
   gcc libc6-dev libspandsp-dev libgsm1-dev
 )
 

@@ -113,8 +113,9 @@ struct CodecFunctionTable
 // What the engine offers the media path.
 struct TelCodecEngine
 {
-  // Selects the engine's primitive copies for this processor.
-  void (*selectCpuSlot)();
+  // Selects the engine's primitive copies for this processor; the media
+  // path ignores its answer.
+  int32_t (*selectCpuSlot)();
   // The adapter of that name ("DSP_G723.1", "DSP_G729A_FP", "DSP_G726"), or null.
   const CodecFunctionTable * (*findAdapter)(const char * name);
 };

@@ -177,9 +177,10 @@ const CodecFunctionTable & Table()
   return table;
 }
 
-void SelectCpuSlot()
+int32_t SelectCpuSlot()
 {
   ++EngineDouble::Instance().selectCalls;
+  return 0;
 }
 
 const CodecFunctionTable * FindAdapter(const char * name)
