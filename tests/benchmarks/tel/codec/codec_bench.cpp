@@ -1,9 +1,9 @@
 // Times the media path's G.726 and GSM transcoders: encode plus decode per
 // 10 ms of audio, over a file of 8 kHz 16-bit speech, one frame of 160
-// samples at a time as a call converts them. scripts/codec-benchmark.sh runs
+// samples at a time as a call converts them. scripts/bench-codecs.sh runs
 // it beside the native spandsp and libgsm figures.
 //
-//   codec_benchmark SPEECH.raw
+//   tel_codec_bench SPEECH.raw
 //       prints "g726-RATE NANOSECONDS" and "gsm NANOSECONDS" lines.
 
 #include "pbase/core/thread/process.h"
@@ -27,7 +27,7 @@ class BenchmarkProcess : public PProcess
   PCLASSINFO(BenchmarkProcess, PProcess)
 
   public:
-    BenchmarkProcess() : PProcess("Varnel", "codec_benchmark", 1, 0, ReleaseCode, 0) { }
+    BenchmarkProcess() : PProcess("Varnel", "tel_codec_bench", 1, 0, ReleaseCode, 0) { }
     void Main() override { }
 };
 
@@ -76,12 +76,12 @@ double TimePer10ms(const TelMediaFormat & format, const std::vector<BYTE> & spee
 int main(int argc, char ** argv)
 {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: codec_benchmark SPEECH.raw\n");
+    std::fprintf(stderr, "usage: tel_codec_bench SPEECH.raw\n");
     return 2;
   }
   const std::vector<BYTE> speech = ReadFile(argv[1]);
   if (speech.size() < 320) {
-    std::fprintf(stderr, "codec_benchmark: cannot read speech from %s\n", argv[1]);
+    std::fprintf(stderr, "tel_codec_bench: cannot read speech from %s\n", argv[1]);
     return 1;
   }
 

@@ -6,18 +6,18 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-out=$BUILD_DIR/codec-benchmark
+out=$BUILD_DIR/codec-bench
 
 "$ROOT/tests/tel/codec/native/native.sh" build "$out"
 "$ROOT/tests/tel/codec/native/native.sh" speech "$out"
-cmake --build "$BUILD_DIR" --target codec_benchmark >/dev/null
-exe=$BUILD_DIR/benchmarks/codec_benchmark.exe
+cmake --build "$BUILD_DIR" --target tel_codec_bench >/dev/null
+exe=$BUILD_DIR/tests/tel_codec_bench.exe
 
 case $("$ROOT/scripts/wine-run.sh" --loader "$exe") in
   wine32) ours_arch="i686 under wine32" ;;
   *) ours_arch="x86_64 under wine64" ;;
 esac
-echo "codec benchmark: ours $ours_arch, native $(uname -m); nanoseconds per 10 ms of audio, encode plus decode"
+echo "codec bench: ours $ours_arch, native $(uname -m); nanoseconds per 10 ms of audio, encode plus decode"
 
 declare -A native ours
 while read -r name ns; do native[$name]=$ns; done < <("$out/codec_native" bench "$out/speech.raw")
