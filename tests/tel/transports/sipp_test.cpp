@@ -55,44 +55,28 @@ int StatusCode(const std::string & message)
   return message.compare(0, 8, "SIP/2.0 ") == 0 ? std::atoi(message.c_str() + 8) : 0;
 }
 
-// Answers every request it reads with 200, through the transport it came on.
-class OptionsResponder : public AcceptRecorder
+// 200 for an OPTIONS request.
+std::string OptionsAnswer(const std::string & request)
 {
-  public:
-    OptionsResponder() : AcceptRecorder([this](TelTransport & transport) { Answer(transport); }) { }
+  if (request.compare(0, 8, "OPTIONS ") != 0)
+    return std::string();
+  return "SIP/2.0 200 OK\r\n"
+         "Via: " + Header(request, "Via") + "\r\n"
+         "From: " + Header(request, "From") + "\r\n"
+         "To: " + Header(request, "To") + ";tag=listener\r\n"
+         "Call-ID: " + Header(request, "Call-ID") + "\r\n"
+         "CSeq: " + Header(request, "CSeq") + "\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
 
-    std::set<std::string> AnsweredOn() const
-    {
-      std::lock_guard<std::mutex> lock(answeredMutex);
-      return answeredOn;
-    }
-
-  private:
-    void Answer(TelTransport & transport)
-    {
-      PBYTEArray pdu;
-      if (!transport.ReadPDU(pdu))
-        return;
-      const std::string request = Text(pdu);
-      if (request.compare(0, 8, "OPTIONS ") != 0)
-        return;
-      const std::string response =
-        "SIP/2.0 200 OK\r\n"
-        "Via: " + Header(request, "Via") + "\r\n"
-        "From: " + Header(request, "From") + "\r\n"
-        "To: " + Header(request, "To") + ";tag=listener\r\n"
-        "Call-ID: " + Header(request, "Call-ID") + "\r\n"
-        "CSeq: " + Header(request, "CSeq") + "\r\n"
-        "Content-Length: 0\r\n\r\n";
-      if (transport.WritePDU(Pdu(response))) {
-        std::lock_guard<std::mutex> lock(answeredMutex);
-        answeredOn.insert(static_cast<const char *>(transport.GetLocalAddress()));
-      }
-    }
-
-    mutable std::mutex answeredMutex;
-    std::set<std::string> answeredOn;
-};
+// The local addresses of the transports that answered.
+std::set<std::string> AnsweredOn(const Answerer & answerer)
+{
+  std::set<std::string> addresses;
+  for (const Answerer::Exchange & exchange : answerer.GetExchanges())
+    addresses.insert(exchange.second);
+  return addresses;
+}
 
 std::string OptionsClient(const std::string & transport, const std::string & target)
 {
@@ -108,7 +92,7 @@ class SippTest : public ::testing::Test
 
 TEST_F(SippTest, OptionsToTheUDPListenerIsAnswered)
 {
-  OptionsResponder responder;
+  Answerer responder(&OptionsAnswer);
   TelListenerUDP listener(manager);
   ASSERT_TRUE(listener.Open(responder.GetNotifier()));
   const std::string local = static_cast<const char *>(listener.GetLocalAddress());
@@ -117,16 +101,17 @@ TEST_F(SippTest, OptionsToTheUDPListenerIsAnswered)
   SippPeer sipp(OptionsClient("u1", "127.0.0.1:" + port));
   ASSERT_TRUE(sipp.IsStarted());
   EXPECT_EQ(0, sipp.WaitForExit()) << sipp.Output();
-  EXPECT_EQ((std::set<std::string>{ "udp$127.0.0.1:" + port }), responder.AnsweredOn());
+  EXPECT_EQ((std::set<std::string>{ "udp$127.0.0.1:" + port }), AnsweredOn(responder));
 }
 
 TEST_F(SippTest, TwoClientsReachTheListenersTwoSockets)
 {
-  OptionsResponder responder;
+  Answerer responder(&OptionsAnswer);
   OpenUDPListener listener(manager);
   listener.AddSocket(BoundUdpSocket(Loopback(2)).release());
   ASSERT_TRUE(listener.Open(responder.GetNotifier()));
   ASSERT_EQ(2, listener.GetSocketCount());
+  // The added socket (on 127.0.0.2) comes first, Open's (on 127.0.0.1) after.
   const std::string onePort = Port(listener.GetSocket(1)->GetPort());
   const std::string twoPort = Port(listener.GetSocket(0)->GetPort());
 
@@ -135,7 +120,7 @@ TEST_F(SippTest, TwoClientsReachTheListenersTwoSockets)
   EXPECT_EQ(0, one.WaitForExit()) << one.Output();
   EXPECT_EQ(0, two.WaitForExit()) << two.Output();
   EXPECT_EQ((std::set<std::string>{ "udp$127.0.0.1:" + onePort, "udp$127.0.0.2:" + twoPort }),
-            responder.AnsweredOn());
+            AnsweredOn(responder));
 }
 
 // A call to sipp's own answering scenario through a connecting transport.
@@ -149,9 +134,8 @@ class CallingTransport
       EXPECT_TRUE(transport.SetRemoteAddress(TA(Loopback(), sippPort, "udp$")));
     }
 
-    // Sends the request on every interface until an answer comes. The
-    // copies are alike, so the far end takes the later ones for
-    // retransmissions.
+    // Sends the request, the same text on every interface, until an answer
+    // comes.
     std::string Invite()
     {
       EXPECT_TRUE(transport.Connect());
@@ -220,7 +204,10 @@ TEST_F(SippTest, ConnectingTransportCallsSippOnEveryInterface)
 {
   InterfacesScope interfaces({ Loopback(1), Loopback(2) });
   const WORD sippPort = FreeUdpPort();
-  SippPeer uas("-sn uas -i 127.0.0.1 -mi 127.0.0.1 -p " + Port(sippPort) + " -m 1");
+  // The request goes out once per interface; sipp would end the call on a
+  // copy that arrives after it answered the first, unless told to go on.
+  SippPeer uas("-sn uas -i 127.0.0.1 -mi 127.0.0.1 -p " + Port(sippPort) +
+               " -m 1 -default_behaviors all,-abortunexp");
   ASSERT_TRUE(uas.IsStarted());
 
   CallingTransport call(manager, sippPort);

@@ -143,13 +143,14 @@ void SendDatagram(PUDPSocket & from, const Address & to, WORD port, const std::s
   EXPECT_TRUE(from.WriteTo(text.data(), static_cast<PINDEX>(text.size()), to, port)) << from.GetErrorText();
 }
 
-std::string ReceiveDatagram(PUDPSocket & socket, PInt64 milliseconds)
+Datagram ReceiveFrom(PUDPSocket & socket, PInt64 milliseconds)
 {
   socket.SetReadTimeout(milliseconds);
   char buffer[2048];
-  if (!socket.Read(buffer, sizeof(buffer)))
-    return std::string();
-  return std::string(buffer, socket.GetLastReadCount());
+  Datagram datagram;
+  if (socket.ReadFrom(buffer, sizeof(buffer), datagram.from, datagram.fromPort))
+    datagram.text.assign(buffer, socket.GetLastReadCount());
+  return datagram;
 }
 
 
@@ -196,6 +197,33 @@ std::vector<std::string> AcceptRecorder::GetThreadNames() const
 {
   std::lock_guard<std::mutex> lock(mutex);
   return threadNames;
+}
+
+
+Answerer::Answerer(Reply reply)
+  : AcceptRecorder([this](TelTransport & transport) { Answer(transport); })
+  , reply(reply)
+{
+}
+
+void Answerer::Answer(TelTransport & transport)
+{
+  PBYTEArray pdu;
+  if (!transport.ReadPDU(pdu))
+    return;
+  const std::string request = Text(pdu);
+  const std::string answer = reply(request);
+  if (!answer.empty()) {
+    EXPECT_TRUE(transport.WritePDU(Pdu(answer))) << transport.GetErrorText();
+  }
+  std::lock_guard<std::mutex> lock(exchangesMutex);
+  exchanges.emplace_back(request, static_cast<const char *>(transport.GetLocalAddress()));
+}
+
+std::vector<Answerer::Exchange> Answerer::GetExchanges() const
+{
+  std::lock_guard<std::mutex> lock(exchangesMutex);
+  return exchanges;
 }
 
 } // namespace transport_test

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace transport_test {
@@ -169,11 +170,46 @@ class OpenUDPListener : public TelListenerUDP
     PThread * GetThread() const { return thread; }
 };
 
+// Answers each request on the thread that got its transport, through that
+// transport, with the reply made for it (none for an empty reply).
+class Answerer : public AcceptRecorder
+{
+  public:
+    typedef std::function<std::string(const std::string & request)> Reply;
+
+    // A request and the local address of the transport it came in on.
+    typedef std::pair<std::string, std::string> Exchange;
+
+    explicit Answerer(Reply reply);
+
+    std::vector<Exchange> GetExchanges() const;
+
+  private:
+    void Answer(TelTransport & transport);
+
+    Reply reply;
+    mutable std::mutex exchangesMutex;
+    std::vector<Exchange> exchanges;
+};
+
 // Writes one datagram from the socket to the address and port.
 void SendDatagram(PUDPSocket & from, const Address & to, WORD port, const std::string & text);
 
-// Reads one datagram (at most the time), or an empty text.
-std::string ReceiveDatagram(PUDPSocket & socket, PInt64 milliseconds = 5000);
+// One datagram read by a socket, with its sender.
+struct Datagram
+{
+  std::string text;
+  Address from;
+  WORD fromPort = 0;
+};
+
+// Reads one datagram (at most the time); an empty one when none came.
+Datagram ReceiveFrom(PUDPSocket & socket, PInt64 milliseconds = 5000);
+
+inline std::string ReceiveDatagram(PUDPSocket & socket, PInt64 milliseconds = 5000)
+{
+  return ReceiveFrom(socket, milliseconds).text;
+}
 
 // The text of a PDU.
 inline std::string Text(const PBYTEArray & pdu)

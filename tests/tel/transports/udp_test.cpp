@@ -185,12 +185,9 @@ TEST_F(UDPTransportTest, ConnectWritesOnEveryInterfaceAndEndConnectKeepsTheAnswe
   EXPECT_EQ(0, writeSides[1].Find("udp$127.0.0.2:"));
   std::set<WORD> senderPorts;
   for (int i = 0; i < 2; ++i) {
-    char buffer[64];
-    Address from;
-    WORD fromPort = 0;
-    ASSERT_TRUE(peer->ReadFrom(buffer, sizeof(buffer), from, fromPort));
-    EXPECT_EQ(request, std::string(buffer, peer->GetLastReadCount()));
-    senderPorts.insert(fromPort);
+    const Datagram datagram = ReceiveFrom(*peer);
+    EXPECT_EQ(request, datagram.text);
+    senderPorts.insert(datagram.fromPort);
   }
   EXPECT_EQ((std::set<WORD>{ PortOf(writeSides[0]), PortOf(writeSides[1]) }), senderPorts);
 
@@ -208,11 +205,7 @@ TEST_F(UDPTransportTest, ConnectWritesOnEveryInterfaceAndEndConnectKeepsTheAnswe
   EXPECT_EQ(writeSides[1], transport.GetLocalAddress());
   EXPECT_EQ(writeSides[1], transport.GetLocalWriteAddress());
   ASSERT_TRUE(transport.WritePDU(Pdu("ACK")));
-  Address from;
-  WORD fromPort = 0;
-  char buffer[64];
-  ASSERT_TRUE(peer->ReadFrom(buffer, sizeof(buffer), from, fromPort));
-  EXPECT_EQ(answeringPort, fromPort);
+  EXPECT_EQ(answeringPort, ReceiveFrom(*peer).fromPort);
 
   // Reads go on on the kept socket.
   SendDatagram(*peer, answering, answeringPort, "BYE");
@@ -245,11 +238,7 @@ TEST_F(UDPTransportTest, SetLocalAddressWhileConnectingChoosesTheSocketByAddress
   EXPECT_EQ(Loopback(2), ip);
   EXPECT_NE(1, port);
   ASSERT_TRUE(transport.WritePDU(Pdu("from two")));
-  Address from;
-  WORD fromPort = 0;
-  char buffer[64];
-  ASSERT_TRUE(peer->ReadFrom(buffer, sizeof(buffer), from, fromPort));
-  EXPECT_EQ(port, fromPort);
+  EXPECT_EQ(port, ReceiveFrom(*peer).fromPort);
 
   EXPECT_FALSE(transport.SetLocalAddress("udp$127.0.0.3:1"));
   EXPECT_FALSE(transport.SetLocalAddress("tcp$127.0.0.1:1"));
@@ -424,49 +413,23 @@ TEST_F(UDPTransportTest, NatMethodMakesTheOneConnectSocket)
   EXPECT_EQ(0, transport.GetLocalAddress().Find("udp$127.0.0.1:"));
 
   ASSERT_TRUE(transport.WritePDU(Pdu("through the NAT")));
-  Address from;
-  WORD fromPort = 0;
-  char buffer[64];
-  ASSERT_TRUE(peer->ReadFrom(buffer, sizeof(buffer), from, fromPort));
-  EXPECT_EQ(transport.GetLocalAddress(), Udp(from, fromPort));
+  const Datagram datagram = ReceiveFrom(*peer);
+  EXPECT_EQ(transport.GetLocalAddress(), Udp(datagram.from, datagram.fromPort));
   manager.natMethod = nullptr;
 }
 
 
-// Reads each datagram on the listening thread and answers it with "echo: "
-// and the datagram through the same transport.
-class EchoRecorder : public AcceptRecorder
+// Answers each datagram with "echo: " and the datagram.
+std::string Echo(const std::string & request)
 {
-  public:
-    EchoRecorder()
-      : AcceptRecorder([this](TelTransport & transport) { Echo(transport); }) { }
-
-    std::vector<std::string> Received() const
-    {
-      std::lock_guard<std::mutex> lock(receivedMutex);
-      return received;
-    }
-
-  private:
-    void Echo(TelTransport & transport)
-    {
-      PBYTEArray pdu;
-      if (!transport.ReadPDU(pdu))
-        return;
-      transport.WritePDU(Pdu("echo: " + Text(pdu)));
-      std::lock_guard<std::mutex> lock(receivedMutex);
-      received.push_back(Text(pdu) + " on " + static_cast<const char *>(transport.GetLocalAddress()));
-    }
-
-    mutable std::mutex receivedMutex;
-    std::vector<std::string> received;
-};
+  return "echo: " + request;
+}
 
 class UDPListenerTest : public ::testing::Test
 {
   protected:
     TestManager manager;
-    EchoRecorder recorder;
+    Answerer recorder{&Echo};
     std::unique_ptr<PUDPSocket> peer = BoundUdpSocket();
 };
 
@@ -521,11 +484,12 @@ TEST_F(UDPListenerTest, DatagramsWaitingOnSeveralSocketsAreTakenOneAfterTheOther
   delete recorder.WaitForTransport();
   delete recorder.WaitForTransport();
 
-  std::vector<std::string> received = recorder.Received();
-  std::sort(received.begin(), received.end());
-  EXPECT_EQ((std::vector<std::string>{ psprintf("one on udp$127.0.0.1:%u", firstPort).operator const char *(),
-                                        psprintf("two on udp$127.0.0.2:%u", secondPort).operator const char *() }),
-            received);
+  std::vector<Answerer::Exchange> exchanges = recorder.GetExchanges();
+  std::sort(exchanges.begin(), exchanges.end());
+  EXPECT_EQ((std::vector<Answerer::Exchange>{
+              { "one", psprintf("udp$127.0.0.1:%u", firstPort).operator const char *() },
+              { "two", psprintf("udp$127.0.0.2:%u", secondPort).operator const char *() } }),
+            exchanges);
 
   // The transports let go of the listener's sockets, which keep listening.
   SendDatagram(*peer, Loopback(2), secondPort, "three");

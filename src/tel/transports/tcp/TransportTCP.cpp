@@ -99,42 +99,44 @@ bool TelTransportTCP::Connect()
 
   PTCPSocket * socket = new PTCPSocket(remotePortNumber);
   Open(socket, true);
-  PReadLock channelLock(channelPointerMutex);
+  if (!ConnectFromRange(*socket, remote, remotePortNumber)) {
+    SetErrorValues(socket->GetErrorCode(GeneralGroup), socket->GetErrorNumber(GeneralGroup), GeneralGroup);
+    return false;
+  }
+  return OnOpen();
+}
 
-  socket->SetReadTimeout(ConnectAttemptTimeout);
+bool TelTransportTCP::ConnectFromRange(PTCPSocket & socket, const PIPSocket::Address & remote, WORD remotePortNumber)
+{
+  // Channel swaps wait while the attempts go on.
+  PReadLock channelLock(channelPointerMutex);
+  socket.SetReadTimeout(ConnectAttemptTimeout);
 
   const WORD firstPort = manager.GetNextTCPPort();
   WORD localPortNumber = firstPort;
   for (;;) {
     PTRACE(4, "TelTCP\tConnecting to " << remote << ':' << remotePortNumber
            << " (local port=" << localPortNumber << ')');
-    if (socket->Connect(localPortNumber, remote)) {
-      {
-        PScopedLock guard(lock);
-        localPort = writePort = localPortNumber;
-      }
-      socket->SetReadTimeout(PTimeInterval(PMaxTimeInterval));
-      return OnOpen();
+    if (socket.Connect(localPortNumber, remote)) {
+      socket.SetReadTimeout(PTimeInterval(PMaxTimeInterval));
+      return true;
     }
 
-    const bool portTaken = HasSocketError(*socket, WSAEADDRINUSE) || HasSocketError(*socket, WSAEADDRNOTAVAIL);
+    const bool portTaken = HasSocketError(socket, WSAEADDRINUSE) || HasSocketError(socket, WSAEADDRNOTAVAIL);
     if (localPortNumber == 0 || !portTaken) {
       PTRACE(1, "TelTCP\tCould not connect to " << remote << ':' << remotePortNumber
-             << " (local port=" << localPortNumber << ") - " << socket->GetErrorText()
-             << '(' << socket->GetErrorNumber(GeneralGroup) << ')');
-      break;
+             << " (local port=" << localPortNumber << ") - " << socket.GetErrorText()
+             << '(' << socket.GetErrorNumber(GeneralGroup) << ')');
+      return false;
     }
 
     localPortNumber = manager.GetNextTCPPort();
     if (localPortNumber == firstPort) {
       PTRACE(1, "TelTCP\tCould not bind to any port in range "
              << manager.GetTCPPortBase() << " to " << manager.GetTCPPortMax());
-      break;
+      return false;
     }
   }
-
-  SetErrorValues(socket->GetErrorCode(GeneralGroup), socket->GetErrorNumber(GeneralGroup), GeneralGroup);
-  return false;
 }
 
 bool TelTransportTCP::ReadPDU(PBYTEArray & pdu)

@@ -46,4 +46,9 @@ class TelTransportTCP : public TelTransportIP
 
     // Whether the socket's last general error is the Winsock error.
     static bool HasSocketError(const PChannel & socket, int winsockError);
+
+  protected:
+    // Connects the socket to the remote party from a local port of the
+    // manager's TCP range (any port when the range is unset).
+    bool ConnectFromRange(PTCPSocket & socket, const PIPSocket::Address & remote, WORD remotePortNumber);
 };
