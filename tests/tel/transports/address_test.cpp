@@ -46,6 +46,8 @@ TEST(TransportAddressTest, CompletesTextAndFindsWorkerByPrefix)
     { "ip$10.0.0.7", 5060, nullptr, "ip$10.0.0.7:5060", true },
     { "tcp$[10.0.0.7]", 5061, nullptr, "tcp$[10.0.0.7]:5061", true },
     { "udp$10.0.0.7:5070+", 5060, nullptr, "udp$10.0.0.7:5070+", true },
+    { "$", 5060, nullptr, "$", false },
+    { "udp$", 5060, nullptr, "udp$:5060", true },
   };
   for (const Completion & c : cases) {
     const TA address(c.text, c.defaultPort, c.defaultPrefix);
@@ -110,6 +112,12 @@ TEST(TransportAddressTest, ParsesHostAndPort)
     { "udp$10.0.0.7:telnet", 0, false, nullptr, 0 },
     { "udp$10.0.0.7:tftp", 0, true, "10.0.0.7", 69 },
     { "ip$10.0.0.7:tftp", 0, false, nullptr, 0 },
+    // Texts that are no addresses fail without harm.
+    { "udp$", 5060, false, nullptr, 0 },
+    { "udp$+", 5060, false, nullptr, 0 },
+    { "udp$:", 5060, false, nullptr, 0 },
+    { "udp$[10.0.0.7", 5060, false, nullptr, 0 },
+    { "udp$]:5060", 5060, false, nullptr, 0 },
   };
   for (const Parse & c : cases) {
     const TA address(c.text);

@@ -96,6 +96,7 @@ void TelTransportUDP::SetWriteChannel(PChannel * channel)
 
 void TelTransportUDP::ReleaseChannels()
 {
+  // The references go after the lock: the last one deletes its socket.
   PSafePtr<PChannel> oldRead;
   PSafePtr<PChannel> oldWrite;
   {
