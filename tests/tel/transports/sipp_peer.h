@@ -1,10 +1,11 @@
-// Runs sipp, the SIP test tool, as a peer on loopback: a Unix program started
-// from this Windows test through Wine, in a scratch folder of its own, ended
-// by its own time limit at the latest.
+// Runs sipp, the SIP test tool, as a peer on loopback: a program of the host
+// started in the background from this Windows test, in a folder of its own,
+// and ended by its time limit at the latest.
 #pragma once
 
-#include "pbase/core/object.h"
+#include "common/temp_directory.h"
 
+#include <future>
 #include <string>
 
 namespace transport_test {
@@ -13,17 +14,17 @@ class SippPeer
 {
   public:
     // sipp with the arguments (which must keep it on 127.0.0.0/8) and
-    // "-nostdin"; the control and media ports are free ones of its own.
+    // "-nostdin"; its control and media ports are free ones.
     explicit SippPeer(const std::string & arguments);
+
+    // Waits for sipp to end.
     ~SippPeer();
 
     SippPeer(const SippPeer &) = delete;
     SippPeer & operator=(const SippPeer &) = delete;
 
-    bool IsStarted() const { return started; }
-
-    // sipp's exit code, or -1 when it did not end within the time.
-    int WaitForExit(PInt64 milliseconds = 30000);
+    // sipp's exit status; -1 when it could not start or had to be killed.
+    int WaitForExit();
 
     // What sipp wrote, for failure messages.
     std::string Output() const;
@@ -32,9 +33,8 @@ class SippPeer
     static std::string Scenario(const char * name);
 
   private:
-    std::string folder;      // Windows path
-    std::string unixFolder;  // the same for sipp
-    bool started = false;
+    TempDirectory folder;
+    std::future<int> exitStatus;
     int exitCode = -1;
 };
 

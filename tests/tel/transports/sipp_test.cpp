@@ -99,7 +99,6 @@ TEST_F(SippTest, OptionsToTheUDPListenerIsAnswered)
   const std::string port = local.substr(local.rfind(':') + 1);
 
   SippPeer sipp(OptionsClient("u1", "127.0.0.1:" + port));
-  ASSERT_TRUE(sipp.IsStarted());
   EXPECT_EQ(0, sipp.WaitForExit()) << sipp.Output();
   EXPECT_EQ((std::set<std::string>{ "udp$127.0.0.1:" + port }), AnsweredOn(responder));
 }
@@ -208,7 +207,6 @@ TEST_F(SippTest, ConnectingTransportCallsSippOnEveryInterface)
   // copy that arrives after it answered the first, unless told to go on.
   SippPeer uas("-sn uas -i 127.0.0.1 -mi 127.0.0.1 -p " + Port(sippPort) +
                " -m 1 -default_behaviors all,-abortunexp");
-  ASSERT_TRUE(uas.IsStarted());
 
   CallingTransport call(manager, sippPort);
   const std::string first = call.Invite();
@@ -246,7 +244,6 @@ TEST_F(SippTest, PlainSipOverTcpIsRefusedAtItsFirstByte)
   const std::string local = static_cast<const char *>(listener.GetLocalAddress());
 
   SippPeer sipp(OptionsClient("t1", "127.0.0.1:" + local.substr(local.rfind(':') + 1)) + " -timeout 10s");
-  ASSERT_TRUE(sipp.IsStarted());
   std::unique_ptr<TelTransport> transport(recorder.WaitForTransport(20000));
   ASSERT_NE(nullptr, transport) << sipp.Output();
   EXPECT_EQ(PChannel::ErrProtocolFailure, readError) << sipp.Output();
