@@ -550,7 +550,10 @@ bool PWAVFile::ReadData(void * buffer, PINDEX length)
   length = static_cast<PINDEX>(std::min<long>(length, end - position));
   if (formatHandler == nullptr)
     return PFile::Read(buffer, length);
-  return formatHandler->ReadAudio(*this, buffer, length);
+  // The caller's count is what the handler delivered, not what the file gave.
+  const bool read = formatHandler->ReadAudio(*this, buffer, length);
+  lastReadCount = length;
+  return read;
 }
 
 
@@ -559,7 +562,9 @@ bool PWAVFile::WriteData(const void * buffer, PINDEX length)
   headerNeedsUpdating = true;
   if (formatHandler == nullptr)
     return PFile::Write(buffer, length);
-  return formatHandler->WriteAudio(*this, buffer, length);
+  const bool written = formatHandler->WriteAudio(*this, buffer, length);
+  lastWriteCount = length;
+  return written;
 }
 
 
