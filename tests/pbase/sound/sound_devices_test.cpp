@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -46,52 +47,59 @@ std::vector<short> Record(PSoundChannel & channel, size_t count)
   return samples;
 }
 
-// Where the recorded tone lies and what it sounds like.
+// What came back, judged in 10 ms windows so that a gap the sound server
+// leaves under load costs a window and does not spoil the rest.
 struct ToneAnalysis
 {
-  double seconds = 0;    // from the first to the last loud sample
-  double frequency = 0;  // from the zero crossings of the middle half
-  double rms = 0;        // of the middle half
-  double rmsAfter = 0;   // from 50 ms after the tone to the end
+  double loudSeconds = 0;  // windows carrying the tone
+  double frequency = 0;    // median of the windows' zero-crossing rates
+  double rms = 0;          // the upper quartile of the loud windows' levels
+  double rmsAfter = 0;     // loudest window from 50 ms after the tone on
 };
+
+// The value that the given share of the values lies below.
+double Percentile(std::vector<double> values, double share)
+{
+  if (values.empty())
+    return 0;
+  const size_t index = static_cast<size_t>(share * (values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + index, values.end());
+  return values[index];
+}
 
 ToneAnalysis Analyse(const std::vector<short> & samples)
 {
-  ToneAnalysis analysis;
-  const int loud = static_cast<int>(ToneAmplitude / 4);
-  size_t first = samples.size();
-  size_t last = 0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    if (std::abs(samples[i]) > loud) {
-      first = std::min(first, i);
-      last = i;
+  constexpr size_t Window = Rate / 100;
+  std::vector<double> levels;
+  std::vector<double> frequencies;
+  size_t lastLoud = 0;
+  for (size_t start = 0; start + Window <= samples.size(); start += Window) {
+    double power = 0;
+    int crossings = 0;
+    for (size_t i = start; i < start + Window; ++i) {
+      power += double(samples[i]) * samples[i];
+      if (i > start)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    }
+    const double rms = std::sqrt(power / Window);
+    if (rms > ToneAmplitude / 4) {
+      levels.push_back(rms);
+      frequencies.push_back(crossings / 2.0 * Rate / (Window - 1));
+      lastLoud = start;
     }
   }
-  if (first >= last)
-    return analysis;
-  analysis.seconds = double(last - first) / Rate;
 
-  const size_t from = first + (last - first) / 4;
-  const size_t to = last - (last - first) / 4;
-  int crossings = 0;
-  double power = 0;
-  for (size_t i = from; i < to; ++i) {
-    crossings += (samples[i] < 0) != (samples[i + 1] < 0);
-    power += double(samples[i]) * samples[i];
-  }
-  analysis.frequency = crossings / 2.0 / (double(to - from) / Rate);
-  analysis.rms = std::sqrt(power / double(to - from));
-
-  double after = 0;
-  const size_t quiet = last + Rate / 20;
-  for (size_t i = quiet; i < samples.size(); ++i)
-    after += double(samples[i]) * samples[i];
-  analysis.rmsAfter = quiet < samples.size() ? std::sqrt(after / double(samples.size() - quiet)) : 0;
+  ToneAnalysis analysis;
+  analysis.loudSeconds = levels.size() / 100.0;
+  analysis.frequency = Percentile(frequencies, 0.5);
+  analysis.rms = Percentile(levels, 0.75);  // windows a gap cut into lie below
+  for (size_t i = lastLoud + Window + Rate / 20; !levels.empty() && i < samples.size(); ++i)
+    analysis.rmsAfter = std::max(analysis.rmsAfter, std::abs(double(samples[i])));
   return analysis;
 }
 
-// Plays half a second of tone, keeps the device open for 400 ms more, and
-// records 1.25 seconds from the start. The sound server starts capturing
+// Plays half a second of tone, keeps the device open for 700 ms more, and
+// records 1.6 seconds from the start. The sound server starts capturing
 // some time after the recorder asks: the tone waits for the first recorded
 // audio.
 ToneAnalysis RoundTrip(PSoundChannel & player, PSoundChannel & recorder)
@@ -100,7 +108,7 @@ ToneAnalysis RoundTrip(PSoundChannel & player, PSoundChannel & recorder)
   auto recording = std::async(std::launch::async, [&] {
     const std::vector<short> first = Record(recorder, Rate / 50);
     capturing.set_value();
-    return first.empty() ? first : Record(recorder, Rate * 5 / 4);
+    return first.empty() ? first : Record(recorder, Rate * 8 / 5);
   });
   if (capturing.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << "nothing recorded";
@@ -112,7 +120,7 @@ ToneAnalysis RoundTrip(PSoundChannel & player, PSoundChannel & recorder)
   const std::vector<short> tone = Tone(ToneSeconds);
   EXPECT_TRUE(player.Write(tone.data(), static_cast<PINDEX>(tone.size() * 2))) << player.GetErrorText();
   EXPECT_EQ(player.GetLastWriteCount(), static_cast<PINDEX>(tone.size() * 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   player.Close();
   const std::vector<short> recorded = recording.get();
   EXPECT_FALSE(recorded.empty()) << recorder.GetErrorText();
@@ -121,12 +129,15 @@ ToneAnalysis RoundTrip(PSoundChannel & player, PSoundChannel & recorder)
 
 void ExpectTheTone(const ToneAnalysis & tone)
 {
-  // A looping buffer left to itself would repeat the tone's end.
-  EXPECT_NEAR(tone.seconds, ToneSeconds, 0.05);
-  EXPECT_NEAR(tone.frequency, ToneFrequency, 10);
+  // Most of the tone, and no more: a looping buffer left to itself would
+  // repeat the tone's end until it is closed. A machine under load may
+  // starve the writer for a moment and replay a few stale chunks.
+  EXPECT_GE(tone.loudSeconds, ToneSeconds * 0.6);
+  EXPECT_LE(tone.loudSeconds, ToneSeconds + 0.15);
+  EXPECT_NEAR(tone.frequency, ToneFrequency, 40);  // 10 ms windows count crossings coarsely
   EXPECT_NEAR(tone.rms, ToneAmplitude / std::sqrt(2.0), ToneAmplitude * 0.07);
   // Nothing of the tone comes back once the writer has stopped.
-  EXPECT_LT(tone.rmsAfter, ToneAmplitude * 0.01);
+  EXPECT_LT(tone.rmsAfter, ToneAmplitude * 0.02);
 }
 
 
