@@ -150,6 +150,8 @@ bool PSoundChannelWin32::OpenDevice(unsigned id)
   PScopedLock lock(bufferMutex);
   bufferByteOffset = PMaxIndex;
   bufferIndex = 0;
+  if (waveFormat.GetPointer() == nullptr)  // a sound without a format description
+    return SetPlatformError(ErrNotFound, MMSYSERR_INVALPARAM, GeneralGroup);
 
   const MMRESULT result = direction == Recording
                             ? functions.InOpen(inputDevice, id, waveFormat.GetPointer(), bufferEvent)

@@ -100,12 +100,18 @@ PString PWAVFileFormatPCM::Description() const
 
 void PWAVFileFormatPCM::FillNewHeader(PWAVFileFmtChunk & fmt, PBYTEArray &)
 {
+  FillHeader(fmt, 1);
+}
+
+
+void PWAVFileFormatPCM::FillHeader(PWAVFileFmtChunk & fmt, unsigned channels)
+{
   fmt.format = PWAVFile::fmt_PCM;
-  fmt.numChannels = 1;
+  fmt.numChannels = static_cast<std::uint16_t>(channels);
   fmt.sampleRate = 8000;
-  fmt.bytesPerSec = 16000;
-  fmt.bytesPerSample = 2;
   fmt.bitsPerSample = 16;
+  fmt.bytesPerSample = static_cast<std::uint16_t>(2 * channels);
+  fmt.bytesPerSec = fmt.sampleRate * fmt.bytesPerSample;
 }
 
 
@@ -118,12 +124,7 @@ void PWAVFileFormatPCM::RefreshHeader(PWAVFileFmtChunk & fmt, PBYTEArray &)
 
 void PWAVFileFormatPCMStereo::FillNewHeader(PWAVFileFmtChunk & fmt, PBYTEArray &)
 {
-  fmt.format = PWAVFile::fmt_PCM;
-  fmt.numChannels = 2;
-  fmt.sampleRate = 8000;
-  fmt.bytesPerSec = 32000;
-  fmt.bytesPerSample = 4;
-  fmt.bitsPerSample = 16;
+  FillHeader(fmt, 2);
 }
 
 

@@ -68,6 +68,10 @@ class PWAVFileFormatPCM : public PWAVFileFormat
     void FillNewHeader(PWAVFileFmtChunk & fmt, PBYTEArray & extension) override;
     // Block alignment and bytes per second follow channels, rate and bits.
     void RefreshHeader(PWAVFileFmtChunk & fmt, PBYTEArray & extension) override;
+
+  protected:
+    // 16-bit samples at 8000 Hz.
+    static void FillHeader(PWAVFileFmtChunk & fmt, unsigned channels);
 };
 
 // 16-bit PCM, stereo in new files; the header keeps the fields it is given.
