@@ -428,6 +428,18 @@ TEST_F(WaveChannelTest, PlaysAWholeSoundThenRestoresItsSettings)
   EXPECT_EQ(sound[0], 0);
 }
 
+TEST_F(WaveChannelTest, SoundOfAnotherEncodingNeedsItsDescription)
+{
+  OpenSmallRing(PSoundChannel::Playing);
+  PSoundData sound;
+  sound.SetEncoding(7, PBYTEArray());  // mu-law
+  sound.SetSize(160);
+  EXPECT_FALSE(channel.PlaySound(sound));
+  EXPECT_EQ(channel.GetErrorCode(PChannel::GeneralGroup), PChannel::ErrNotFound);
+  EXPECT_TRUE(devices.written.empty());
+  EXPECT_EQ(channel.GetSampleRate(), 8000u);  // the channel's own format is back
+}
+
 TEST_F(WaveChannelTest, PlaysAFileInItsOwnFormat)
 {
   ScratchDirectory directory("wavechannel");
