@@ -15,7 +15,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 xvfb xauth pulseaudio libpulse0:i386
   googletest
-  stun-server python3 iproute2 sox
+  stun-server python3 iproute2
+  sox
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -71,6 +71,14 @@ class FakeWaveDevices : public WaveFunctions
       return changed.wait_for(lock, std::chrono::seconds(10), [&] { return written.size() >= count; });
     }
 
+    // Waits until the open device holds that many queued blocks.
+    bool WaitForQueued(size_t count)
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      return changed.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return !open.empty() && open.back().queue.size() >= count; });
+    }
+
     size_t QueuedCount()
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -194,6 +202,7 @@ class FakeWaveDevices : public WaveFunctions
       if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
       Queue(*device, header);
+      changed.notify_all();
       return MMSYSERR_NOERROR;
     }
 

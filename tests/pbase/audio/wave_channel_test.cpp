@@ -101,7 +101,7 @@ TEST(WaveBufferTest, NewBlockIsFreeAndPreparationCutsToItsSize)
 
 TEST(MmioFileTest, WaveFileWrittenAndReadBack)
 {
-  ScratchDirectory directory("mmio");
+  ScratchDirectory directory;
   const PString path = directory.File("tone.wav");
   PWaveFormat format;
   format.SetFormat(1, 8000, 16);
@@ -133,7 +133,7 @@ TEST(MmioFileTest, WaveFileWrittenAndReadBack)
 
 TEST(MmioFileTest, EmptyDataAndOversizedFormatAreRefused)
 {
-  ScratchDirectory directory("mmio");
+  ScratchDirectory directory;
   PWaveFormat format;
   format.SetFormat(1, 8000, 16);
   {
@@ -309,8 +309,7 @@ TEST_F(WaveChannelTest, ReadHandsOutAtMostOneBlock)
     return read ? buffer : std::vector<BYTE>();
   });
   // The first read starts recording with every block queued.
-  while (devices.QueuedCount() < 3)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(devices.WaitForQueued(3));
   EXPECT_TRUE(devices.Current()->started);
   devices.Record(recorded.data(), 320);
   EXPECT_EQ(reader.get(), recorded);
@@ -335,8 +334,7 @@ TEST_F(WaveChannelTest, AbortEndsAWaitingReader)
     BYTE buffer[320];
     return channel.Read(buffer, 320);
   });
-  while (devices.QueuedCount() < 3)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(devices.WaitForQueued(3));
   ASSERT_TRUE(channel.Abort());
   EXPECT_FALSE(reader.get());
 }
@@ -442,7 +440,7 @@ TEST_F(WaveChannelTest, SoundOfAnotherEncodingNeedsItsDescription)
 
 TEST_F(WaveChannelTest, PlaysAFileInItsOwnFormat)
 {
-  ScratchDirectory directory("wavechannel");
+  ScratchDirectory directory;
   PWaveFormat format;
   format.SetFormat(1, 11025, 16);
   {
@@ -473,15 +471,14 @@ TEST_F(WaveChannelTest, RecordsWholeSoundsAndFiles)
     PSoundData sound;
     return channel.RecordSound(sound) ? sound.GetSize() : -1;
   });
-  while (devices.QueuedCount() < 3)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(devices.WaitForQueued(3));
   const std::vector<BYTE> audio(320, 0x44);
   for (int block = 0; block < 3; ++block)
     devices.Record(audio.data(), block == 2 ? 100 : 320);
   EXPECT_EQ(recorder.get(), 740);
 
   // The blocks are still full: a file of the same audio.
-  ScratchDirectory directory("wavechannel");
+  ScratchDirectory directory;
   ASSERT_TRUE(channel.RecordFile(directory.File("recorded.wav")));
   PMmioFile file;
   PWaveFormat format;

@@ -72,7 +72,7 @@ std::vector<short> AsSamples(const std::string & raw)
 class WavFileTest : public ::testing::Test
 {
   protected:
-    ScratchDirectory directory{ "wavfile" };
+    ScratchDirectory directory;
 };
 
 
