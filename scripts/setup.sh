@@ -132,10 +132,13 @@ build_gsm() {
   cp "$dir/inc/gsm.h" "$DEPS/include/gsm/"
 }
 
-build_deps() { # arch
+build_deps() { # arch; runs in a subshell of its own
   HOST=$1-w64-mingw32
   DEPS=$BUILD_DIR/deps/$1
   mkdir -p "$DEPS"
+  # Build trees may share these libraries: one set-up builds them at a time.
+  exec 9>"$DEPS/.lock"
+  flock 9
   build_tre
   build_lzo
   build_gsm

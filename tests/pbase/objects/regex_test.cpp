@@ -136,9 +136,6 @@ TEST(RegularExpression, RecompilingAfterAFailureMakesSearchesWork)
   EXPECT_TRUE(re.Execute("b", start, length));
 }
 
-} // namespace
-
-namespace {
 
 /////////////////////////////////////////////////////////////////////////////
 // Hostile patterns: user-written text never crashes, over-reads or hangs
