@@ -1,6 +1,10 @@
+#include "common/test_main.h"
+
 #include "pbase/core/thread/process.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -15,11 +19,24 @@ class TestProcess : public PProcess
     void Main() override { }
 };
 
+std::vector<void (*)()> & SetUpSteps()
+{
+  static std::vector<void (*)()> steps;
+  return steps;
+}
+
 } // namespace
+
+TestSuiteSetUp::TestSuiteSetUp(void (*setUp)())
+{
+  SetUpSteps().push_back(setUp);
+}
 
 int main(int argc, char ** argv)
 {
   TestProcess process;
+  for (void (*setUp)() : SetUpSteps())
+    setUp();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "pbase/core/traceinfo.h"
 #include "pbase/core/tracedebug.h"
 
+#include "common/temp_directory.h"
 #include "pbase/runtime/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -32,38 +33,6 @@ std::string FileText(const std::string & path)
   text << file.rdbuf();
   return text.str();
 }
-
-// A fresh directory under the temporary directory, removed with its files.
-class TempDirectory
-{
-  public:
-    TempDirectory()
-    {
-      char temp[MAX_PATH];
-      GetTempPathA(sizeof(temp), temp);
-      static int serial = 0;
-      m_path = std::string(temp) + "tracetest" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
-      CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-
-    ~TempDirectory()
-    {
-      WIN32_FIND_DATAA entry;
-      HANDLE find = FindFirstFileA((m_path + "\\*").c_str(), &entry);
-      if (find != INVALID_HANDLE_VALUE) {
-        do
-          DeleteFileA((m_path + "\\" + entry.cFileName).c_str());
-        while (FindNextFileA(find, &entry));
-        FindClose(find);
-      }
-      RemoveDirectoryA(m_path.c_str());
-    }
-
-    std::string File(const std::string & name) const { return m_path + "\\" + name; }
-
-  private:
-    std::string m_path;
-};
 
 // Writes one line at level 0 as the trace macros do.
 void TraceLine(const char * fileName, int lineNum, const std::string & message, unsigned level = 0)

@@ -1,0 +1,28 @@
+#include "tel/codec/RegisterCodecs.h"
+
+#include "tel/StandardFormats.h"
+#include "tel/codec/g711codec.h"
+
+void TelRegisterCodecs()
+{
+  // Each dynamic payload type a later format asks for moves the earlier
+  // holder up, so this order gives G.726-40k 97, G.726-24k 98, G.726-16k 99,
+  // iLBC-13k3 100 and iLBC-15k2 96.
+  GetTelPCM16();
+  GetTelG711uLaw();
+  GetTelG711ALaw();
+  GetTelG7231();
+  GetTelG729();
+  GetTelGSM0610();
+  GetTelG726_40k();
+  GetTelG726_32k();
+  GetTelG726_24k();
+  GetTelG726_16k();
+  GetTeliLBC13k3();
+  GetTeliLBC15k2();
+
+  TelRegisterTranscoder<Tel_G711_uLaw_PCM>(GetTelG711uLaw(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G711_uLaw>(GetTelPCM16(), GetTelG711uLaw());
+  TelRegisterTranscoder<Tel_G711_ALaw_PCM>(GetTelG711ALaw(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_G711_ALaw>(GetTelPCM16(), GetTelG711ALaw());
+}

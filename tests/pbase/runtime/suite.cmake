@@ -1,0 +1,1 @@
+add_test_suite(pbase_runtime_tests DIR pbase/runtime DEPS pbaseex)
