@@ -79,6 +79,14 @@ class FakeWaveDevices : public WaveFunctions
                               [&] { return !open.empty() && open.back().queue.size() >= count; });
     }
 
+    // Recording starts right after the blocks are queued.
+    bool WaitForStarted()
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      return changed.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return !open.empty() && open.back().started; });
+    }
+
     size_t QueuedCount()
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -213,6 +221,7 @@ class FakeWaveDevices : public WaveFunctions
       if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
       device->started = true;
+      changed.notify_all();
       return MMSYSERR_NOERROR;
     }
 

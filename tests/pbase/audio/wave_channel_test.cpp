@@ -310,7 +310,7 @@ TEST_F(WaveChannelTest, ReadHandsOutAtMostOneBlock)
   });
   // The first read starts recording with every block queued.
   ASSERT_TRUE(devices.WaitForQueued(3));
-  EXPECT_TRUE(devices.Current()->started);
+  EXPECT_TRUE(devices.WaitForStarted());
   devices.Record(recorded.data(), 320);
   EXPECT_EQ(reader.get(), recorded);
 
