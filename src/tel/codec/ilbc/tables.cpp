@@ -5,6 +5,7 @@ namespace ilbc {
 const int kLsfSplitDimension[kLsfSplits] = { 3, 3, 4 };
 const int kLsfSplitSize[kLsfSplits] = { 64, 128, 128 };
 
+// The LSFs a coder starts from before its first frame.
 const float kLsfMean[kOrder] = {
   0.281738f, 0.445801f, 0.663330f, 0.962524f, 1.251831f,
   1.533081f, 1.850586f, 2.137817f, 2.481445f, 2.777344f,
@@ -196,18 +197,23 @@ const float kLsfCodebook[kLsfCodebookValues] = {
   2.529053f, 2.796143f,
 };
 
+// Weight of the previous frame's LSFs in each subframe.
 const float kLsfWeights20ms[4] = {
   0.75f, 0.5f, 0.25f, 0.0f,
 };
 
+// Weight of the earlier set in each subframe: the previous frame's last set
+// against the first set in subframe 0, then the first set against the second.
 const float kLsfWeights30ms[6] = {
   0.5f, 1.0f, 0.6666667f, 0.33333333f, 0.0f, 0.0f,
 };
 
+// Reconstruction levels of a start-state sample.
 const float kStateLevels[8] = {
   -3.719849f, -2.177490f, -1.130005f, -0.309692f, 0.444214f, 1.329712f, 2.436279f, 3.983887f,
 };
 
+// log10 of the start state's maximum amplitude.
 const float kStateScaleLevels[64] = {
   1.000085f, 1.071695f, 1.140395f, 1.206868f, 1.277188f, 1.351503f, 1.429380f, 1.500727f,
   1.569049f, 1.639599f, 1.707071f, 1.781531f, 1.840799f, 1.901550f, 1.956695f, 2.006750f,
@@ -219,6 +225,8 @@ const float kStateScaleLevels[64] = {
   3.490801f, 3.542514f, 3.604064f, 3.666050f, 3.740994f, 3.830749f, 3.938770f, 4.101764f,
 };
 
+// Gain levels of codebook stages 3, 2 and 1, relative to the previous stage's
+// gain (stage 1: absolute).
 const float kGainLevels3[8] = {
   -1.000000f, -0.659973f, -0.330017f, 0.000000f, 0.250000f, 0.500000f, 0.750000f, 1.00000f,
 };
@@ -235,10 +243,13 @@ const float kGainLevels5[32] = {
   0.937500f, 0.974976f, 1.012512f, 1.049988f, 1.087524f, 1.125000f, 1.162476f, 1.200012f,
 };
 
+// Builds the expanded codebook: a half-sample shift of the memory.
 const float kCodebookFilter[kCodebookFilterLength] = {
   -0.034180f, 0.108887f, -0.184326f, 0.806152f, 0.713379f, -0.144043f, 0.083740f, -0.033691f,
 };
 
+// Plain vectors searched per section: the rest of the start block, then the
+// subblocks in coding order.
 const int kSearchRange[5][kStages] = {
   { 58, 58, 58 },
   { 108, 44, 44 },
@@ -247,6 +258,7 @@ const int kSearchRange[5][kStages] = {
   { 108, 108, 108 },
 };
 
+// LPC analysis windows: symmetric, and weighted towards the frame's end.
 const float kHannWindow[kWindowLength] = {
   0.000183f, 0.000671f, 0.001526f, 0.002716f, 0.004242f, 0.006104f, 0.008301f, 0.010834f,
   0.013702f, 0.016907f, 0.020416f, 0.024261f, 0.028442f, 0.032928f, 0.037750f, 0.042877f,
@@ -313,11 +325,13 @@ const float kAsymmetricWindow[kWindowLength] = {
   0.587799f, 0.522491f, 0.453979f, 0.382690f, 0.309021f, 0.233459f, 0.156433f, 0.078461f,
 };
 
+// Widens the formants of the autocorrelation (60 Hz), with a white-noise floor.
 const float kLagWindow[kOrder + 1] = {
   1.000100f, 0.998890f, 0.995569f, 0.990057f, 0.982392f, 0.972623f,
   0.960816f, 0.947047f, 0.931405f, 0.913989f, 0.894909f,
 };
 
+// High-pass filters of the encoder's input and the decoder's output.
 const float kInputHighPass[2][3] = {
   { 0.92727436f, -1.8544941f, 0.92727436f },
   { 1.0f, -1.9059465f, 0.9114024f },
@@ -328,10 +342,12 @@ const float kOutputHighPass[2][3] = {
   { 1.0f, -1.9330735f, 0.93589199f },
 };
 
+// Low-pass filter before the enhancer's pitch estimate at 4000 Hz.
 const float kDownsamplingFilter[7] = {
   -0.066650f, 0.125000f, 0.316650f, 0.414063f, 0.316650f, 0.125000f, -0.066650f,
 };
 
+// Fractional delays of 0, 1/4, 1/2 and 3/4 sample for the enhancer.
 const float kEnhancerPolyphase[4][7] = {
   { 0.000000f, 0.000000f, 0.000000f, 1.000000f, 0.000000f, 0.000000f, 0.000000f },
   { 0.015625f, -0.076904f, 0.288330f, 0.862061f, -0.106445f, 0.018799f, -0.015625f },
@@ -339,6 +355,10 @@ const float kEnhancerPolyphase[4][7] = {
   { 0.018799f, -0.106445f, 0.862061f, 0.288330f, -0.076904f, 0.015625f, -0.018799f },
 };
 
+// Bits of each frame parameter in classes 1 to 3, in frame order: 6 LSF
+// indices, start block, first/last flag, scale, each state sample, the
+// three indices then gains of the start block's rest, then of every subblock
+// the three indices, then of every subblock the three gains.
 const unsigned char kBitClasses20ms[kParameterRows][3] = {
     { 6, 0, 0 },
     { 7, 0, 0 },
@@ -449,10 +469,13 @@ const unsigned char kBitClasses30ms[kParameterRows][3] = {
     { 0, 0, 0 },
   };
 
+// Steps of the LSF root search: the grid, then three halvings.
 const float kLsfSearchSteps[4] = {
   0.00635f, 0.003175f, 0.0015875f, 0.00079375f,
 };
 
+// Preference of each start block position (a 20 ms frame uses the middle
+// three), and the taper of a block's first and last five samples.
 const float kStartBlockWeights[5] = {
   0.8f, 0.9f, 1.0f, 0.9f, 0.8f,
 };
