@@ -3,6 +3,18 @@
 # through static objects that nothing else refers to, which an archive link
 # would leave out.
 #
+# glob_sources(<variable> <dir>...)
+# Every .cpp and .c file below the directories (relative to src/).
+function(glob_sources variable)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
 # add_source_library(<name> DIRS <dir>... [EXCLUDE <dir>...] [DEPS <target>...])
 # A library of every source below the given directories (relative to src/),
 # leaving out those below the EXCLUDE directories; new files are picked up
@@ -10,12 +22,7 @@
 # interface library that only passes its dependencies on.
 function(add_source_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
-    list(APPEND sources ${found})
-  endforeach()
+  glob_sources(sources ${ARG_DIRS})
   foreach(dir IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${dir}/")
   endforeach()
@@ -68,7 +75,7 @@ endfunction()
 # add_test_suite(<name> DIR <dir> DEPS <target>... [LABELS <label>...] [PEERS])
 # One test executable of every source in tests/<dir>, run under Wine by CTest.
 # LABELS: "display" when the suite needs a display, "sound" when it needs sound
-# devices; the test command starts Xvfb or PulseAudio only for those.
+# devices (run alone); the test command starts Xvfb or PulseAudio only for those.
 # PEERS: the suite talks to the loopback peers of scripts/peers.sh.
 function(add_test_suite name)
   cmake_parse_arguments(ARG "PEERS" "DIR" "DEPS;LABELS" ${ARGN})
@@ -83,8 +90,25 @@ function(add_test_suite name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # Real-time audio through the sound server glitches when other suites load
+  # the machine: sound suites run alone.
+  if("sound" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(ARG_PEERS)
     add_peer_fixture()
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED peers)
   endif()
+endfunction()
+
+# add_benchmark(<name> DIR <dir> DEPS <target>...)
+# A program of every source in tests/<dir> that measures speed. It is built
+# with the tree and run by hand (the scripts/bench-*.sh scripts), never by
+# CTest: speed goals are no test's business.
+function(add_benchmark name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+  link_source_libraries(${name} ${ARG_DEPS})
 endfunction()

@@ -3,6 +3,7 @@
 #include "pbase/core/platform.h"
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -75,7 +76,8 @@ std::string HostPath(const std::string & windowsPath)
   return result;
 }
 
-int RunHostCommand(const std::string & shellCommand, const std::string & directory, unsigned timeoutMs)
+int RunHostCommand(const std::string & shellCommands, const std::string & directory, unsigned timeoutMs,
+                   std::string * output)
 {
   static int serial = 0;
   const std::string tag = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
@@ -83,9 +85,10 @@ int RunHostCommand(const std::string & shellCommand, const std::string & directo
   const std::string statusName = ".status" + tag;
   const std::string pidFile = directory + "\\.pid" + tag;
   const std::string status = directory + "\\" + statusName;
+  const std::string outputName = output != nullptr ? ".output" + tag : std::string("host.log");
   // setsid gives the command a process group of its own, so that a time-out
   // ends it and everything it started.
-  const std::string script = "echo $$ >.pid" + tag + "\nexec >>host.log 2>&1\n(\n" + shellCommand +
+  const std::string script = "echo $$ >.pid" + tag + "\nexec >>" + outputName + " 2>&1\n(\n" + shellCommands +
                              "\n)\necho $? >" + statusName + ".tmp && mv " + statusName + ".tmp " + statusName;
   int result = -1;
   if (StartShell(scriptName, script, directory)) {
@@ -99,6 +102,12 @@ int RunHostCommand(const std::string & shellCommand, const std::string & directo
       if (!pid.empty())
         StartShell(scriptName + ".kill", "/bin/kill -KILL -- -" + pid, directory);
     }
+  }
+  if (output != nullptr) {
+    std::ifstream file(directory + "\\" + outputName, std::ios::binary);
+    output->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    file.close();
+    DeleteFileA((directory + "\\" + outputName).c_str());
   }
   DeleteFileA(status.c_str());
   DeleteFileA(pidFile.c_str());

@@ -9,12 +9,12 @@
 // file system); empty when Wine knows no such mapping.
 std::string HostPath(const std::string & windowsPath);
 
-// Runs a shell command line (sh -c) in the directory and waits for its end.
-// Answers its exit status, or -1 when it could not be started or did not end
-// within the time-out (it is then killed). Standard output and error go to
-// "host.log" in the directory unless the command redirects them itself.
-int RunHostCommand(const std::string & shellCommand, const std::string & directory,
-                   unsigned timeoutMs = 60000);
+// Runs shell commands in the directory and waits for their end. Answers
+// their exit status, or -1 when they could not be started or did not end
+// within the time-out (they are then killed). Standard output and error go
+// to the output text when one is given, else to "host.log" in the directory.
+int RunHostCommand(const std::string & shellCommands, const std::string & directory,
+                   unsigned timeoutMs = 60000, std::string * output = nullptr);
 
 // A host program running in the background for the length of a test (a
 // peer): started by a shell in the directory, killed with its process group

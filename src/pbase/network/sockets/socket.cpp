@@ -167,8 +167,11 @@ bool PSocket::Shutdown(ShutdownValue direction)
 
 int PSocket::os_close()
 {
-  const int result = closesocket(GetSocket());
+  // The socket reads as closed before the system closes it: a Select that
+  // the close wakes must already see it closed.
+  const SOCKET handle = GetSocket();
   os_handle = -1;
+  const int result = closesocket(handle);
   clear();
   return result;
 }

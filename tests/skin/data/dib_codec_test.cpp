@@ -1,0 +1,216 @@
+#include "skin/image/dib_file.h"
+#include "skin/image/dib_image.h"
+#include "skin/data/record_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+RGBQUAD Rgb(uint8_t red, uint8_t green, uint8_t blue)
+{
+  RGBQUAD color = { blue, green, red, 0 };
+  return color;
+}
+
+std::vector<uint8_t> Encoded(CDibImage & image, uint32_t type)
+{
+  void * buffer = nullptr;
+  int32_t size = 0;
+  EXPECT_TRUE(image.EncodeToMemory(buffer, size, type)) << image.GetLastError();
+  std::vector<uint8_t> bytes(static_cast<uint8_t *>(buffer), static_cast<uint8_t *>(buffer) + size);
+  free(buffer);
+  return bytes;
+}
+
+bool Decode(CDibImage & image, const std::vector<uint8_t> & bytes, uint32_t type)
+{
+  return image.DecodeFromMemory(bytes.data(), uint32_t(bytes.size()), type);
+}
+
+// BITMAPINFOHEADER fields as a file holds them.
+RecordBytes InfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t colors = 0)
+{
+  RecordBytes bytes;
+  bytes.U32(40).U32(uint32_t(width)).U32(uint32_t(height)).Raw("\x01\x00", 2).Raw(&bits, 2).U32(compression);
+  return bytes.U32(0).U32(2835).U32(2835).U32(colors).U32(0);
+}
+
+TEST(DibCodecs, EncodedImagesDecodeToTheSamePixels)
+{
+  for (uint32_t bits : { 1u, 4u, 8u, 24u }) {
+    CDibImage image(7, 5, bits, CDibImage::TypeBMP);
+    if (bits < 24)
+      image.SetGrayPalette();
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        image.SetPixelColor(x, y, bits < 24 ? image.GetPaletteColor(uint8_t((x + y) % (1 << (bits < 8 ? bits : 8))))
+                                            : Rgb(uint8_t(x * 30), uint8_t(y * 40), 9));
+    for (uint32_t type : { 1u, 2u }) {
+      if (type == 2 && bits < 8)
+        continue;
+      CDibImage back;
+      ASSERT_TRUE(Decode(back, Encoded(image, type), type)) << back.GetLastError();
+      ASSERT_EQ(image.GetBpp(), back.GetBpp());
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+          EXPECT_EQ(image.GetPixelIndex(x, y) + image.GetPixelColor(x, y).rgbRed * 256,
+                    back.GetPixelIndex(x, y) + back.GetPixelColor(x, y).rgbRed * 256) << bits << " " << type;
+    }
+  }
+}
+
+TEST(DibCodecs, TgaKeepsAlphaAndRefusesSmallDepths)
+{
+  CDibImage image(3, 2, 24, CDibImage::TypeTGA);
+  image.AlphaCreate();
+  image.AlphaSet(2, 1, 128);
+  std::vector<uint8_t> bytes = Encoded(image, 2);
+  EXPECT_EQ(32, bytes[16]);
+  CDibImage back;
+  ASSERT_TRUE(Decode(back, bytes, 2));
+  EXPECT_EQ(128, back.AlphaGet(2, 1));
+  for (uint32_t bits : { 1u, 4u }) {
+    CDibImage small(2, 2, bits, 0);
+    void * buffer = nullptr;
+    int32_t size = 0;
+    EXPECT_FALSE(small.EncodeToMemory(buffer, size, 2));
+    EXPECT_STREQ("Bit depth must be 8 or 24", small.GetLastError());
+  }
+  CDibImage empty;
+  void * buffer = nullptr;
+  int32_t size = 0;
+  EXPECT_FALSE(empty.EncodeToMemory(buffer, size, 1));
+  EXPECT_STREQ("null image!!!", empty.GetLastError());
+  CDibImage some(1, 1, 24, 0);
+  EXPECT_FALSE(some.EncodeToMemory(buffer, size, 7));
+  EXPECT_STREQ("Encode: Unknown format", some.GetLastError());
+}
+
+TEST(DibCodecs, BmpForms)
+{
+  // A bare DIB, top-down, 16 bits without masks (5-5-5).
+  RecordBytes bare = InfoHeader(2, -2, 16, 0);
+  bare.Raw("\xff\x7f\x00\x00\x00\x7c\x1f\x00", 8);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, bare.Data(), 1)) << image.GetLastError();
+  EXPECT_EQ(24u, image.GetBpp());
+  RGBQUAD white = image.GetPixelColor(0, 1);  // top row, stored last
+  EXPECT_EQ(248, white.rgbRed);
+  EXPECT_EQ(248, white.rgbGreen);
+  EXPECT_EQ(248, white.rgbBlue);
+  EXPECT_EQ(248, image.GetPixelColor(0, 0).rgbRed);
+  EXPECT_EQ(0, image.GetPixelColor(0, 0).rgbBlue);
+  EXPECT_EQ(248, image.GetPixelColor(1, 0).rgbBlue);
+
+  // RLE8 and RLE4 with runs, a delta, literal runs and an early end.
+  RecordBytes rle8 = InfoHeader(4, 3, 8, 1, 4);
+  rle8.Zeros(16).Raw("\x03\x02\x00\x00\x00\x02\x01\x01\x00\x03\x01\x02\x03\x00\x00\x01", 16);
+  ASSERT_TRUE(Decode(image, rle8.Data(), 1)) << image.GetLastError();
+  EXPECT_EQ(2, image.GetPixelIndex(2, 0));
+  EXPECT_EQ(0, image.GetPixelIndex(3, 0));
+  EXPECT_EQ(1, image.GetPixelIndex(1, 2));
+  EXPECT_EQ(3, image.GetPixelIndex(3, 2));
+  RecordBytes rle4 = InfoHeader(5, 1, 4, 2, 16);
+  rle4.Zeros(64).Raw("\x03\x12\x00\x03\x45\x60\x00\x01", 8);
+  ASSERT_TRUE(Decode(image, rle4.Data(), 1)) << image.GetLastError();
+  EXPECT_EQ(1, image.GetPixelIndex(0, 0));
+  EXPECT_EQ(2, image.GetPixelIndex(1, 0));
+  EXPECT_EQ(1, image.GetPixelIndex(2, 0));
+  EXPECT_EQ(4, image.GetPixelIndex(3, 0));
+  EXPECT_EQ(5, image.GetPixelIndex(4, 0));
+}
+
+TEST(DibCodecs, TgaRunsCrossRowsAndTypeZeroFallsBack)
+{
+  RecordBytes tga;
+  tga.Raw("\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12).Raw("\x02\x00\x02\x00\x18\x20", 6);
+  tga.Raw("\x82\x01\x02\x03", 4).Raw("\x00\x09\x08\x07", 4);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, tga.Data(), 0)) << image.GetLastError();
+  EXPECT_EQ(uint32_t(CDibImage::TypeTGA), image.GetType());
+  // Top-down: the first stored row is the top one.
+  EXPECT_EQ(3, image.GetPixelColor(0, 1).rgbRed);
+  EXPECT_EQ(3, image.GetPixelColor(1, 1).rgbRed);
+  EXPECT_EQ(3, image.GetPixelColor(0, 0).rgbRed);  // the run's third pixel
+  EXPECT_EQ(7, image.GetPixelColor(1, 0).rgbRed);
+  CDibImage none;
+  EXPECT_FALSE(Decode(none, std::vector<uint8_t>{ 1, 2, 3 }, 0));
+  EXPECT_STREQ("Decode: Unknown or wrong format", none.GetLastError());
+}
+
+TEST(DibCodecs, MemoryFileBounds)
+{
+  CDibMemFile file("abc", 3);
+  EXPECT_TRUE(file.Seek(10, 0));
+  char byte;
+  EXPECT_EQ(0u, file.Read(&byte, 1, 1));
+  EXPECT_TRUE(file.Error());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_FALSE(file.Seek(-1, 0));
+  EXPECT_FALSE(file.Seek(0, 3));
+  CDibMemFile grown;
+  ASSERT_TRUE(grown.Open());
+  std::vector<uint8_t> block(5000, 1);
+  EXPECT_EQ(1u, grown.Write(block.data(), block.size(), 1));
+  EXPECT_EQ(5000, grown.Size());
+  EXPECT_EQ(-1, CDibMemFile().Size());
+}
+
+TEST(DibCodecs, LyingHeadersAreRefused)
+{
+  struct Case { const char * what; RecordBytes bytes; };
+  std::vector<Case> cases;
+  cases.push_back({ "huge size", InfoHeader(1 << 20, 1 << 20, 24, 0) });
+  cases.push_back({ "pixels missing", InfoHeader(100, 100, 24, 0) });
+  RecordBytes palette = InfoHeader(2, 2, 8, 0, 300);
+  palette.Zeros(300 * 4 + 8);
+  cases.push_back({ "palette larger than the depth", palette });
+  RecordBytes shortPalette = InfoHeader(2, 2, 8, 0, 200);
+  cases.push_back({ "palette cut", shortPalette });
+  cases.push_back({ "bad header size", RecordBytes().U32(20).Zeros(60) });
+  RecordBytes tga;
+  tga.Raw("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\x18\x00", 18);
+  cases.push_back({ "TGA pixels missing", tga });
+  for (Case & test : cases) {
+    CDibImage image;
+    EXPECT_FALSE(Decode(image, test.bytes.Data(), 0)) << test.what;
+    EXPECT_FALSE(image.IsValid()) << test.what;
+  }
+}
+
+// Random damage to valid BMP and TGA files: every decode ends with a result.
+TEST(DibCodecs, DamagedFilesNeverCrash)
+{
+  std::vector<std::vector<uint8_t>> files;
+  for (uint32_t bits : { 1u, 4u, 8u, 24u }) {
+    CDibImage image(13, 9, bits, 0);
+    image.SetGrayPalette();
+    files.push_back(Encoded(image, 1));
+    if (bits >= 8)
+      files.push_back(Encoded(image, 2));
+  }
+  RecordBytes rle = InfoHeader(4, 3, 8, 1, 4);
+  rle.Zeros(16).Raw("\x03\x02\x00\x00\x00\x02\x01\x01\x00\x03\x01\x02\x03\x00\x00\x01", 16);
+  files.push_back(rle.Data());
+  uint32_t seed = 99;
+  auto next = [&]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = files[size_t(round) % files.size()];
+    if (round % 5 == 0)
+      bytes.resize(next() % bytes.size());
+    else
+      for (int i = 0; i < 3; ++i)
+        bytes[next() % bytes.size()] = uint8_t(next());
+    CDibImage image;
+    bool decoded = Decode(image, bytes, round % 3);
+    EXPECT_EQ(decoded, image.IsValid());
+    if (!decoded) {
+      EXPECT_STRNE("", image.GetLastError());
+    }
+  }
+}
+
+} // namespace
