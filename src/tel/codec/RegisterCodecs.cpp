@@ -2,6 +2,7 @@
 
 #include "tel/StandardFormats.h"
 #include "tel/codec/g711codec.h"
+#include "tel/codec/ilbccodec.h"
 
 void TelRegisterCodecs()
 {
@@ -25,4 +26,8 @@ void TelRegisterCodecs()
   TelRegisterTranscoder<Tel_PCM_G711_uLaw>(GetTelPCM16(), GetTelG711uLaw());
   TelRegisterTranscoder<Tel_G711_ALaw_PCM>(GetTelG711ALaw(), GetTelPCM16());
   TelRegisterTranscoder<Tel_PCM_G711_ALaw>(GetTelPCM16(), GetTelG711ALaw());
+  TelRegisterTranscoder<Tel_iLBC_13k3_PCM>(GetTeliLBC13k3(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_iLBC_15k2_PCM>(GetTeliLBC15k2(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_iLBC_13k3>(GetTelPCM16(), GetTeliLBC13k3());
+  TelRegisterTranscoder<Tel_PCM_iLBC_15k2>(GetTelPCM16(), GetTeliLBC15k2());
 }
