@@ -75,7 +75,7 @@ endfunction()
 # add_test_suite(<name> DIR <dir> DEPS <target>... [LABELS <label>...] [PEERS])
 # One test executable of every source in tests/<dir>, run under Wine by CTest.
 # LABELS: "display" when the suite needs a display, "sound" when it needs sound
-# devices; the test command starts Xvfb or PulseAudio only for those.
+# devices (run alone); the test command starts Xvfb or PulseAudio only for those.
 # PEERS: the suite talks to the loopback peers of scripts/peers.sh.
 function(add_test_suite name)
   cmake_parse_arguments(ARG "PEERS" "DIR" "DEPS;LABELS" ${ARGN})
@@ -89,6 +89,11 @@ function(add_test_suite name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED runner)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  # Real-time audio through the sound server glitches when other suites load
+  # the machine: sound suites run alone.
+  if("sound" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
   if(ARG_PEERS)
     add_peer_fixture()

@@ -9,17 +9,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-PACKAGES=(
-  cmake make ccache dpkg-dev file
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 xvfb xauth pulseaudio libpulse0:i386
-  googletest
-  stun-server python3 iproute2
-  sox espeak-ng libgsm-tools
-  g++ liblzo2-dev imagemagick
-  gcc libc6-dev libspandsp-dev libgsm1-dev
-)
+# The packages to install: every word of scripts/packages/*.txt outside comments.
+mapfile -t PACKAGES < <(sed 's/#.*//' "$ROOT"/scripts/packages/*.txt | tr -s ' \t' '\n' | sed '/^$/d')
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -63,8 +54,14 @@ install_packages() {
 fetch_source() {
   local pkg=$1
   mkdir -p "$DEPS/src"
-  local dir
+  local dir dsc
   dir=$(find "$DEPS/src" -maxdepth 1 -mindepth 1 -type d -name "$2*" | head -n1)
+  dsc=$(find "$DEPS/src" -maxdepth 1 -name "${pkg}_*.dsc" | head -n1)
+  if [ -z "$dir" ] && [ -n "$dsc" ]; then
+    # Unpacked afresh from the source package fetched before.
+    (cd "$DEPS/src" && dpkg-source -x "$(basename "$dsc")" >/dev/null 2>&1) || true
+    dir=$(find "$DEPS/src" -maxdepth 1 -mindepth 1 -type d -name "$2*" | head -n1)
+  fi
   if [ -z "$dir" ]; then
     (cd "$DEPS/src" && apt-get source -qq "$pkg" >/dev/null 2>&1)
     dir=$(find "$DEPS/src" -maxdepth 1 -mindepth 1 -type d -name "$2*" | head -n1)
@@ -90,9 +87,29 @@ autotools_build() {
   quietly "$dir" make install
 }
 
+# TRE is built with the project's own patches (scripts/patches/tre, applied in
+# name order) and with its working memory on the heap rather than the stack.
+# A stamp records the patches and options the library was built with: when
+# they change, the source is unpacked afresh and the library rebuilt.
+TRE_OPTIONS=(--disable-nls --disable-agrep --without-alloca --disable-approx)
+
+tre_build_stamp() {
+  { printf '%s\n' "${TRE_OPTIONS[@]}"; cat "$ROOT"/scripts/patches/tre/*.patch; } | sha256sum | cut -d' ' -f1
+}
+
 build_tre() {
-  [ -f "$DEPS/lib/libtre.a" ] && return
-  autotools_build "$(fetch_source tre tre-)" --disable-nls --disable-agrep
+  local stamp; stamp=$(tre_build_stamp)
+  if [ -f "$DEPS/lib/libtre.a" ] && [ "$(cat "$DEPS/tre.stamp" 2>/dev/null)" = "$stamp" ]; then
+    return
+  fi
+  rm -rf "$DEPS/tre.stamp" "$DEPS"/src/tre-*/
+  local dir; dir=$(fetch_source tre tre-)
+  local patch
+  for patch in "$ROOT"/scripts/patches/tre/*.patch; do
+    quietly "$dir" patch -p1 --forward --no-backup-if-mismatch -i "$patch"
+  done
+  autotools_build "$dir" "${TRE_OPTIONS[@]}"
+  echo "$stamp" >"$DEPS/tre.stamp"
 }
 
 build_lzo() {
@@ -109,10 +126,13 @@ build_gsm() {
   cp "$dir/inc/gsm.h" "$DEPS/include/gsm/"
 }
 
-build_deps() { # arch
+build_deps() { # arch; runs in a subshell of its own
   HOST=$1-w64-mingw32
   DEPS=$BUILD_DIR/deps/$1
   mkdir -p "$DEPS"
+  # Build trees may share these libraries: one set-up builds them at a time.
+  exec 9>"$DEPS/.lock"
+  flock 9
   build_tre
   build_lzo
   build_gsm

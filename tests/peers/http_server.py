@@ -25,6 +25,11 @@ Paths:
   /negative-length       Content-Length -5
   /huge-chunk            a chunk size that overflows 64 bits
   /big-chunk             a chunk of 32 MiB announced
+  /bad-chunk-size        a chunk-size line that is not hexadecimal
+  /bad-chunk-end         chunk data followed by other bytes than CR LF
+  /two-lengths           two Content-Length fields with different values
+  /negative-status       a status line with the code -5
+  /many-headers          201 header lines
   /version               version document; the message echoes the query and User-Agent
   /slow                  no reply: waits until the client goes away (at most 60 s)
 """
@@ -131,6 +136,16 @@ class Handler(BaseHTTPRequestHandler):
             self.raw(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1FFFFFFFFFFFFFFFF\r\nxx")
         elif path == "/big-chunk":
             self.raw(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2000000\r\nxx")
+        elif path == "/bad-chunk-size":
+            self.raw(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n")
+        elif path == "/bad-chunk-end":
+            self.raw(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXY0\r\n\r\n")
+        elif path == "/two-lengths":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhelloXY")
+        elif path == "/negative-status":
+            self.raw(b"HTTP/1.1 -5 Odd\r\nContent-Length: 2\r\n\r\nok")
+        elif path == "/many-headers":
+            self.raw(b"HTTP/1.1 200 OK\r\n" + b"Set-Cookie: a=b\r\n" * 201 + b"Content-Length: 2\r\n\r\nok")
         elif path == "/version":
             query = parse_qs(url.query)
             message = "product=%s version=%s agent=%s" % (

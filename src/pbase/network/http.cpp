@@ -1,6 +1,7 @@
 #include "pbase/network/http.h"
 
 #include "pbase/core/ptime.h"
+#include "pbase/core/string/ascii.h"
 #include "pbase/core/string/sstream.h"
 #include "pbase/network/sockets/ipsock.h"
 #include "pbase/network/url.h"
@@ -23,6 +24,9 @@ const int MaxRedirects = 11;
 // Bytes read at a time from a body that ends with the connection.
 const PINDEX BodyBlockSize = 2048;
 
+// Why a reply fails whose header block or trailer passes the limits.
+const char * const HeadersTooLarge = "Reply headers too large";
+
 int DigitValue(char c, unsigned base)
 {
   int value = 99;
@@ -35,23 +39,81 @@ int DigitValue(char c, unsigned base)
   return value < static_cast<int>(base) ? value : -1;
 }
 
-// The number formed by the digits (in the base) that follow any leading
-// blanks, and how many digits there were. False when the number passes the
-// largest body size.
-bool ReadLength(const PString & text, unsigned base, PINDEX & value, PINDEX & digits)
+bool IsBlank(char c)
 {
-  const char * p = text;
-  while (*p == ' ' || *p == '\t')
-    ++p;
+  return c == ' ' || c == '\t';
+}
 
+const char * SkipBlanks(const char * p)
+{
+  while (IsBlank(*p))
+    ++p;
+  return p;
+}
+
+// The number formed by the digits (in the base) that start the text, and
+// where they end (the text itself when there are none). False when the
+// number passes the largest body size.
+bool ReadLength(const char * text, unsigned base, PINDEX & value, const char * & end)
+{
   value = 0;
-  digits = 0;
-  for (int digit; (digit = DigitValue(*p, base)) >= 0; ++p, ++digits) {
+  for (end = text; ; ++end) {
+    const int digit = DigitValue(*end, base);
+    if (digit < 0)
+      return true;
     if (value > (PHTTPClient::MaxContentSize - digit) / static_cast<PINDEX>(base))
       return false;
     value = value * static_cast<PINDEX>(base) + digit;
   }
-  return true;
+}
+
+// A Content-Length field: one decimal number, or the same number several
+// times (repeated fields arrive joined by LF; a list separates them by
+// commas). Differing numbers leave the body's end unknown (RFC 7230 3.3.3).
+// False for that, for anything but digits, and for lengths past the largest
+// body.
+bool ParseContentLength(const PString & field, PINDEX & length)
+{
+  const PStringArray items = field.Split("\n,");
+  for (PINDEX i = 0; i < items.GetSize(); ++i) {
+    const PString item = items[i].Trim();
+    PINDEX value;
+    const char * end;
+    if (!ReadLength(item, 10, value, end) || end == static_cast<const char *>(item) || *end != '\0' ||
+        (i > 0 && value != length))
+      return false;
+    length = value;
+  }
+  return items.GetSize() > 0;
+}
+
+enum class ChunkSize { Valid, Invalid, TooLarge };
+
+// A chunk-size line: hexadecimal digits, then nothing but blanks or a ";"
+// extension.
+ChunkSize ParseChunkSize(const PString & line, PINDEX & size)
+{
+  const char * start = SkipBlanks(line);
+  const char * end;
+  if (!ReadLength(start, 16, size, end))
+    return ChunkSize::TooLarge;
+  end = SkipBlanks(end);
+  return end != start && (*end == '\0' || *end == ';') ? ChunkSize::Valid : ChunkSize::Invalid;
+}
+
+// The status code of a status line: three digits from 100 to 999; 0 for
+// anything else, which could pass for one of the client's own negative codes.
+int ParseStatusCode(const PString & text)
+{
+  if (text.GetLength() != 3)
+    return 0;
+  int code = 0;
+  for (PINDEX i = 0; i < 3; ++i) {
+    if (!PAsciiIsDigit(text[i]))
+      return 0;
+    code = code * 10 + (text[i] - '0');
+  }
+  return code >= 100 ? code : 0;
 }
 
 // Room for more bytes after the first used ones (together at most the
@@ -95,6 +157,8 @@ PURL RedirectTarget(const PURL & current, const PString & location)
 PHTTP::PHTTP()
   : PInternetProtocol("www 80", NumCommands, CommandNames)
 {
+  // No line of a reply may be longer than its whole header block.
+  SetMaxLineLength(PMIMEInfo::MaxBlockSize);
 }
 
 const PCaselessString & PHTTP::ContentLengthTag()
@@ -151,7 +215,7 @@ PINDEX PHTTP::ParseResponse(const PString & line)
   lastResponseInfo = line.Left(space);
   const PINDEX reason = line.Find(' ', space + 1);
   const PString code = reason != PMaxIndex ? line.Substring(space + 1, reason - 1) : line.Mid(space + 1);
-  lastResponseCode = static_cast<int>(code.AsInteger());
+  lastResponseCode = ParseStatusCode(code);
   if (lastResponseCode == 0)
     lastResponseCode = 500;
   if (reason != PMaxIndex)
@@ -255,7 +319,9 @@ bool PHTTPClient::ReadResponse(PMIMEInfo & replyMIME)
   }
 
   lastResponseCode = -1;
-  if (GetErrorCode(ReadGroup) != ErrNone)
+  if (GetErrorCode(ReadGroup) == ErrBufferTooSmall)
+    lastResponseInfo = HeadersTooLarge;
+  else if (GetErrorCode(ReadGroup) != ErrNone)
     lastResponseInfo = GetErrorText(ReadGroup);
   else {
     lastResponseInfo = "Premature shutdown";
@@ -274,8 +340,8 @@ bool PHTTPClient::ReadContentBody(PMIMEInfo & replyMIME, PBYTEArray & body)
 
   // A length wins over any other coding.
   if (replyMIME.Contains(ContentLengthTag())) {
-    PINDEX length, digits;
-    if (!ReadLength(replyMIME.GetValueOr(ContentLengthTag()), 10, length, digits) || digits == 0)
+    PINDEX length = 0;
+    if (!ParseContentLength(replyMIME.GetValueOr(ContentLengthTag()), length))
       return FailBody("Invalid Content-Length");
     if (length == 0)
       return true;
@@ -310,23 +376,33 @@ bool PHTTPClient::ReadChunkedBody(PMIMEInfo & replyMIME, PBYTEArray & body)
   PINDEX total = 0;
   PString line;
   for (;;) {
-    if (!ReadLine(line))
-      return false;
-
-    // Anything after the hex digits (";" extensions) is ignored.
-    PINDEX size, digits;
-    if (!ReadLength(line, 16, size, digits) || size > MaxContentSize - total) {
+    if (!ReadLine(line)) {
+      // The body may have grown past the bytes that arrived.
       body.SetSize(total);
-      return FailBody("Reply body too large");
+      if (GetErrorCode(ReadGroup) == ErrBufferTooSmall)
+        return FailBody("Invalid chunk size");
+      return false;
+    }
+
+    // A ";" extension after the size is ignored.
+    PINDEX size;
+    const ChunkSize parsed = ParseChunkSize(line, size);
+    if (parsed != ChunkSize::Valid || size > MaxContentSize - total) {
+      body.SetSize(total);
+      return FailBody(parsed == ChunkSize::Invalid ? "Invalid chunk size" : "Reply body too large");
     }
 
     if (size == 0) {
       body.SetSize(total);
-      // The trailer ends with the first line that is not a header line.
-      do {
-        if (!ReadLine(line))
-          return false;
-      } while (replyMIME.AddMIME(line));
+      // The trailer is a header block of its own, added to the reply's.
+      PMIMEInfo trailer;
+      if (!trailer.ReadFromChannel(*this)) {
+        if (GetErrorCode(ReadGroup) == ErrBufferTooSmall)
+          return FailBody(HeadersTooLarge);
+        return false;
+      }
+      for (PINDEX i = 0; i < trailer.GetSize(); ++i)
+        replyMIME.AddMIME(trailer.GetKeyAt(i), trailer.GetDataAt(i));
       return true;
     }
 
@@ -337,9 +413,20 @@ bool PHTTPClient::ReadChunkedBody(PMIMEInfo & replyMIME, PBYTEArray & body)
     }
     const bool complete = ReadBlock(chunk, size);
     total += GetLastReadCount();
-    if (!complete || !ReadLine(line)) {
+    if (!complete) {
       body.SetSize(total);
       return false;
+    }
+
+    // The chunk's data ends with CR LF (a bare LF is tolerated).
+    int c = ReadChar();
+    if (c == '\r')
+      c = ReadChar();
+    if (c != '\n') {
+      body.SetSize(total);
+      if (c < 0)
+        return false;  // cut short
+      return FailBody("Invalid chunk end");
     }
   }
 }

@@ -27,6 +27,7 @@ PInternetProtocol::PInternetProtocol(const char * service, PINDEX cmdCount, char
   , commandNames(cmdCount, cmdNames, true)
   , unReadCount(0)
   , readLineTimeout(0, 10)
+  , maxLineLength(PMaxIndex)
   , lastResponseCode(-1)
 {
   SetReadTimeout(PTimeInterval(0, 0, 10));
@@ -103,8 +104,13 @@ bool PInternetProtocol::ReadLine(PString & line, bool allowContinuation)
 
   PCharArray text;
   PINDEX count = 0;
+  PINDEX taken = 0;  // every character of the line, backspaces too
   bool gotEnd = false;
   while (c >= 0 && !gotEnd) {
+    if (c != '\n' && c != '\r' && ++taken > maxLineLength) {
+      SetErrorValues(ErrBufferTooSmall, 0, ReadGroup);
+      break;
+    }
     if (unReadCount == 0)
       ReadAhead();
 

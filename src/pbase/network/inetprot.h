@@ -32,7 +32,10 @@ class PInternetProtocol : public PIndirectChannel
     // Reads one line ended by LF, CR, CR LF or CR CR LF, honouring backspace
     // and DEL. With continuation, a line that follows and starts with a space
     // or tab is joined to it. True when a line end was seen; a line cut off
-    // by the end of input answers false but still delivers its text.
+    // by the end of input answers false but still delivers its text. A line
+    // that takes more characters than the longest line allowed (joined lines
+    // and the characters backspace removes included) answers false with
+    // ErrBufferTooSmall in the read group.
     virtual bool ReadLine(PString & line, bool allowContinuation = false);
 
     // Pushes characters back: the most recent piece is read first, each piece
@@ -81,6 +84,10 @@ class PInternetProtocol : public PIndirectChannel
     void SetReadLineTimeout(const PTimeInterval & timeout) { readLineTimeout = timeout; }
     const PTimeInterval & GetReadLineTimeout() const { return readLineTimeout; }
 
+    // The most characters ReadLine takes for one line; none by default.
+    void SetMaxLineLength(PINDEX length) { maxLineLength = length; }
+    PINDEX GetMaxLineLength() const { return maxLineLength; }
+
   protected:
     // defaultService: "name port" used when no port is given. The command
     // words compare without case.
@@ -94,6 +101,7 @@ class PInternetProtocol : public PIndirectChannel
     PCharArray unReadBuffer;    // pushed-back characters, next one last
     PINDEX unReadCount;
     PTimeInterval readLineTimeout;
+    PINDEX maxLineLength;
     int lastResponseCode;
     PString lastResponseInfo;
 

@@ -4,6 +4,10 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +20,55 @@ bool IsLineEnd(char c)
 {
   return c == '\0' || c == '\r' || c == '\n';
 }
+
+// The trimmed name and value of a "name: value" line; false without ':'.
+bool SplitField(const PString & line, PString & name, PString & value)
+{
+  const PINDEX colon = line.Find(':');
+  if (colon == PMaxIndex)
+    return false;
+  name = line.Left(colon).Trim();
+  value = line.Mid(colon + 1).Trim();
+  return true;
+}
+
+// Gathers header lines and stores them as fields, the values of a repeated
+// name joined by LF. Joining each value as it arrives would copy the value
+// so far every time: time growing with the square of the repeats.
+class FieldCollector
+{
+  public:
+    // False for a line without ':'.
+    bool Add(const PString & line)
+    {
+      PString name, value;
+      if (!SplitField(line, name, value))
+        return false;
+
+      const std::string key(static_cast<const char *>(name.ToLower()));
+      const auto known = positions.find(key);
+      if (known == positions.end()) {
+        positions.emplace(key, fields.size());
+        fields.emplace_back(name, std::string(static_cast<const char *>(value)));
+      }
+      else {
+        std::string & joined = fields[known->second].second;
+        joined += '\n';
+        joined += static_cast<const char *>(value);
+      }
+      return true;
+    }
+
+    void StoreIn(PMIMEInfo & info) const
+    {
+      for (const auto & field : fields)
+        info.AddMIME(field.first, PString(field.second.c_str()));
+    }
+
+  private:
+    std::vector<std::pair<PString, std::string>> fields;  // in arrival order
+    std::unordered_map<std::string, size_t> positions;     // lower-case name -> field
+};
 
 } // namespace
 
@@ -43,6 +96,7 @@ void PMIMEInfo::ReadFrom(std::istream & strm)
 {
   RemoveAll();
 
+  FieldCollector fields;
   PString collected;
   while (!strm.bad()) {
     PString line;
@@ -53,14 +107,15 @@ void PMIMEInfo::ReadFrom(std::istream & strm)
       collected += line;
     else {
       if (!collected.IsEmpty())
-        AddMIME(collected);
+        fields.Add(collected);
       collected = line;
     }
     if (!strm.good())
       break;
   }
   if (!collected.IsEmpty())
-    AddMIME(collected);
+    fields.Add(collected);
+  fields.StoreIn(*this);
 }
 
 void PMIMEInfo::Read(const char * text, PINDEX length)
@@ -69,22 +124,24 @@ void PMIMEInfo::Read(const char * text, PINDEX length)
   if (text == nullptr || length <= 0)
     return;
 
+  FieldCollector fields;
   const char * end = text + length;
   const char * p = text;
   for (;;) {
     while (p < end && IsWhiteSpace(*p))
       ++p;
     if (p >= end || *p == '\0')
-      return;
+      break;
 
     const char * lineEnd = p;
     while (lineEnd < end && !IsLineEnd(*lineEnd))
       ++lineEnd;
-    AddMIME(PString(p, static_cast<PINDEX>(lineEnd - p)));
+    fields.Add(PString(p, static_cast<PINDEX>(lineEnd - p)));
     if (lineEnd >= end || *lineEnd == '\0')
-      return;
+      break;
     p = lineEnd + 1;
   }
+  fields.StoreIn(*this);
 }
 
 bool PMIMEInfo::SetAt(const PString & key, const PString & value)
@@ -110,10 +167,8 @@ bool PMIMEInfo::SetInteger(const PString & key, DWORD value)
 
 bool PMIMEInfo::AddMIME(const PString & line)
 {
-  const PINDEX colon = line.Find(':');
-  if (colon == PMaxIndex)
-    return false;
-  return AddMIME(line.Left(colon).Trim(), line.Mid(colon + 1).Trim());
+  PString name, value;
+  return SplitField(line, name, value) && AddMIME(name, value);
 }
 
 bool PMIMEInfo::AddMIME(const PString & name, const PString & value)
@@ -129,12 +184,23 @@ bool PMIMEInfo::ReadFromChannel(PInternetProtocol & protocol)
 {
   RemoveAll();
 
+  FieldCollector fields;
+  PINDEX size = 0;
+  bool complete = false;
   PString line;
-  for (;;) {
-    if (!protocol.ReadLine(line, true))
-      return false;
-    if (line.IsEmpty())
-      return true;
-    AddMIME(line);
+  for (PINDEX lines = 0; protocol.ReadLine(line, true); ++lines) {
+    if (line.IsEmpty()) {
+      complete = true;
+      break;
+    }
+    size += line.GetLength();
+    if (lines >= MaxBlockLines || size > MaxBlockSize) {
+      protocol.SetErrorValues(PChannel::ErrBufferTooSmall, 0, PChannel::ReadGroup);
+      break;
+    }
+    fields.Add(line);
   }
+  // What arrived before a failure is kept.
+  fields.StoreIn(*this);
+  return complete;
 }

@@ -12,6 +12,11 @@ class PMIMEInfo : public PStringDictionary<PCaselessString>
   PCLASSINFO(PMIMEInfo, PStringDictionary<PCaselessString>)
 
   public:
+    // The most a header block read from a connection may hold: the
+    // characters of its lines, and the lines.
+    static constexpr PINDEX MaxBlockSize = 64 * 1024;
+    static constexpr PINDEX MaxBlockLines = 200;
+
     PMIMEInfo() { }
     PMIMEInfo(const PMIMEInfo & info) : PStringDictionary<PCaselessString>(info) { }
     PMIMEInfo & operator=(const PMIMEInfo & info) { AssignContents(info); return *this; }
@@ -52,7 +57,9 @@ class PMIMEInfo : public PStringDictionary<PCaselessString>
 
     // Replaces the fields with the header lines read from the protocol, with
     // continuation lines joined, up to the empty line. False when reading
-    // failed before it.
+    // failed before it, or when the block passed MaxBlockSize or
+    // MaxBlockLines (the protocol's read group then holds
+    // ErrBufferTooSmall).
     bool ReadFromChannel(PInternetProtocol & protocol);
 
   protected:

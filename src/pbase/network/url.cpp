@@ -27,13 +27,18 @@ bool IsSchemeCharacter(char c)
 }
 
 // The decimal number at the start of the text (digits up to the first
-// non-digit, 0 when none), kept in 16 bits.
-WORD ParsePortNumber(const char * text)
+// non-digit, 0 when none). False for a number past the largest port, which
+// would otherwise wrap round to another port.
+bool ParsePortNumber(const char * text, WORD & port)
 {
   unsigned value = 0;
-  for (; PAsciiIsDigit(*text); ++text)
+  for (; PAsciiIsDigit(*text); ++text) {
     value = value * 10 + static_cast<unsigned>(*text - '0');
-  return static_cast<WORD>(value);
+    if (value > 65535)
+      return false;
+  }
+  port = static_cast<WORD>(value);
+  return true;
 }
 
 // A bracketed IPv6 literal is held without its brackets.
@@ -137,9 +142,8 @@ PINDEX PURL::HashValue() const
   return urlString.HashValue();
 }
 
-bool PURL::Parse(const char * text, const char * defaultScheme)
+void PURL::ClearParts()
 {
-  urlString = text != nullptr ? text : "";
   scheme.MakeEmpty();
   username.MakeEmpty();
   password.MakeEmpty();
@@ -153,6 +157,12 @@ bool PURL::Parse(const char * text, const char * defaultScheme)
   path = PStringArray();
   paramVars = PStringToString();
   queryVars = PStringToString();
+}
+
+bool PURL::Parse(const char * text, const char * defaultScheme)
+{
+  urlString = text != nullptr ? text : "";
+  ClearParts();
 
   PINDEX start = 0;
   while (PAsciiIsSpace(urlString[start]))
@@ -183,8 +193,12 @@ bool PURL::Parse(const char * text, const char * defaultScheme)
     return false;  // only once the schemes are gone at process exit
 
   scheme = schemeInfo->GetName();
-  if (!schemeInfo->Parse(work, *this))
+  if (!schemeInfo->Parse(work, *this)) {
+    // A refused text leaves an empty URL, never a part of what it named.
+    urlString.MakeEmpty();
+    ClearParts();
     return false;
+  }
   return !urlString.IsEmpty();
 }
 
@@ -202,8 +216,8 @@ bool PURL::LegacyParse(const PString & url, const PURLLegacyScheme & schemeInfo)
       text.Delete(0, 2);
   }
 
-  if (!relativePath && schemeInfo.hasHostPort)
-    ParseHostPart(text, schemeInfo);
+  if (!relativePath && schemeInfo.hasHostPort && !ParseHostPart(text, schemeInfo))
+    return false;
 
   if (schemeInfo.hasQuery) {
     const PINDEX pos = text.Find('?');
@@ -287,12 +301,13 @@ bool PURL::ParseCallto(PString text)
       username = UntranslateString(text, LoginTranslation);
   }
 
-  SplitHostAndPort(hostname);
+  if (!SplitHostAndPort(hostname))
+    return false;
   password = paramVars.GetValueOr("password");
   return true;
 }
 
-void PURL::ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo)
+bool PURL::ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo)
 {
   PString endCharacters;
   if (schemeInfo.hasPath)
@@ -315,17 +330,25 @@ void PURL::ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo)
     text.Delete(0, end);
   }
 
+  // A user name has no unescaped "@": with a second one, where the host
+  // starts would be a guess.
+  const PINDEX at = hostPart.Find('@');
+  if (at != PMaxIndex && hostPart.Find('@', at + 1) != PMaxIndex)
+    return false;
+
   if (schemeInfo.hasUsername)
     ParseUserPassword(hostPart, schemeInfo);
 
   if (schemeInfo.defaultPort == 0) {
     hostname = WithoutBrackets(UntranslateString(hostPart, LoginTranslation));
-    return;
+    return true;
   }
 
-  SplitHostAndPort(hostPart);
+  if (!SplitHostAndPort(hostPart))
+    return false;
   if (hostname.IsEmpty() && schemeInfo.defaultToLocalHost)
     hostname = PIPSocket::GetHostName();
+  return true;
 }
 
 void PURL::ParseUserPassword(PString & hostPart, const PURLLegacyScheme & schemeInfo)
@@ -360,7 +383,7 @@ void PURL::ParseUserPassword(PString & hostPart, const PURLLegacyScheme & scheme
   hostPart.Delete(0, at + 1);
 }
 
-void PURL::SplitHostAndPort(const PString & hostAndPort)
+bool PURL::SplitHostAndPort(const PString & hostAndPort)
 {
   // A copy: the argument may be the host name field itself.
   const PString text = hostAndPort;
@@ -370,12 +393,12 @@ void PURL::SplitHostAndPort(const PString & hostAndPort)
   const PINDEX colon = text.Find(':', bracket == PMaxIndex ? 0 : bracket);
   if (colon == PMaxIndex) {
     hostname = WithoutBrackets(text);
-    return;
+    return true;
   }
 
   hostname = WithoutBrackets(text.Left(colon));
-  port = ParsePortNumber(text.Mid(colon + 1));
   portSupplied = true;
+  return ParsePortNumber(text.Mid(colon + 1), port);
 }
 
 void PURL::SetPathStr(const PString & pathText)

@@ -54,7 +54,8 @@ class PURL : public PObject
     // is not registered gives the first registered scheme unless a default
     // scheme is given; without any scheme name the default scheme (or
     // "http") parses the whole text. True when the scheme's parser accepted
-    // the text and the URL text is not empty.
+    // the text and the URL text is not empty; a text it refuses leaves the
+    // URL empty, text included.
     virtual bool Parse(const char * text, const char * defaultScheme = nullptr);
 
     PString AsString(UrlFormat format = FullURL) const;
@@ -86,7 +87,8 @@ class PURL : public PObject
     // it has no host name.
     void Recalculate();
 
-    // The table-driven parser and printer of the scheme objects.
+    // The table-driven parser and printer of the scheme objects. The parser
+    // refuses a port past 65535 and a host part with more than one "@".
     bool LegacyParse(const PString & text, const PURLLegacyScheme & schemeInfo);
     PString LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeInfo) const;
 
@@ -121,11 +123,14 @@ class PURL : public PObject
     PStringToString queryVars;  // the "?" variables
 
   private:
-    // The parts of LegacyParse.
+    // Every part but the URL text made empty.
+    void ClearParts();
+
+    // The parts of LegacyParse; false when the text is refused.
     bool ParseCallto(PString text);
-    void ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo);
+    bool ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo);
     void ParseUserPassword(PString & hostPart, const PURLLegacyScheme & schemeInfo);
-    void SplitHostAndPort(const PString & hostPart);
+    bool SplitHostAndPort(const PString & hostPart);
 
     void CopyFrom(const PURL & other);
 };

@@ -6,6 +6,7 @@
 #include "tel/codec/g726codec.h"
 #include "tel/codec/g729codec_dsp.h"
 #include "tel/codec/gsmcodec.h"
+#include "tel/codec/ilbccodec.h"
 
 void TelRegisterCodecs()
 {
@@ -47,4 +48,9 @@ void TelRegisterCodecs()
   TelRegisterTranscoder<Tel_DSP_PCM_G723>(GetTelPCM16(), GetTelG7231());
   TelRegisterTranscoder<Tel_DSP_G729_PCM>(GetTelG729(), GetTelPCM16());
   TelRegisterTranscoder<Tel_DSP_PCM_G729>(GetTelPCM16(), GetTelG729());
+
+  TelRegisterTranscoder<Tel_iLBC_13k3_PCM>(GetTeliLBC13k3(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_iLBC_15k2_PCM>(GetTeliLBC15k2(), GetTelPCM16());
+  TelRegisterTranscoder<Tel_PCM_iLBC_13k3>(GetTelPCM16(), GetTeliLBC13k3());
+  TelRegisterTranscoder<Tel_PCM_iLBC_15k2>(GetTelPCM16(), GetTeliLBC15k2());
 }

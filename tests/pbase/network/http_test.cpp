@@ -70,7 +70,17 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusLines, ::testing::Values(
   StatusCase{ "HTTP/1.1 204", 204, "HTTP/1.1" },
   StatusCase{ "HTTP/1.0 0 Zero", 500, "HTTP/1.0 Zero" },
   StatusCase{ "HTTP/1.1 abc text", 500, "HTTP/1.1 text" },
-  StatusCase{ "Garbage", 500, "Bad response" }));
+  StatusCase{ "Garbage", 500, "Bad response" },
+  // Only three digits from 100 to 999 are a status: nothing else may pass
+  // for one of the client's own (negative) codes.
+  StatusCase{ "HTTP/1.1 100 Continue", 100, "HTTP/1.1 Continue" },
+  StatusCase{ "HTTP/1.1 999 Top", 999, "HTTP/1.1 Top" },
+  StatusCase{ "HTTP/1.1 -5 Negative", 500, "HTTP/1.1 Negative" },
+  StatusCase{ "HTTP/1.1 -1", 500, "HTTP/1.1" },
+  StatusCase{ "HTTP/1.1 2147483647 Big", 500, "HTTP/1.1 Big" },
+  StatusCase{ "HTTP/1.1 99 Low", 500, "HTTP/1.1 Low" },
+  StatusCase{ "HTTP/1.1 1000 High", 500, "HTTP/1.1 High" },
+  StatusCase{ "HTTP/1.1 20x Junk", 500, "HTTP/1.1 Junk" }));
 
 struct ReplyCase
 {
@@ -118,7 +128,38 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::Values(
              true, "hello", nullptr },
   ReplyCase{ "ChunkedAnyCase", Ok + "Transfer-Encoding: ChunKED\r\n\r\n5;ext=1\r\nhello\r\n6\r\n world\r\n"
                                     "0\r\nX-Trailer: yes\r\n\r\n", true, 200, true, "hello world", nullptr },
-  ReplyCase{ "ChunkSizeNotHex", Ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", true, 200, true, "", nullptr },
+  ReplyCase{ "ChunkSizeNotHex", Ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", true, -1, false, "",
+             "Invalid chunk size" },
+  ReplyCase{ "ChunkSizeWithJunk", Ok + "Transfer-Encoding: chunked\r\n\r\n5zz\r\nhello\r\n0\r\n\r\n", true, -1, false,
+             "", "Invalid chunk size" },
+  ReplyCase{ "ChunkSizeLineEmpty", Ok + "Transfer-Encoding: chunked\r\n\r\n\r\nhello\r\n0\r\n\r\n", true, -1, false,
+             "", "Invalid chunk size" },
+  ReplyCase{ "ChunkExtensionAfterBlanks", Ok + "Transfer-Encoding: chunked\r\n\r\n5 ;a=b\r\nhello\r\n0\r\n\r\n", true,
+             200, true, "hello", nullptr },
+  ReplyCase{ "ChunkDataNotEndedByCrLf", Ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhelloXY0\r\n\r\n", true, -1,
+             false, "hello", "Invalid chunk end" },
+  ReplyCase{ "CutAfterChunks", Ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n3\r\ndef\r\n1\r\ng\r\n", true, 200,
+             false, "abcdefg", nullptr },
+  ReplyCase{ "ChunkSizeLineTooLong", Ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n" + std::string(70000, '0') +
+             "1\r\ny\r\n0\r\n\r\n", true, -1, false, "x", "Invalid chunk size" },
+  ReplyCase{ "ChunkDataEndedByLf", Ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\n1\r\n!\r\n0\r\n\r\n", true,
+             200, true, "hello!", nullptr },
+  ReplyCase{ "DifferingLengths", Ok + "Content-Length: 5\r\nContent-Length: 7\r\n\r\nhelloXY", true, -1, false, "",
+             "Invalid Content-Length" },
+  ReplyCase{ "RepeatedEqualLengths", Ok + "Content-Length: 5\r\ncontent-length: 5\r\n\r\nhelloXY", true, 200, true,
+             "hello", nullptr },
+  ReplyCase{ "LengthList", Ok + "Content-Length: 5, 5\r\n\r\nhelloXY", true, 200, true, "hello", nullptr },
+  ReplyCase{ "LengthWithJunk", Ok + "Content-Length: 5abc\r\n\r\nhello", true, -1, false, "", "Invalid Content-Length" },
+  ReplyCase{ "NegativeStatus", "HTTP/1.1 -5 Odd\r\nContent-Length: 2\r\n\r\nok", true, 500, true, "ok",
+             "HTTP/1.1 Odd" },
+  ReplyCase{ "TooManyHeaderLines", Ok + Repeated("Set-Cookie: a=b\r\n", 201) + "\r\n", false, -1, false, "",
+             "Reply headers too large" },
+  ReplyCase{ "HeaderLineTooLong", Ok + "X-Long: " + std::string(70000, 'x') + "\r\n\r\n", false, -1, false, "",
+             "Reply headers too large" },
+  ReplyCase{ "StatusLineTooLong", "HTTP/1.1 200 " + std::string(70000, 'x') + "\r\n\r\n", false, -1, false, "",
+             "Reply headers too large" },
+  ReplyCase{ "TooManyTrailerLines", Ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" +
+             Repeated("X-T: 1\r\n", 201) + "\r\n", true, -1, false, "x", "Reply headers too large" },
   ReplyCase{ "ToTheEnd", Ok + "\r\nall of it", true, 200, true, "all of it", nullptr },
   ReplyCase{ "UnknownCoding", Ok + "Transfer-Encoding: gzip\r\n\r\nxx", true, -1, false, "",
              "Unknown Transfer-Encoding extension" },
@@ -209,6 +250,19 @@ TEST(HTTPClient, NeedsAHostWithoutConnection)
   EXPECT_EQ("No host specified", client.GetLastResponseInfo());
 }
 
+TEST(HTTPClient, NeverConnectsToAPortThatWrapsRound)
+{
+  std::unique_ptr<PTCPSocket> listener = socket_test::MakeListener();
+  const unsigned wrapped = listener->GetPort() + 65536u;
+  PHTTPClient client;
+  PString document;
+  EXPECT_FALSE(client.GetTextDocument(PURL(psprintf("http://127.0.0.1:%u/", wrapped)), document));
+  EXPECT_EQ(400, client.GetLastResponseCode());
+  listener->SetReadTimeout(0);
+  PTCPSocket connection;
+  EXPECT_FALSE(connection.Accept(*listener));
+}
+
 TEST(HTTPClient, FailedConnectGivesMinusTwo)
 {
   PHTTPClient client;
@@ -267,7 +321,12 @@ INSTANTIATE_TEST_SUITE_P(Server, Fetches, ::testing::Values(
   FetchCase{ "HugeLength", "/huge-length", false, -1, "" },
   FetchCase{ "NegativeLength", "/negative-length", false, -1, "" },
   FetchCase{ "HugeChunk", "/huge-chunk", false, -1, "" },
-  FetchCase{ "BigChunk", "/big-chunk", false, -1, "" }),
+  FetchCase{ "BigChunk", "/big-chunk", false, -1, "" },
+  FetchCase{ "BadChunkSize", "/bad-chunk-size", false, -1, "" },
+  FetchCase{ "BadChunkEnd", "/bad-chunk-end", false, -1, "" },
+  FetchCase{ "TwoLengths", "/two-lengths", false, -1, "" },
+  FetchCase{ "NegativeStatus", "/negative-status", false, 500, "" },
+  FetchCase{ "ManyHeaders", "/many-headers", false, -1, "" }),
   [](const ::testing::TestParamInfo<FetchCase> & info) { return info.param.name; });
 
 TEST(HTTPClientServer, ReportsTheStatusText)

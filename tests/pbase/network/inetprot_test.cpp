@@ -296,11 +296,79 @@ TEST(MIMEInfo, ReadsHeaderBlockWithContinuationsFromProtocol)
   EXPECT_EQ('b', memory.protocol.ReadChar());
 }
 
+TEST(InternetProtocol, LinesLongerThanTheLimitFail)
+{
+  // Backspaces count: a peer cannot keep one line going for ever.
+  for (const char * input : { "abcdef\n", "ab\b\bcd\n", "x\r\n yzab\n" }) {
+    MemoryProtocol memory(input);
+    memory.protocol.SetMaxLineLength(5);
+    PString line;
+    EXPECT_FALSE(memory.protocol.ReadLine(line, true)) << input;
+    EXPECT_EQ(PChannel::ErrBufferTooSmall, memory.protocol.GetErrorCode(PChannel::ReadGroup)) << input;
+  }
+
+  MemoryProtocol memory("abcde\r\n" + std::string(100000, 'x') + "\n");
+  memory.protocol.SetMaxLineLength(5);
+  PString line;
+  EXPECT_TRUE(memory.protocol.ReadLine(line));
+  EXPECT_EQ("abcde", line);
+  memory.protocol.SetMaxLineLength(PMaxIndex);
+  EXPECT_TRUE(memory.protocol.ReadLine(line));
+  EXPECT_EQ(100000, line.GetLength());
+}
+
 TEST(MIMEInfo, ReadFromChannelFailsWithoutTheEmptyLine)
 {
   MemoryProtocol memory("A: 1\r\nB: 2\r\n");
   PMIMEInfo mime;
   EXPECT_FALSE(mime.ReadFromChannel(memory.protocol));
+}
+
+TEST(MIMEInfo, ReadFromChannelRefusesBlocksPastTheLimits)
+{
+  const std::string line = "Set-Cookie: n=v\r\n";
+  std::string lines;
+  for (PINDEX i = 0; i < PMIMEInfo::MaxBlockLines; ++i)
+    lines += line;
+  const std::string bigValue(PMIMEInfo::MaxBlockSize / 2, 'v');
+
+  struct Case { const char * name; std::string block; bool ok; };
+  const Case cases[] = {
+    { "AllowedLines", lines + "\r\n", true },
+    { "OneLineTooMany", lines + line + "\r\n", false },
+    { "AllowedSize", "A: " + bigValue + "\r\nB: " + bigValue.substr(10) + "\r\n\r\n", true },
+    { "TooLarge", "A: " + bigValue + "\r\nB: " + bigValue + "\r\n\r\n", false },
+  };
+  for (const Case & c : cases) {
+    MemoryProtocol memory(c.block);
+    PMIMEInfo mime;
+    EXPECT_EQ(c.ok, mime.ReadFromChannel(memory.protocol)) << c.name;
+    EXPECT_EQ(c.ok ? PChannel::ErrNone : PChannel::ErrBufferTooSmall,
+              memory.protocol.GetErrorCode(PChannel::ReadGroup)) << c.name;
+  }
+}
+
+TEST(MIMEInfo, ManyRepeatedFieldsJoinInArrivalOrder)
+{
+  std::string block;
+  std::string expected;
+  for (int i = 0; i < PMIMEInfo::MaxBlockLines; ++i) {
+    block += (i % 2 == 0 ? "Set-Cookie: c" : "set-cookie: c") + std::to_string(i) + "\r\n";
+    expected += (i > 0 ? "\n" : "") + ("c" + std::to_string(i));
+  }
+  MemoryProtocol memory(block + "\r\n");
+  PMIMEInfo mime;
+  ASSERT_TRUE(mime.ReadFromChannel(memory.protocol));
+  ASSERT_EQ(1, mime.GetSize());
+  EXPECT_EQ("Set-Cookie", Text(mime.GetKeyAt(0)));
+  EXPECT_EQ(expected, Text(mime.GetDataAt(0)));
+
+  // Text read without a connection has no limit.
+  std::string text;
+  for (int i = 0; i < 32000; ++i)
+    text += "Set-Cookie: x\n";
+  mime.Read(text.c_str(), static_cast<PINDEX>(text.size()));
+  EXPECT_EQ(32000 * 2 - 1, mime.GetValueOr("set-cookie").GetLength());
 }
 
 TEST(MIMEInfo, RepeatedFieldsJoinAndPrintAsRepeatedLines)

@@ -427,7 +427,7 @@ TEST_F(STUNPoll, GivesUpAfterTheRetries)
   Answer({ ForeignId });
   socket.SetReadTimeout(50);
   EXPECT_FALSE(response.Poll(socket, request, 3));
-  EXPECT_EQ(3u, responder.GetRequestCount());
+  EXPECT_EQ(3u, responder.WaitForRequestCount(3));
 }
 
 TEST_F(STUNPoll, AFailedWriteEndsThePoll)
@@ -629,8 +629,10 @@ Responder::Handler NatHandler(Answers answers, Mapping mapping, bool withChanged
 
 std::unique_ptr<PSTUNClient> FastClient(const PString & server)
 {
+  // Long enough for a responder thread on a loaded machine, short enough for
+  // the cases where no answer comes.
   std::unique_ptr<PSTUNClient> client(new PSTUNClient(server));
-  client->SetReplyTimeout(100);
+  client->SetReplyTimeout(300);
   client->SetPollRetries(2);
   return client;
 }

@@ -3,6 +3,7 @@
 // servers can be played. Also builders for the records such a server sends.
 #pragma once
 
+#include "pbase/core/thread/thread.h"
 #include "pbase/network/stun/stunmessage.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,16 @@ class Responder
     }
 
     size_t GetRequestCount() const { return GetRequests().size(); }
+
+    // The count once at least the expected requests arrived, or what arrived
+    // within a few seconds: a client that gave up does not wait for the
+    // responder to take its last datagram.
+    size_t WaitForRequestCount(size_t expected) const
+    {
+      for (int waited = 0; waited < 5000 && GetRequestCount() < expected; waited += 5)
+        PThread::Sleep(5);
+      return GetRequestCount();
+    }
 
   private:
     void Run()

@@ -37,6 +37,12 @@ bool PRegularExpression::Compile(const PString & pattern_, int flags_)
     return false;
   }
 
+  // Compiling costs time and memory that grow faster than the pattern.
+  if (pattern.GetLength() > MaxPatternLength) {
+    lastError = REG_ESIZE;
+    return false;
+  }
+
   expression = new regex_t;
   lastError = regcomp(expression, pattern, flags);
   if (lastError != 0) {
