@@ -8,6 +8,10 @@
 
 #include <math.h>
 
+#include <map>
+#include <memory>
+#include <utility>
+
 namespace engine_test {
 
 #define SIMD_COPIES(perm, twiddle, recombine, inverseRecombine, suffix) \
@@ -78,6 +82,15 @@ ComplexTables::ComplexTables(int slot, int order) : bytes(TableBytes(order))
   copies.buildTwiddle(order, sine, sineOrder, twiddle);
   twiddleTable = twiddle;
   permTable = perm;
+}
+
+const ComplexTables & TablesOf(int slot, int order)
+{
+  static std::map<std::pair<int, int>, std::unique_ptr<ComplexTables>> built;
+  std::unique_ptr<ComplexTables> & tables = built[{ slot, order }];
+  if (!tables)
+    tables = std::make_unique<ComplexTables>(slot, order);
+  return *tables;
 }
 
 std::vector<Cd> ReferenceTransform(const std::vector<Cd> & x, Direction direction)

@@ -73,6 +73,9 @@ class ComplexTables
     const int32_t * permTable;
 };
 
+// The tables of a slot and order, built once per test program.
+const ComplexTables & TablesOf(int slot, int order);
+
 // The unscaled transform in double precision, e^(-) forward, e^(+) inverse.
 std::vector<Cd> ReferenceTransform(const std::vector<Cd> & x, Direction direction);
 
