@@ -192,7 +192,7 @@ bool RTP_Session::ReadBufferedData(DWORD timestamp, RTP_DataFrame & frame)
   return ReadData(frame);
 }
 
-bool RTP_Session::ModifyQOS(PQoS *)
+bool RTP_Session::ModifyQOS(RTP_QOS *)
 {
   return false;
 }

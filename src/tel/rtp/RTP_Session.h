@@ -12,15 +12,24 @@
 #include "pbase/core/ptime.h"
 #include "pbase/core/string/objarray.h"
 #include "pbase/core/thread/timer.h"
+#include "pbase/network/sockets/udpsock.h"
 #include "pbaseex/utils/serviceclock.h"
 #include "tel/rtp/RTP_ControlFrame.h"
 #include "tel/rtp/RTP_DataFrame.h"
 
-#include <memory>
 
-class PQoS;
 class RTP_JitterBuffer;
 class RTP_UserData;
+
+// Quality of service for a session's two sockets.
+class RTP_QOS : public PObject
+{
+  PCLASSINFO(RTP_QOS, PObject)
+
+  public:
+    PQoS dataQoS;
+    PQoS ctrlQoS;
+};
 
 class RTP_Session : public PSafeObject
 {
@@ -101,7 +110,8 @@ class RTP_Session : public PSafeObject
     // once the session is closing or the transport failed.
     bool ReadBufferedData(DWORD timestamp, RTP_DataFrame & frame);
 
-    virtual bool ModifyQOS(PQoS * qos);
+    // False without a record or sockets to apply it to.
+    virtual bool ModifyQOS(RTP_QOS * qos);
     // The transport's blocking read: answers one accepted data frame.
     virtual bool ReadData(RTP_DataFrame & frame) = 0;
     virtual bool WriteData(RTP_DataFrame & frame) = 0;
