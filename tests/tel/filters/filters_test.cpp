@@ -256,19 +256,23 @@ TEST(EchoCancelerFilterTest, WorksOnlyWhenSelectedAndLeavesTheLoudspeakerFrameAl
   const std::vector<short> farEnd = Level(1000);
   const std::vector<short> nearEnd = Level(3000);
 
-  // Before SetParameters and with NoCancelation: nothing is queued or changed.
-  for (int mode : { -1, int(TelEchoCanceler::NoCancelation) }) {
-    if (mode >= 0) {
-      EXPECT_TRUE(canceler.SetParameters(TelEchoCanceler::Params(mode)));
-    }
+  // One loudspeaker frame, then after the delay one microphone frame: the
+  // microphone frame as the filter leaves it. The loudspeaker frame is
+  // never changed.
+  auto exchange = [&](PInt64 delay) {
     RTP_DataFrame speaker = Frame(farEnd);
     canceler.GetSendHandler()(speaker, 0);
     EXPECT_EQ(farEnd, Payload(speaker));
-    echoClock += 100;
+    echoClock += delay;
     RTP_DataFrame microphone = Frame(nearEnd);
     canceler.GetReceiveHandler()(microphone, 0);
-    EXPECT_EQ(nearEnd, Payload(microphone));
-  }
+    return Payload(microphone);
+  };
+
+  // Before SetParameters and with NoCancelation: nothing is queued or changed.
+  EXPECT_EQ(nearEnd, exchange(100));
+  EXPECT_TRUE(canceler.SetParameters(TelEchoCanceler::Params(TelEchoCanceler::NoCancelation)));
+  EXPECT_EQ(nearEnd, exchange(100));
   EXPECT_TRUE(AecEngineDouble::Instance().calls.empty());
 
   EXPECT_FALSE(canceler.SetParameters(TelEchoCanceler::Params(TelEchoCanceler::Cancelation, 100, 100)));
@@ -278,16 +282,10 @@ TEST(EchoCancelerFilterTest, WorksOnlyWhenSelectedAndLeavesTheLoudspeakerFrameAl
 
   RTP_DataFrame first = Frame(nearEnd);
   canceler.GetReceiveHandler()(first, 0);   // sets the engine up
-  RTP_DataFrame speaker = Frame(farEnd);
-  canceler.GetSendHandler()(speaker, 0);
-  EXPECT_EQ(farEnd, Payload(speaker));
-  echoClock += 30;
-  RTP_DataFrame microphone = Frame(nearEnd);
-  canceler.GetReceiveHandler()(microphone, 0);
   std::vector<short> expected(80);
   for (size_t i = 0; i < expected.size(); ++i)
     expected[i] = static_cast<short>(nearEnd[i] - farEnd[i]);
-  EXPECT_EQ(expected, Payload(microphone));
+  EXPECT_EQ(expected, exchange(30));
 
   RTP_DataFrame empty(0);
   canceler.GetSendHandler()(empty, 0);
