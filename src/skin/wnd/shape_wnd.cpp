@@ -83,14 +83,14 @@ WNDPROC CSkinShapeWndBase::Attach(HWND handle)
 void CSkinShapeWndBase::Detach()
 {
   HWND handle = window;
-  if (handle != nullptr && !destroyed) {
+  bool alive = handle != nullptr && !destroyed;
+  // Unhooked first: the window's own styles would not pass our filter.
+  CSkinWnd::Detach();
+  if (alive) {
     SetWindowLongW(handle, GWL_STYLE, savedStyle);
     SetWindowLongW(handle, GWL_EXSTYLE, savedExStyle);
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
   }
-  CSkinWnd::Detach();
-  if (handle != nullptr && !destroyed)
-    SetWindowPos(handle, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
 CSkinData * CSkinShapeWndBase::SetSkinData(CSkinData * data)
