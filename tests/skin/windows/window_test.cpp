@@ -3,6 +3,7 @@
 #include "skin/lib/skin_lib.h"
 #include "skin/lib/skin_wnd_man.h"
 #include "skin/wnd/skin_messages.h"
+#include "skin/wnd/skin_wnd.h"
 
 #include <windowsx.h>
 
@@ -225,7 +226,11 @@ void SkinnedTest::SetUp()
 
 HWND SkinnedTest::Track(HWND window)
 {
-  windows.emplace_back(window, GetWindowLongPtrW(window, GWLP_WNDPROC));
+  // A window the hooks skinned as it was created has its own procedure saved.
+  CSkinWnd * skinned = SkinGetWndMan().FindSkinWnd(window);
+  LONG_PTR own = skinned != nullptr ? reinterpret_cast<LONG_PTR>(skinned->GetSavedProc())
+                                    : GetWindowLongPtrW(window, GWLP_WNDPROC);
+  windows.emplace_back(window, own);
   return window;
 }
 

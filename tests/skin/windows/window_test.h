@@ -52,7 +52,7 @@ class SkinnedTest : public ::testing::Test
     void SetUp() override;
     void TearDown() override;
     // Destroyed after the engine was shut down, and checked to have its own
-    // procedure back. Call before the window is skinned.
+    // procedure back.
     HWND Track(HWND window);
 
     std::vector<std::pair<HWND, LONG_PTR>> windows;
