@@ -6,6 +6,7 @@
 #include "codec-engine/primitives/checks.h"
 #include "codec-engine/primitives/scaled_sum.h"
 #include "codec-engine/vector/reductions/dot_products.h"
+#include "codec-engine/vector/reductions/extrema.h"
 #include "codec-engine/vector/reductions/sums.h"
 
 namespace engine::ENGINE_LEVEL {
@@ -42,6 +43,40 @@ void WideDotProductSse3(const float * a, const float * b, int32_t n, double * ou
   for (; i < n; ++i)
     sum += double(LoadScalar<float>(a + i)) * LoadScalar<float>(b + i);
   *out = sum;
+}
+
+template <class T>
+int32_t Extremum(const T * src, int32_t len, T * result, void (*core)(const T *, int32_t, T *))
+{
+  const int32_t status = CheckVectors(src, result, len);
+  if (status == EngineOk)
+    core(src, len, result);
+  return status;
+}
+
+// Method 0: the pairs up to the first element on a 16-byte boundary one at
+// a time, the core from there, the pair or two it leaves one at a time; a
+// source that is not even a multiple of 4 pair by pair throughout.
+int32_t CountNegativeProducts(const float * src, int32_t len)
+{
+  int32_t count = 0;
+  int32_t k = 0;
+  auto pair = [&] {
+    count += LoadScalar<float>(src + k + 1) * LoadScalar<float>(src + k) < 0.0f;
+    ++k;
+  };
+  if (reinterpret_cast<uintptr_t>(src) % 4 == 0) {
+    while (k + 1 < len && reinterpret_cast<uintptr_t>(src + k) % 16 != 0)
+      pair();
+    if (len - k >= 2) {
+      int32_t blocks;
+      ZeroCrossingsProducts_Sse2(src, &k, len, &blocks);
+      count += blocks;
+    }
+  }
+  while (k + 1 < len)
+    pair();
+  return count;
 }
 
 } // namespace
@@ -99,6 +134,47 @@ int32_t SumF64_Sse2(const double * src, int32_t len, double * sum)
   if (status == EngineOk)
     *sum = SumF64Core_Sse2(src, len);
   return status;
+}
+
+int32_t MinF32_Sse2(const float * src, int32_t len, float * min)
+{
+  return Extremum(src, len, min, MinF32Core_Sse2);
+}
+
+int32_t MinI16_Sse2(const int16_t * src, int32_t len, int16_t * min)
+{
+  return Extremum(src, len, min, MinI16Core_Sse2);
+}
+
+int32_t MaxI16_Sse2(const int16_t * src, int32_t len, int16_t * max)
+{
+  return Extremum(src, len, max, MaxI16Core_Sse2);
+}
+
+// Lengths of 1 or less are settled here: no core reads an element of a
+// vector without pairs.
+int32_t ZeroCrossingsF32_Sse2(const float * src, int32_t len, float * result, int32_t method)
+{
+  if (!src || !result)
+    return EngineNullPointer;
+  if (len == 0)
+    return EngineBadLength;
+  if (method < 0 || method > 2)
+    return EngineBadCode;
+  if (len <= 1) {
+    *result = 0.0f;
+    return EngineOk;
+  }
+  if (method == 0) {
+    *result = static_cast<float>(CountNegativeProducts(src, len));
+  } else if (method == 1) {
+    int32_t count;
+    ZeroCrossingsSignBits_Sse2(src, len, &count);
+    *result = static_cast<float>(count);
+  } else {
+    *result = ZeroCrossingsSignSum_Sse2(src, len);
+  }
+  return EngineOk;
 }
 
 } // extern "C"
