@@ -30,7 +30,8 @@ class LaneSums
 {
   public:
     // A block of 4, 8, 12 or 16 elements from i: element k to L_k.
-    void Block(const float * a, const float * b, int32_t i, int width)
+    template <int width>
+    void Block(const float * a, const float * b, int32_t i)
     {
       for (int g = 0; g < width / 4; ++g)
         groups[g] += LoadUnaligned<F32x4>(a + i + 4 * g) * LoadUnaligned<F32x4>(b + i + 4 * g);
@@ -79,11 +80,12 @@ float ShortSum(const float * a, const float * b, int32_t n)
   return odd + even;
 }
 
-// Blocks of width while at least `while` elements remain, from i.
-int32_t Blocks(LaneSums & sums, const float * a, const float * b, int32_t i, int32_t n, int width, int32_t least)
+// Blocks of width while at least `least` elements remain, from i.
+template <int width>
+int32_t Blocks(LaneSums & sums, const float * a, const float * b, int32_t i, int32_t n, int32_t least)
 {
   for (; n - i >= least; i += width)
-    sums.Block(a, b, i, width);
+    sums.Block<width>(a, b, i);
   return i;
 }
 
@@ -102,7 +104,7 @@ float DotProduct(const float * a, const float * b, int32_t n)
   LaneSums sums;
   int32_t i = 0;
   if (Aligned16(a) && Aligned16(b)) {
-    i = Blocks(sums, a, b, i, n, 16, 16);
+    i = Blocks<16>(sums, a, b, i, n, 16);
   } else if constexpr (form == Form::Ssse3) {
     if (Aligned4(a) && Aligned4(b)) {
       if (!Aligned16(b) && Aligned16(a))
@@ -110,10 +112,10 @@ float DotProduct(const float * a, const float * b, int32_t n)
       for (; !Aligned16(b + i); ++i)
         sums.ToFirst(Product(a, b, i));
       if (Aligned16(a + i)) {
-        i = Blocks(sums, a, b, i, n, 16, 16);
+        i = Blocks<16>(sums, a, b, i, n, 16);
       } else {
-        sums.Block(a, b, i, 4);
-        i = Blocks(sums, a, b, i + 4, n, 12, 16);
+        sums.Block<4>(a, b, i);
+        i = Blocks<12>(sums, a, b, i + 4, n, 16);
       }
     }
   } else {
@@ -128,11 +130,11 @@ float DotProduct(const float * a, const float * b, int32_t n)
       sums.ToFirst(Product(a, b, i));
     const uintptr_t phase = reinterpret_cast<uintptr_t>(a + i) % 16;
     if (form == Form::Sse3 || phase == 0)
-      i = Blocks(sums, a, b, i, n, 16, 16);
+      i = Blocks<16>(sums, a, b, i, n, 16);
     else if (phase == 4 || phase == 12)
-      i = Blocks(sums, a, b, i, n, 8, 8);
+      i = Blocks<8>(sums, a, b, i, n, 8);
     else
-      i = Blocks(sums, a, b, i, n, 12, 12);
+      i = Blocks<12>(sums, a, b, i, n, 12);
   }
   sums.Pairs(a, b, i, n);
   return sums.Combined();

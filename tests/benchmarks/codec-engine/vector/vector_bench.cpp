@@ -3,8 +3,7 @@
 // and at 1,024 and 65,536, with vectors at 32-byte boundaries and 4 bytes
 // past them. Prints one "result" line per figure for
 // scripts/bench-engine-vector.sh, which sets them beside VOLK's kernels.
-#include "codec-engine/core/cpu_features.h"
-#include "codec-engine/core/dispatch.h"
+#include "../bench_timing.h"
 #include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/primitives/conversions.h"
 #include "codec-engine/primitives/reductions.h"
@@ -13,51 +12,15 @@
 #include "codec-engine/vector/reductions/extrema.h"
 #include "codec-engine/vector/reductions/sums.h"
 
-#include <windows.h>
-
 #include <stdint.h>
 #include <stdio.h>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
+using namespace engine_bench;
+
 namespace {
-
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The best of three runs of enough calls to last about 10 ms, in
-// nanoseconds per call.
-double NanosecondsPerCall(const std::function<void()> & call)
-{
-  long calls = 1;
-  for (;;) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    if (Seconds() - start > 0.01)
-      break;
-    calls *= 2;
-  }
-  double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    best = std::min(best, (Seconds() - start) / calls);
-  }
-  return best * 1e9;
-}
 
 // count elements of T at a 32-byte boundary plus an offset in bytes.
 template <class T>
@@ -78,18 +41,6 @@ class Buffer
     std::vector<uint8_t> storage;
     T * begin;
 };
-
-bool HostRunsSlot(int slot)
-{
-  CpuIdRegisters leaf1;
-  CpuId(&leaf1, 1, 0);
-  const bool levels[CpuSlotCount] = { true, (leaf1.edx >> 26 & 1) != 0, (leaf1.ecx & 1) != 0,
-                                      (leaf1.ecx >> 9 & 1) != 0, (leaf1.ecx >> 19 & 1) != 0,
-                                      (leaf1.ecx >> 19 & 1) != 0 };
-  return levels[slot];
-}
-
-const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
 
 // The named copies of a core family by slot; slot 0 has none.
 template <class Core>
@@ -118,7 +69,7 @@ int main()
   volatile float sink = 0;
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     CpuSlot = slot;
@@ -154,8 +105,8 @@ int main()
         for (const auto & operation : operations) {
           if (slot == 0 && !operation.hasGeneric)
             continue;
-          printf("result %s %d %s %s %.4f\n", operation.name, n, offset ? "offset4" : "aligned", slotNames[slot],
-                 NanosecondsPerCall(operation.call) / n);
+          printf("result %s %d %s %s %.4f\n", operation.name, n, offset ? "offset4" : "aligned", SlotName(slot),
+                 NanosecondsPerCall(operation.call, 3, 0.01) / n);
         }
         // The sums keep growing over the runs: start each size afresh.
         std::fill(c.data(), c.data() + n, 0.0f);
