@@ -268,3 +268,48 @@ TEST(ReductionCores, FloatSumTakesChunksIntoADoubleTotal)
     EXPECT_EQ(sums[1], (5.0f + 1 + 1 + 1 + 3) + (1 + 1 + 1 + 1));
   }
 }
+
+// Random data at every length and alignment stays within a few ulps of the
+// exact sum, in every order the copies take.
+TEST(ReductionCores, SumsAndDoubleDotProductsStayNearTheExactSum)
+{
+  std::mt19937 random(81);
+  std::uniform_real_distribution<float> value(0.5f, 1.0f);
+  std::vector<float> a(1000), b(1000);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = value(random);
+    b[i] = value(random);
+  }
+  const std::vector<double> doubles(a.begin(), a.end());
+  const double epsilon = std::ldexp(1.0, -52);
+  // One code serves every slot of the sums; the double dot product has two.
+  const NamedCopy<WideDot> wide[] = { { "DotProductF32ToF64Core_Sse2", DotProductF32ToF64Core_Sse2, 1 },
+                                      { "DotProductF32ToF64Core_Ssse3", DotProductF32ToF64Core_Ssse3, 3 } };
+  for (int32_t n : TestLengths()) {
+    double exactSum = 0.0, exactDot = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+      exactSum += doubles[i];
+      exactDot += double(a[i]) * b[i];
+    }
+    for (size_t offset : VectorOffsets(4)) {
+      GuardedArray<double> src(n, offset);
+      src.Assign(std::vector<double>(doubles.begin(), doubles.begin() + n));
+      ASSERT_NEAR(SumF64Core_Sse2(src.data(), n), exactSum, 4 * n * epsilon * exactSum) << n;
+      GuardedArray<float> floats(n, offset);
+      floats.Assign(std::vector<float>(a.begin(), a.begin() + n));
+      ASSERT_NEAR(SumF32ByHintCore_Sse2(floats.data(), n), exactSum, 1e-6 * exactSum) << n;
+      GuardedArray<float> other(n, (offset + 4) % 16);
+      other.Assign(std::vector<float>(b.begin(), b.begin() + n));
+      for (const auto & copy : wide) {
+        if (!HostRunsSlot(copy.slot))
+          continue;
+        double out;
+        copy.core(floats.data(), other.data(), n, &out);
+        ASSERT_NEAR(out, exactDot, 4 * n * epsilon * exactDot) << n;
+      }
+    }
+    PageEdgeBytes edge(n * sizeof(double), PageEdge::After);
+    memcpy(edge.data(), doubles.data(), n * sizeof(double));
+    EXPECT_NEAR(SumF64Core_Sse2(reinterpret_cast<const double *>(edge.data()), n), exactSum, 4 * n * epsilon * exactSum);
+  }
+}
