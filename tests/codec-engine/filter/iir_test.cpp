@@ -348,6 +348,21 @@ TEST(IirOrderN, RunningSumIsExactOnEveryPath)
   });
 }
 
+TEST(IirOrderN, OrderZeroScalesByTheLeadingTap)
+{
+  // No initialisation builds order 0; the filter still takes such a record
+  // as a plain gain. An order-1 record with its order cleared stands in.
+  const std::vector<float> input = Noise(1500, 3);
+  ForEachSlot([&](int) {
+    OrderNRecord record({ 0.75f, 0.5f, 1.0f, -0.5f });
+    record.state()->order = 0;
+    std::vector<float> data = input;
+    ASSERT_EQ(Checked([&] { return IirFilterInPlace(data.data(), 1500, record.state()); }), EngineOk);
+    for (size_t k = 0; k < data.size(); ++k)
+      ASSERT_EQ(data[k], input[k] * 0.75f) << k;
+  });
+}
+
 TEST(IirBiquad, SectionImpulseResponseAndCascades)
 {
   const std::vector<std::vector<Section>> cascades = {
