@@ -62,15 +62,28 @@ F32x4 InterleavedQuarters(const F32x4 * p, int32_t taps)
   return (a[0] + a[1]) + (a[2] + a[3]);
 }
 
-// Outputs 4g .. 4g+3 of a triangular shape take taps 0 .. 4g+3.
+// Outputs 4g .. 4g+3 of a triangular shape take taps 0 .. 4g+3: the quarter
+// sums run over the taps whose windows lie inside src2, then over the three
+// that reach before it.
 void Triangular(const float * src1, const float * src2, float * dst, int32_t n, void * scratch)
 {
   const F32x4 * tap = BroadcastTaps(src1, n, scratch);
-  for (int32_t i = 0; i < n; i += 4) {
-    F32x4 p[64];
-    for (int32_t k = 0; k < i + 4; ++k)
-      p[k] = tap[k] * Window(src2, i, k);
-    StoreUnaligned(dst + i, i == 0 ? (p[0] + p[1]) + (p[2] + p[3]) : InterleavedQuarters(p, i + 4));
+  StoreUnaligned(dst, (tap[0] * Window(src2, 0, 0) + tap[1] * Window(src2, 0, 1)) +
+                        (tap[2] * Window(src2, 0, 2) + tap[3] * Window(src2, 0, 3)));
+  for (int32_t i = 4; i < n; i += 4) {
+    F32x4 a0{}, a1{}, a2{}, a3{};
+    for (int32_t k = 0; k <= i; k += 4) {
+      a0 = a0 + tap[k] * LoadUnaligned<F32x4>(src2 + i - k);
+      if (k < i) {
+        a1 = a1 + tap[k + 1] * LoadUnaligned<F32x4>(src2 + i - k - 1);
+        a2 = a2 + tap[k + 2] * LoadUnaligned<F32x4>(src2 + i - k - 2);
+        a3 = a3 + tap[k + 3] * LoadUnaligned<F32x4>(src2 + i - k - 3);
+      }
+    }
+    a1 = a1 + tap[i + 1] * Window(src2, i, i + 1);
+    a2 = a2 + tap[i + 2] * Window(src2, i, i + 2);
+    a3 = a3 + tap[i + 3] * Window(src2, i, i + 3);
+    StoreUnaligned(dst + i, (a0 + a1) + (a2 + a3));
   }
 }
 

@@ -53,24 +53,125 @@ enum class InnerForm
   Unaligned
 };
 
-// Lags 0 .. lags-1 of block b, four at a time, all four products present.
-void InnerLags(const float * x, int32_t b, float * dst, int32_t lags, InnerForm form)
+InnerForm ChooseForm(const float * x, const float * dst, int32_t lags, bool withFastForm)
 {
-  const F32x4 s0 = Broadcast(x[b]), s1 = Broadcast(x[b + 1]), s2 = Broadcast(x[b + 2]), s3 = Broadcast(x[b + 3]);
-  for (int32_t lag = 0; lag < lags; lag += 4) {
-    const F32x4 p0 = s0 * LoadUnaligned<F32x4>(x + b + lag);
-    const F32x4 p1 = s1 * LoadUnaligned<F32x4>(x + b + 1 + lag);
-    const F32x4 p2 = s2 * LoadUnaligned<F32x4>(x + b + 2 + lag);
-    const F32x4 p3 = s3 * LoadUnaligned<F32x4>(x + b + 3 + lag);
-    const F32x4 acc = LoadUnaligned<F32x4>(dst + lag);
-    F32x4 sum;
+  const bool alignedDestination = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
+  if (withFastForm && (reinterpret_cast<uintptr_t>(x) & 3) == 0 && alignedDestination && lags >= 8)
+    return InnerForm::Fast;
+  if ((reinterpret_cast<uintptr_t>(x) & 15) == 0 && alignedDestination)
+    return InnerForm::Aligned;
+  return InnerForm::Unaligned;
+}
+
+// Lags lag .. lag+3 of the blocks from first to end (exclusive), all four
+// products present, the sums carried in a register from block to block:
+// each lag still takes the blocks in ascending order.
+template <InnerForm form>
+void InnerLagGroup(const float * x, int32_t first, int32_t end, float * dst, int32_t lag)
+{
+  F32x4 acc = LoadUnaligned<F32x4>(dst + lag);
+  for (int32_t b = first; b < end; b += 4) {
+    const float * s = x + b + lag;
+    const F32x4 p0 = Broadcast(x[b]) * LoadUnaligned<F32x4>(s);
+    const F32x4 p1 = Broadcast(x[b + 1]) * LoadUnaligned<F32x4>(s + 1);
+    const F32x4 p2 = Broadcast(x[b + 2]) * LoadUnaligned<F32x4>(s + 2);
+    const F32x4 p3 = Broadcast(x[b + 3]) * LoadUnaligned<F32x4>(s + 3);
     if (form == InnerForm::Fast)
-      sum = ((p0 + p1) + (p2 + p3)) + acc;
+      acc = ((p0 + p1) + (p2 + p3)) + acc;
     else if (form == InnerForm::Aligned)
-      sum = ((p1 + p2) + (p0 + acc)) + p3;
+      acc = ((p1 + p2) + (p0 + acc)) + p3;
     else
-      sum = (((p0 + p2) + p1) + p3) + acc;
-    StoreUnaligned(dst + lag, sum);
+      acc = (((p0 + p2) + p1) + p3) + acc;
+  }
+  StoreUnaligned(dst + lag, acc);
+}
+
+// Lags 0 .. lags-1 of the blocks from first to end.
+void InnerLags(const float * x, int32_t first, int32_t end, float * dst, int32_t lags, InnerForm form)
+{
+  for (int32_t lag = 0; lag < lags; lag += 4) {
+    if (form == InnerForm::Fast)
+      InnerLagGroup<InnerForm::Fast>(x, first, end, dst, lag);
+    else if (form == InnerForm::Aligned)
+      InnerLagGroup<InnerForm::Aligned>(x, first, end, dst, lag);
+    else
+      InnerLagGroup<InnerForm::Unaligned>(x, first, end, dst, lag);
+  }
+}
+
+// The R lags e .. m-1 of the blocks from 0 to end, all four products
+// present: a pair of lags, then a single one for an odd count.
+inline float EndLag(const float * s, int32_t lag, bool pair, float sum)
+{
+  const float p0 = s[0] * s[lag], p1 = s[1] * s[1 + lag], p2 = s[2] * s[2 + lag], p3 = s[3] * s[3 + lag];
+  return pair ? (((p0 + p1) + p2) + p3) + sum : ((p1 + p2) + p3) + (p0 + sum);
+}
+
+// The long blocks of up to 16 inner lags in one sweep, every sum in a
+// register, so that the chains of the lags run side by side.
+template <InnerForm form, int groups>
+void LongBlocksTogether(const float * x, int32_t end, float * dst, int32_t e, int32_t m, int32_t r)
+{
+  F32x4 acc[groups];
+  for (int g = 0; g < groups; ++g)
+    acc[g] = LoadUnaligned<F32x4>(dst + 4 * g);
+  // At most three end lags: a pair and a single, or one of them.
+  float first = r > 0 ? dst[e] : 0.0f, second = r > 1 ? dst[e + 1] : 0.0f, third = r > 2 ? dst[e + 2] : 0.0f;
+  const bool pair = r >= 2;
+  for (int32_t b = 0; b < end; b += 4) {
+    const float * s = x + b;
+    const F32x4 s0 = Broadcast(s[0]), s1 = Broadcast(s[1]), s2 = Broadcast(s[2]), s3 = Broadcast(s[3]);
+    for (int g = 0; g < groups; ++g) {
+      const float * w = s + 4 * g;
+      const F32x4 p0 = s0 * LoadUnaligned<F32x4>(w), p1 = s1 * LoadUnaligned<F32x4>(w + 1);
+      const F32x4 p2 = s2 * LoadUnaligned<F32x4>(w + 2), p3 = s3 * LoadUnaligned<F32x4>(w + 3);
+      if (form == InnerForm::Fast)
+        acc[g] = ((p0 + p1) + (p2 + p3)) + acc[g];
+      else if (form == InnerForm::Aligned)
+        acc[g] = ((p1 + p2) + (p0 + acc[g])) + p3;
+      else
+        acc[g] = (((p0 + p2) + p1) + p3) + acc[g];
+    }
+    if (r > 0)
+      first = EndLag(s, e, pair, first);
+    if (r > 1)
+      second = EndLag(s, e + 1, true, second);
+    if (r > 2)
+      third = EndLag(s, e + 2, false, third);
+  }
+  for (int g = 0; g < groups; ++g)
+    StoreUnaligned(dst + 4 * g, acc[g]);
+  const float tail[3] = { first, second, third };
+  for (int32_t lag = e; lag < m; ++lag)
+    dst[lag] = tail[lag - e];
+}
+
+template <InnerForm form>
+bool LongBlocksTogether(const float * x, int32_t end, float * dst, int32_t e, int32_t m, int32_t r)
+{
+  switch (e / 4) {
+    case 1: LongBlocksTogether<form, 1>(x, end, dst, e, m, r); return true;
+    case 2: LongBlocksTogether<form, 2>(x, end, dst, e, m, r); return true;
+    case 3: LongBlocksTogether<form, 3>(x, end, dst, e, m, r); return true;
+    case 4: LongBlocksTogether<form, 4>(x, end, dst, e, m, r); return true;
+    default: return false;
+  }
+}
+
+// The long blocks 0 .. end-4: E inner lags each and the R lags from E on.
+void LongBlocks(const float * x, int32_t end, float * dst, int32_t e, int32_t m, int32_t r, bool withFastForm)
+{
+  const InnerForm form = ChooseForm(x, dst, e, withFastForm);
+  if (form == InnerForm::Fast ? LongBlocksTogether<InnerForm::Fast>(x, end, dst, e, m, r)
+      : form == InnerForm::Aligned ? LongBlocksTogether<InnerForm::Aligned>(x, end, dst, e, m, r)
+                                   : LongBlocksTogether<InnerForm::Unaligned>(x, end, dst, e, m, r))
+    return;
+  InnerLags(x, 0, end, dst, e, form);
+  for (int32_t lag = e; lag < m; ++lag) {
+    float sum = dst[lag];
+    for (int32_t b = 0; b < end; b += 4)
+      sum = EndLag(x + b, lag, r >= 2 && lag < e + 2, sum);
+    dst[lag] = sum;
   }
 }
 
@@ -106,29 +207,17 @@ void Direct(const float * x, int32_t n, float * dst, int32_t m)
     firstTransition = e < f ? f - e - 4 : 0;
     lastTransition = e < f ? firstTransition + 8 : 4;
   }
-  const bool alignedSource = (reinterpret_cast<uintptr_t>(x) & 15) == 0;
-  const bool alignedDestination = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
-  const bool fastSource = (reinterpret_cast<uintptr_t>(x) & 3) == 0;
   auto acc = [&](int32_t lag) { return Term{ dst[lag], true }; };
 
-  for (int32_t b = 0; b < f; b += 4) {
-    const int32_t inner = e < f - b ? e : f - b;
-    InnerForm form = InnerForm::Unaligned;
-    if (withFastForm && fastSource && alignedDestination && inner >= 8)
-      form = InnerForm::Fast;
-    else if (alignedSource && alignedDestination)
-      form = InnerForm::Aligned;
-    InnerLags(x, b, dst, inner, form);
+  // Every lag's sums run through the long blocks in ascending order.
+  if (firstTransition > 0)
+    LongBlocks(x, firstTransition, dst, e, m, r, withFastForm);
 
+  for (int32_t b = firstTransition; b < f; b += 4) {
+    const int32_t inner = e < f - b ? e : f - b;
+    InnerLags(x, b, b + 4, dst, inner, ChooseForm(x, dst, inner, withFastForm));
     const BlockProducts p{ x, n, b };
-    if (b < firstTransition) {
-      // A pair of lags, then a single one for an odd count.
-      int32_t lag = e;
-      for (; r >= 2 && lag < e + 2; ++lag)
-        dst[lag] = ((((p(0, lag) + p(1, lag)) + p(2, lag)) + p(3, lag)) + acc(lag)).value;
-      if (lag < m)
-        dst[lag] = (((p(1, lag) + p(2, lag)) + p(3, lag)) + (p(0, lag) + acc(lag))).value;
-    } else if (b <= lastTransition) {
+    if (b <= lastTransition) {
       const int32_t end = m < n - b ? m : n - b;
       for (int32_t lag = inner; lag < end; ++lag)
         dst[lag] = ((((acc(lag) + p(0, lag)) + p(1, lag)) + p(2, lag)) + p(3, lag)).value;
