@@ -534,3 +534,53 @@ TEST(IirOrderN, FeedBackTailIsARunningSumOfTheEarlierOutputsOldestFirst)
     });
   }
 }
+
+TEST(IirBiquad, ShortBlocksOfTransposedSectionsFollowTheClosedForms)
+{
+  // One "20II" section with delays d0, d1: slots 3 to 5 take one or two
+  // samples by their closed formulas, slots 1 and 2 through the step with
+  // the negated feedback taps.
+  const Section t = { 0.7f, -0.3f, 0.45f, -0.6f, 0.2f };
+  const float x0 = 1.3f, x1 = -2.7f, d0 = 0.9f, d1 = -0.35f;
+  ForEachSlot({ 1, 2, 3, 4, 5 }, [&](int slot) {
+    for (int32_t len : { 1, 2 }) {
+      CascadeRecord record(IirTagBiquad, { t });
+      float * d = record.state()->delayLine;
+      d[0] = d0;
+      d[1] = d1;
+      float data[2] = { x0, x1 };
+      ASSERT_EQ(IirFilterInPlace(data, len, record.state()), EngineOk);
+      float y0, y1 = 0.0f, e0, e1;
+      if (slot >= 3) {
+        y0 = t.b0 * x0 + d0;
+        if (len == 1) {
+          e0 = (t.b1 * x0 + d1) - t.a1 * y0;
+          e1 = t.b2 * x0 - t.a2 * y0;
+        } else {
+          y1 = ((t.b0 * x1 + t.b1 * x0) + d1) - t.a1 * y0;
+          e0 = ((t.b1 * x1 + t.b2 * x0) - t.a1 * y1) - t.a2 * y0;
+          e1 = t.b2 * x1 - t.a2 * y1;
+        }
+      } else {
+        float s0 = d0, s1 = d1;
+        auto step = [&](float x) {
+          const float y = t.b0 * x + s0;
+          s0 = (t.b1 * x + s1) + -t.a1 * y;
+          s1 = (t.b2 * x + 0.0f) + -t.a2 * y;
+          return y;
+        };
+        y0 = step(x0);
+        if (len == 2)
+          y1 = step(x1);
+        e0 = s0;
+        e1 = s1;
+      }
+      EXPECT_EQ(data[0], y0) << "len " << len;
+      if (len == 2) {
+        EXPECT_EQ(data[1], y1);
+      }
+      EXPECT_EQ(d[0], e0) << "len " << len;
+      EXPECT_EQ(d[1], e1) << "len " << len;
+    }
+  });
+}
