@@ -2,12 +2,10 @@
 // processor runs, at the calls the G.729 coder makes: nanoseconds per call.
 // Prints one "result <row> <slot> <ns>" line per figure for
 // scripts/bench-engine-filters.sh, which sets VOLK beside them.
-#include "codec-engine/core/cpu_features.h"
+#include "../bench_timing.h"
 #include "codec-engine/core/dispatch.h"
 #include "codec-engine/primitives/correlation.h"
 #include "codec-engine/primitives/filter.h"
-
-#include <windows.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -16,53 +14,9 @@
 #include <functional>
 #include <vector>
 
+using namespace engine_bench;
+
 namespace {
-
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The best of five runs of enough calls to last about 20 ms.
-double NanosecondsPerCall(const std::function<void()> & call)
-{
-  long calls = 1;
-  for (;;) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    if (Seconds() - start > 0.02)
-      break;
-    calls *= 2;
-  }
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    best = std::min(best, (Seconds() - start) / calls);
-  }
-  return best * 1e9;
-}
-
-bool HostRunsSlot(int slot)
-{
-  CpuIdRegisters leaf1;
-  CpuId(&leaf1, 1, 0);
-  const bool levels[CpuSlotCount] = { true, (leaf1.edx >> 26 & 1) != 0, (leaf1.ecx & 1) != 0,
-                                      (leaf1.ecx >> 9 & 1) != 0, (leaf1.ecx >> 19 & 1) != 0,
-                                      (leaf1.ecx >> 19 & 1) != 0 };
-  return levels[slot];
-}
-
-const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
 
 // A signal of the coders' range, the same on every run.
 std::vector<float> Signal(size_t count, uint32_t seed)
