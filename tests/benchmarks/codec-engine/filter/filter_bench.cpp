@@ -51,7 +51,7 @@ int main()
   std::vector<float> dst(512);
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     CpuSlot = slot;
@@ -63,19 +63,19 @@ int main()
     IirState * state = nullptr;
     IirInit(&state, iirTaps, 2, nullptr, buffer.data());
     std::vector<float> frame(signal.begin(), signal.begin() + 80);
-    printf("result iir2x80 %s %.1f\n", slotNames[slot],
+    printf("result iir2x80 %s %.1f\n", SlotName(slot),
            NanosecondsPerCall([&] { IirFilterInPlace(frame.data(), 80, state); }));
 
     for (const ConvolveRow & row : convolutions) {
       const float * y = signal.data() + 64;   // history in front of the block
-      printf("result %s %s %.1f\n", row.name, slotNames[slot], NanosecondsPerCall([&] {
+      printf("result %s %s %.1f\n", row.name, SlotName(slot), NanosecondsPerCall([&] {
                ConvolveF32(taps.data(), row.len1, y, row.len2, dst.data(), row.dstLen, row.lowLag);
              }));
     }
-    printf("result autocorr240x13 %s %.1f\n", slotNames[slot],
+    printf("result autocorr240x13 %s %.1f\n", SlotName(slot),
            NanosecondsPerCall([&] { AutoCorrF32(signal.data(), 240, dst.data(), 13); }));
     for (int32_t n : { 11, 40 })
-      printf("result crosscorr%dx%d %s %.1f\n", n, n, slotNames[slot], NanosecondsPerCall([&] {
+      printf("result crosscorr%dx%d %s %.1f\n", n, n, SlotName(slot), NanosecondsPerCall([&] {
                CrossCorrF32(signal.data(), n, signal.data() + 100, n, dst.data(), n, 0);
              }));
   }
