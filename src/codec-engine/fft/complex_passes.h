@@ -95,6 +95,9 @@ inline void FourPoint(const Complex<T> u[4], Complex<T> y[4])
   Butterfly4<inverse>(u[0], u[2], u[1], u[3], y);
 }
 
+// The loops over the four blocks, lanes or quarters of a step are unrolled
+// (#pragma GCC unroll), so that their values stay in registers.
+
 // ---- Lanes ------------------------------------------------------------------
 
 typedef Complex<F32x4> Cv;
@@ -203,9 +206,11 @@ inline const float * Radix4Pass(float * data, int32_t count, int32_t g, const fl
     for (int32_t r = 0; r < quarter; ++r, record += 24) {
       float * at = group + 8 * r;
       Cv e[4];
+      #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
         e[i] = LoadBlock(at + 8 * quarter * i);
       Radix4Blocks<inverse>(e, record);
+      #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
         StoreBlock(at + 8 * quarter * i, e[i]);
     }
@@ -235,9 +240,11 @@ inline void FinalRadix4(const float * work, float * dst, int32_t n, const float 
   const int32_t quarter = n / 16;
   for (int32_t r = 0; r < quarter; ++r) {
     Cv e[4];
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       e[i] = LoadBlock(work + 8 * (r + quarter * i));
     Radix4Blocks<inverse>(e, table + 24 * r);
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       StoreResult<interleaved, aligned>(dst + 8 * (r + quarter * i), e[i]);
   }
@@ -326,6 +333,7 @@ inline void InPlaceFirstPass(const float * src, float * work, int32_t count, con
     // Rows: the four values of each run of four; columns: sample p of the
     // four 4-point transforms (bit-reversed: samples 0, 2, 1, 3 in a row).
     Cv column[4];
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       column[t] = SplitPairs(LoadPair<aligned>(in + 8 * t), LoadPair<aligned>(in + 8 * t + 4));
     Transpose(column[0].re, column[1].re, column[2].re, column[3].re);
@@ -339,6 +347,7 @@ inline void InPlaceFirstPass(const float * src, float * work, int32_t count, con
     } else {
       Radix4Blocks<inverse>(row, table);
     }
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       StoreBlock(work + 2 * start + 8 * t, row[t]);
   }
@@ -391,6 +400,7 @@ inline void PairWalk(const float * src, float * work, int32_t n, const int32_t *
   for (int32_t j = 0;; ++j) {
     const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + eighth;
     Cv u[4];
+    #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p)
       u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
                         LoadPair<aligned>(src + 2 * (partner + p * quarter)));
@@ -420,6 +430,7 @@ inline void QuadWalk(const float * src, float * work, int32_t n, const int32_t *
   int32_t r = 0;
   for (int32_t j = 0;; ++j) {
     Cv u[4];
+    #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
       const float * at = src + 2 * (r + p * quarter);
       u[p] = SplitPairs(Load<F32x4>(at), Load<F32x4>(at + 4));
@@ -447,8 +458,10 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
   const int32_t quarter = n / 4;
   for (int32_t h = 0;; ++h) {
     Cv u[4];
+    #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
       float re[4], im[4];
+      #pragma GCC unroll 4
       for (int t = 0; t < 4; ++t) {
         const int32_t q = 4 * h + t;
         const float * at = src + 2 * ((q == 0 ? 0 : bt[q] / 2) + p * quarter);
@@ -460,6 +473,7 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
     Cv row[4];
     FourPointRows<inverse>(u, row);
     Radix4Blocks<inverse>(row, table);
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       StoreBlock(work + 8 * (4 * h + t), row[t]);
     if (bt[4 * h + 4] <= 0)
@@ -484,6 +498,7 @@ template <bool inverse>
 inline void EightPointTransform(const float * src, float * dst)
 {
   Complex<float> even[4], odd[4], e[4], o[4];
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
     even[t] = LoadValue(src + 4 * t);
     odd[t] = LoadValue(src + 4 * t + 2);
@@ -492,6 +507,7 @@ inline void EightPointTransform(const float * src, float * dst)
   FourPoint<inverse>(odd, o);
   static const float wr[4] = { 1.0f, w8, 0.0f, -w8 };
   static const float wi[4] = { 0.0f, -w8, -1.0f, -w8 };
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
     const Complex<float> p = Times<inverse>(o[t], wr[t], wi[t]);
     StoreValue(dst + 2 * t, e[t] + p);
@@ -505,20 +521,25 @@ inline void SixteenPointInverse(const float * src, float * dst, const float * ta
 {
   static const int reversed[4] = { 0, 2, 1, 3 };
   float re[4][4], im[4][4];
+  #pragma GCC unroll 4
   for (int p = 0; p < 4; ++p)
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t) {
       const Complex<float> v = LoadValue(src + 2 * (reversed[t] + 4 * p));
       re[p][t] = v.re;
       im[p][t] = v.im;
     }
   Cv u[4];
+  #pragma GCC unroll 4
   for (int p = 0; p < 4; ++p)
     u[p] = { F32x4{ re[p][0], re[p][1], re[p][2], re[p][3] },
              F32x4{ im[p][0], im[p][1], im[p][2], im[p][3] } };
   Cv row[4];
   FourPointRows<true>(u, row);
   Radix4Blocks<true>(row, table);
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t)
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
       StoreValue(dst + 2 * (4 * t + k), Complex<float>{ row[t].re[k], row[t].im[k] });
 }

@@ -7,6 +7,8 @@
 #include "codec-engine/core/dispatch.h"
 #include "codec-engine/primitives/memory.h"
 
+#include "../bench_timing.h"
+
 #include <windows.h>
 
 #include <stdint.h>
@@ -16,42 +18,9 @@
 #include <functional>
 #include <vector>
 
+using namespace engine_bench;
+
 namespace {
-
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The best of five runs of enough calls to last about 20 ms, in nanoseconds
-// per call.
-double NanosecondsPerCall(const std::function<void()> & call)
-{
-  long calls = 1;
-  for (;;) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    if (Seconds() - start > 0.02)
-      break;
-    calls *= 2;
-  }
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    best = std::min(best, (Seconds() - start) / calls);
-  }
-  return best * 1e9;
-}
 
 // Floats at a 32-byte boundary plus an offset in bytes.
 class Floats
@@ -70,18 +39,6 @@ class Floats
     std::vector<float> storage;
     float * begin;
 };
-
-bool HostRunsSlot(int slot)
-{
-  CpuIdRegisters leaf1;
-  CpuId(&leaf1, 1, 0);
-  const bool levels[CpuSlotCount] = { true, (leaf1.edx >> 26 & 1) != 0, (leaf1.ecx & 1) != 0,
-                                      (leaf1.ecx >> 9 & 1) != 0, (leaf1.ecx >> 19 & 1) != 0,
-                                      (leaf1.ecx >> 19 & 1) != 0 };
-  return levels[slot];
-}
-
-const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
 
 } // namespace
 
