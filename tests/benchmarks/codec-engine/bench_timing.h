@@ -1,5 +1,5 @@
-// What the engine's benchmark programs share: a clock, the timing of a call,
-// and which slots this processor runs.
+// What the codec engine's benchmarks share: a clock, the best of several
+// timed runs, and the slots this processor runs.
 #pragma once
 
 #include "codec-engine/core/cpu_features.h"
@@ -24,21 +24,21 @@ inline double Seconds()
   return static_cast<double>(now.QuadPart) / frequency;
 }
 
-// The best of five runs of enough calls to last about 20 ms, in nanoseconds
+// The best of `runs` runs of enough calls to last `seconds`, in nanoseconds
 // per call.
-inline double NanosecondsPerCall(const std::function<void()> & call)
+inline double NanosecondsPerCall(const std::function<void()> & call, int runs = 5, double seconds = 0.02)
 {
   long calls = 1;
   for (;;) {
     const double start = Seconds();
     for (long i = 0; i < calls; ++i)
       call();
-    if (Seconds() - start > 0.02)
+    if (Seconds() - start > seconds)
       break;
     calls *= 2;
   }
   double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const double start = Seconds();
     for (long i = 0; i < calls; ++i)
       call();
@@ -57,7 +57,10 @@ inline bool HostRunsSlot(int slot)
   return levels[slot];
 }
 
-inline const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2",  "Sse3",
-                                                      "Ssse3",   "Sse41", "Avx" };
+inline const char * SlotName(int slot)
+{
+  static const char * const names[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
+  return names[slot];
+}
 
 } // namespace engine_bench

@@ -110,7 +110,7 @@ void TimeComplex(int slot, int order, int direction)
   const double ns = NanosecondsPerCall(
     [&] { Complex(slot, direction, src.floats(), dst.floats(), n, twiddle, perm, work.floats()); });
   printf("result %s%d %s %.1f\n", direction == 0 ? "complex-forward-" : "complex-inverse-", order,
-         slotNames[slot], ns);
+         SlotName(slot), ns);
 }
 
 // The real transform of order 7 on the echo canceller's specification.
@@ -144,9 +144,9 @@ void TimeReal(int slot)
   });
   const double init = NanosecondsPerCall(
     [&] { copies[slot].init(&spec, order, FftScaleInverse, 2, block.floats(), nullptr); });
-  printf("result real-forward-7 %s %.1f\n", slotNames[slot], forward);
-  printf("result real-inverse-7 %s %.1f\n", slotNames[slot], inverse);
-  printf("result spec-init-7 %s %.1f\n", slotNames[slot], init);
+  printf("result real-forward-7 %s %.1f\n", SlotName(slot), forward);
+  printf("result real-inverse-7 %s %.1f\n", SlotName(slot), inverse);
+  printf("result spec-init-7 %s %.1f\n", SlotName(slot), init);
 }
 
 } // namespace
@@ -157,7 +157,7 @@ int main()
          sizeof(void *) == 4 ? "32-bit" : "64-bit");
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     for (int order : { 6, 7, 10, 12 })

@@ -3,13 +3,8 @@
 // caches, with vectors at 32-byte boundaries and 4 bytes past them, and what
 // an entry adds over calling its named copy. Prints one "result" line per
 // figure for scripts/bench-engine-memory.sh.
-#include "codec-engine/core/cpu_features.h"
-#include "codec-engine/core/dispatch.h"
-#include "codec-engine/primitives/memory.h"
-
 #include "../bench_timing.h"
-
-#include <windows.h>
+#include "codec-engine/primitives/memory.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -50,7 +45,7 @@ int main()
          sizeof(void *) == 4 ? "32-bit" : "64-bit");
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     CpuSlot = slot;
@@ -70,7 +65,7 @@ int main()
         };
         for (const auto & operation : operations)
           printf("result %s %d %s %s %.4f\n", operation.name, n, offset ? "offset4" : "aligned",
-                 slotNames[slot], NanosecondsPerCall(operation.call) / n);
+                 SlotName(slot), NanosecondsPerCall(operation.call) / n);
       }
     }
   }
@@ -87,6 +82,6 @@ int main()
   const double entry = NanosecondsPerCall([&] { CopyF32(src.data(), dst.data(), 80); });
   const double named = NanosecondsPerCall([&] { CopyF32_Table[best](src.data(), dst.data(), 80); });
   printf("entry CopyF32 80 %s entry %.2f ns, named copy %.2f ns, difference %.2f ns per call\n",
-         slotNames[best], entry, named, entry - named);
+         SlotName(best), entry, named, entry - named);
   return 0;
 }
