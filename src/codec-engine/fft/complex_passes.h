@@ -389,27 +389,34 @@ void InPlace(float * src, int32_t n, const float * table, float * work, int32_t 
 // ---- From natural order, through the bit-reversal index table ------------------
 
 // Walks A and C: step j takes r = bt[4j] and the pair at r + n/8 (walk C reads
-// it as bt[4j + 2]) at each quarter, making blocks 2j, 2j + n/8, 2j + 1 and
-// 2j + 1 + n/8. The 8-point form joins blocks 2j and 2j + 1 (and their
-// partners) at once.
-template <class Form, bool inverse, bool eightPoint, bool aligned>
-inline void PairWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+// it as bt[4j + 2]) at each quarter and makes the 4-point transforms of
+// blocks 2j, 2j + n/8, 2j + 1 and 2j + 1 + n/8, in these rows.
+template <class Form, bool inverse, bool aligned>
+inline void PairStep(const float * src, int32_t n, const int32_t * bt, int32_t j, int32_t r,
+                     Cv row[4])
 {
-  const int32_t quarter = n / 4, eighth = n / 8;
+  const int32_t quarter = n / 4;
+  const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + n / 8;
+  Cv u[4];
+#pragma GCC unroll 4
+  for (int p = 0; p < 4; ++p)
+    u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
+                      LoadPair<aligned>(src + 2 * (partner + p * quarter)));
+  FourPointRows<inverse>(u, row);
+}
+
+// The 8-point form: each step joins blocks 2j and 2j + 1 (and their partners
+// n/8 on) by the radix-2 stage of 8.
+template <class Form, bool inverse, bool aligned>
+inline void EightPointWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+{
+  const int32_t eighth = n / 8;
   int32_t r = 0;
   for (int32_t j = 0;; ++j) {
-    const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + eighth;
-    Cv u[4];
-    #pragma GCC unroll 4
-    for (int p = 0; p < 4; ++p)
-      u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
-                        LoadPair<aligned>(src + 2 * (partner + p * quarter)));
     Cv row[4];
-    FourPointRows<inverse>(u, row);
-    if constexpr (eightPoint) {
-      EightPoint<inverse>(row[0], row[2]);
-      EightPoint<inverse>(row[1], row[3]);
-    }
+    PairStep<Form, inverse, aligned>(src, n, bt, j, r, row);
+    EightPoint<inverse>(row[0], row[2]);
+    EightPoint<inverse>(row[1], row[3]);
     StoreBlock(work + 8 * (2 * j), row[0]);
     StoreBlock(work + 8 * (2 * j + eighth), row[1]);
     StoreBlock(work + 8 * (2 * j + 1), row[2]);
@@ -417,6 +424,44 @@ inline void PairWalk(const float * src, float * work, int32_t n, const int32_t *
     r = bt[4 * j + 4];
     if (r == 0)
       break;
+  }
+}
+
+// The 4-point form, with the radix-4 stage of 16 joined in: steps j and j + 1
+// (j even) make blocks 2j .. 2j+3 and 2j+n/8 .. 2j+3+n/8, two whole groups of
+// 16, which the table's first record joins before they are stored (n >= 32;
+// at n = 16 the one step leaves the stage of 16 to the final pass).
+template <class Form, bool inverse, bool aligned>
+inline int32_t SixteenPointPairWalk(const float * src, float * work, int32_t n,
+                                    const int32_t * bt, const float * record)
+{
+  const int32_t eighth = n / 8;
+  if (n == 16) {
+    Cv row[4];
+    PairStep<Form, inverse, aligned>(src, n, bt, 0, 0, row);
+    StoreBlock(work, row[0]);
+    StoreBlock(work + 8, row[2]);
+    StoreBlock(work + 16, row[1]);
+    StoreBlock(work + 24, row[3]);
+    return 4;
+  }
+  int32_t r = 0;
+  for (int32_t j = 0;; j += 2) {
+    Cv a[4], b[4];
+    PairStep<Form, inverse, aligned>(src, n, bt, j, r, a);
+    PairStep<Form, inverse, aligned>(src, n, bt, j + 1, bt[4 * j + 4], b);
+    Cv low[4] = { a[0], a[2], b[0], b[2] };
+    Cv high[4] = { a[1], a[3], b[1], b[3] };
+    Radix4Blocks<inverse>(low, record);
+    Radix4Blocks<inverse>(high, record);
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) {
+      StoreBlock(work + 8 * (2 * j + t), low[t]);
+      StoreBlock(work + 8 * (2 * j + eighth + t), high[t]);
+    }
+    r = bt[4 * j + 8];
+    if (r == 0)
+      return 16;
   }
 }
 
@@ -544,19 +589,29 @@ inline void SixteenPointInverse(const float * src, float * dst, const float * ta
       StoreValue(dst + 2 * (4 * t + k), Complex<float>{ row[t].re[k], row[t].im[k] });
 }
 
+// The first pass of the bit-reversed load: the 8-point stage (size 8), the
+// 4-point transforms of walk B (size 4), or those of walks A and C joined by
+// the stage of 16 (size 16, table moved past its first record; size 4 at
+// n = 16). Answers the size of the transforms made.
 template <class Form, bool inverse>
-inline void ReorderFirstPass(const float * src, float * work, int32_t n, const int32_t * bt,
-                             bool eightPoint)
+inline int32_t ReorderFirstPass(const float * src, float * work, int32_t n, const int32_t * bt,
+                                const float *& table, bool eightPoint)
 {
   const bool aligned = ((uintptr_t)src & 15) == 0;
-  if (eightPoint)
-    aligned ? PairWalk<Form, inverse, true, true>(src, work, n, bt)
-            : PairWalk<Form, inverse, true, false>(src, work, n, bt);
-  else if (Form::quadLoads && aligned && n >= 2048)
+  if (eightPoint) {
+    aligned ? EightPointWalk<Form, inverse, true>(src, work, n, bt)
+            : EightPointWalk<Form, inverse, false>(src, work, n, bt);
+    return 8;
+  }
+  if (Form::quadLoads && aligned && n >= 2048) {
     QuadWalk<inverse>(src, work, n, bt);
-  else
-    aligned ? PairWalk<Form, inverse, false, true>(src, work, n, bt)
-            : PairWalk<Form, inverse, false, false>(src, work, n, bt);
+    return 4;
+  }
+  const int32_t size = aligned ? SixteenPointPairWalk<Form, inverse, true>(src, work, n, bt, table)
+                               : SixteenPointPairWalk<Form, inverse, false>(src, work, n, bt, table);
+  if (size == 16)
+    table += 24;
+  return size;
 }
 
 // The transform of n = 2^L >= 8 values from src (natural order) into dst,
@@ -573,16 +628,12 @@ void Reorder(const float * src, float * dst, int32_t n, const float * table, con
   float * const w = dst != src && ((uintptr_t)dst & 15) == 0 ? dst : work;
   const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
   int32_t size;
-  if (Form::sse2Stages && odd) {
-    ReorderFirstPass<Form, inverse>(src, w, n, bt, true);
-    size = 8;
-  } else if (Form::sse2Stages && n >= 16384) {
+  if (Form::sse2Stages && !odd && n >= 16384) {
     SixteenPointWalk<inverse>(src, w, n, bt, table);
     table += 24;
     size = 16;
   } else {
-    ReorderFirstPass<Form, inverse>(src, w, n, bt, false);
-    size = 4;
+    size = ReorderFirstPass<Form, inverse>(src, w, n, bt, table, Form::sse2Stages && odd);
   }
   const float * const start = table;
   size = MiddlePasses<Form, inverse>(w, n, size, table,
