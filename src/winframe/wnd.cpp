@@ -194,7 +194,9 @@ HookScope::~HookScope()
 
 void ArmCreation(CWnd * window)
 {
-  creation.pending = window;
+  // Without the hook nobody would take it: it must not wait for a later one.
+  if (creation.scopes > 0)
+    creation.pending = window;
 }
 
 
