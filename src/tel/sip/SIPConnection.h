@@ -3,10 +3,21 @@
 // side of the connection joins it later.
 #pragma once
 
+#include "pbase/core/collections/safecoll.h"
 #include "pbase/core/string/strlists.h"
+#include "tel/rtp/RTP_Session.h"
+#include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIPURL.h"
 
+class SDPSessionDescription;
 class SIPEndPoint;
+class SIPInvite;
+class SIP_PDU;
+class SIPTransaction;
+class TelTransportAddress;
+
+// The RTP sessions of a call by session id; they are not owned.
+typedef PSafeDictionary<POrdinalKey, RTP_Session> RTP_SessionDictionary;
 
 class SIPConnection : public PObject
 {
@@ -35,6 +46,27 @@ class SIPConnection : public PObject
     // From the endpoint's shared sequence.
     unsigned GetNextCSeq();
 
+    // Writes a request of the call towards the address; by default on the
+    // message's own transport from its interface address.
+    virtual bool SendPDU(SIP_PDU & pdu, const TelTransportAddress & address);
+
+    // The offer for the session id over the sessions; none by default.
+    virtual SDPSessionDescription * BuildSDP(RTP_SessionDictionary & sessions, unsigned rtpSessionId);
+    // Last changes to an INVITE of the call before it is sent.
+    virtual void OnCreatingINVITE(SIPInvite & invite);
+    // Acknowledges a final response to the call's INVITE: the ACK of a
+    // failure belongs to the INVITE's transaction, that of a 2xx is a new
+    // request of the dialog.
+    virtual void SendACK(SIPTransaction & invite, SIP_PDU & response);
+
+    SIPAuthentication & GetAuthentication() { return authentication; }
+
+    // Events of the call's transactions.
+    virtual void OnStartTransaction(SIPTransaction & transaction);
+    virtual void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response);
+    virtual void OnTransactionCompleted(SIPTransaction & transaction);
+    virtual void OnTransactionFailed(SIPTransaction & transaction);
+
   private:
     SIPEndPoint & endpoint;
     PString callToken;
@@ -43,4 +75,5 @@ class SIPConnection : public PObject
     PString localPartyAddress;
     PString localPartyName;
     PStringList routeSet;
+    SIPAuthentication authentication;
 };

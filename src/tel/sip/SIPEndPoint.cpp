@@ -1,10 +1,37 @@
 #include "tel/sip/SIPEndPoint.h"
 
+#include "pbase/core/guid.h"
 #include "tel/transports/Transport.h"
 
-SIPEndPoint::SIPEndPoint()
-  : userAgent("OstrikSip")
+SIPEndPoint::SIPEndPoint(ServiceClock & clock)
+  : clock(clock)
+  , userAgent("OstrikSip")
   , lastCSeq(0)
+  , retryTimeoutMin(500)
+  , retryTimeoutMax(0, 4)
+  , nonInviteTimeout(0, 16)
+  , inviteTimeout(0, 32)
+  , pduCleanUpTimeout(0, 5)
+  , ackTimeout(0, 16)
+  , maxRetries(5)
+{
+}
+
+SIPEndPoint::~SIPEndPoint() = default;
+
+void SIPEndPoint::OnStartTransaction(SIPTransaction &)
+{
+}
+
+void SIPEndPoint::OnReceivedResponse(SIPTransaction &, SIP_PDU &)
+{
+}
+
+void SIPEndPoint::OnTransactionCompleted(SIPTransaction &)
+{
+}
+
+void SIPEndPoint::OnTransactionFailed(SIPTransaction &)
 {
 }
 
@@ -17,6 +44,31 @@ SIPURL SIPEndPoint::GetLocalURL(TelTransport & transport, bool useInterface, con
     contact.GetIpAndPort(ip, port);
   }
   return SIPURL(userName, contact, port);
+}
+
+SIPURL SIPEndPoint::GetDefaultLocalURL() const
+{
+  return SIPURL(defaultLocalPartyName, TelTransportAddress(PIPSocket::Address::GetAny(), GetDefaultSignalPort()),
+                GetDefaultSignalPort());
+}
+
+SIPURL SIPEndPoint::GetRegisteredPartyName(const PString &)
+{
+  return GetDefaultLocalURL();
+}
+
+PString SIPEndPoint::GenerateCallID(const TelTransport * transport) const
+{
+  PString id = PGloballyUniqueID().AsString();
+  PIPSocket::Address ip;
+  WORD port = 0;
+  if (transport != nullptr) {
+    if (!transport->GetLocalAddress().GetIpAndPort(ip, port))
+      ip = PIPSocket::Address::GetAny();
+  }
+  else if (!PIPSocket::GetHostAddress(ip) || !ip.IsValid())
+    return id;
+  return id + "@" + ip.AsString();
 }
 
 void SIPEndPoint::SetProxy(const PString & hostName, const PString & userName, const PString & password)

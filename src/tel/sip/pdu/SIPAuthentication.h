@@ -33,6 +33,10 @@ class SIPAuthentication : public PObject
     // Adds the credentials header to the request; false when not valid.
     bool Authorise(SIP_PDU & pdu);
 
+    void SetUserName(const PString & name) { username = name; }
+    void SetPassword(const PString & text) { password = text; }
+    void SetRealm(const PString & name) { realm = name; }
+    const PString & GetUserName() const { return username; }
     const PString & GetRealm() const { return realm; }
     const PString & GetNonce() const { return nonce; }
     const PString & GetOpaque() const { return opaque; }
