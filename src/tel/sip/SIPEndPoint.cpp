@@ -48,7 +48,7 @@ SIPURL SIPEndPoint::GetLocalURL(TelTransport & transport, bool useInterface, con
 
 SIPURL SIPEndPoint::GetDefaultLocalURL() const
 {
-  return SIPURL(defaultLocalPartyName, TelTransportAddress(PIPSocket::Address::GetAny(), GetDefaultSignalPort()),
+  return SIPURL(defaultLocalPartyName, TelTransportAddress(PIPSocket::Address::GetAny(), GetDefaultSignalPort(), "udp$"),
                 GetDefaultSignalPort());
 }
 

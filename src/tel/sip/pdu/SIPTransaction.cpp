@@ -29,6 +29,7 @@ SIPTransaction::SIPTransaction(SIPConnection & conn, TelTransport & channel, Met
   , completed(false, true)
   , released(false)
 {
+  SetTransport(&channel);
   retryTimer.SetNotifier(PCREATE_NOTIFIER(OnRetry));
   completionTimer.SetNotifier(PCREATE_NOTIFIER(OnCompletionTimeout));
   AddReference();
