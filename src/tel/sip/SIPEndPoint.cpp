@@ -14,10 +14,35 @@ SIPEndPoint::SIPEndPoint(ServiceClock & clock)
   , pduCleanUpTimeout(0, 5)
   , ackTimeout(0, 16)
   , maxRetries(5)
+  , registrarTimeToLive(0, 0, 0, 1)
+  , notifierTimeToLive(0, 0, 0, 1)
 {
 }
 
 SIPEndPoint::~SIPEndPoint() = default;
+
+TelTransport * SIPEndPoint::CreateTransport(const TelTransportAddress & address, bool local)
+{
+  TelTransport * transport = address.CreateTransport(*this, local ? TelTransportAddress::BindInterfaceOnly
+                                                                  : TelTransportAddress::BindInterfaceAny);
+  if (transport != nullptr && !transport->SetRemoteAddress(address)) {
+    delete transport;
+    return nullptr;
+  }
+  return transport;
+}
+
+void SIPEndPoint::OnRegistered(const PString &, const PString &, bool)
+{
+}
+
+void SIPEndPoint::OnRegistrationFailed(const PString &, const PString &, int, bool)
+{
+}
+
+void SIPEndPoint::OnMessageFailed(const SIPURL &, int)
+{
+}
 
 void SIPEndPoint::OnStartTransaction(SIPTransaction &)
 {

@@ -77,6 +77,22 @@ class SIPEndPoint : public PObject, public TelTransportManager
     unsigned GetMaxRetries() const { return maxRetries; }
     void SetMaxRetries(unsigned retries) { maxRetries = retries; }
 
+    // Default lifetimes of registrations (and pings) and of subscriptions.
+    const PTimeInterval & GetRegistrarTimeToLive() const { return registrarTimeToLive; }
+    void SetRegistrarTimeToLive(const PTimeInterval & t) { registrarTimeToLive = t; }
+    const PTimeInterval & GetNotifierTimeToLive() const { return notifierTimeToLive; }
+    void SetNotifierTimeToLive(const PTimeInterval & t) { notifierTimeToLive = t; }
+
+    // A new transport towards the address, owned by the caller; null when
+    // none can be made. With local set the address is the one to bind to.
+    virtual TelTransport * CreateTransport(const TelTransportAddress & address, bool local = false);
+
+    // Outcomes of registrations and messages.
+    virtual void OnRegistered(const PString & host, const PString & userName, bool wasRegistering);
+    virtual void OnRegistrationFailed(const PString & host, const PString & userName, int reason,
+                                      bool wasRegistering);
+    virtual void OnMessageFailed(const SIPURL & messageUrl, int reason);
+
     // Events of the transactions that belong to no connection.
     virtual void OnStartTransaction(SIPTransaction & transaction);
     virtual void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response);
@@ -97,4 +113,6 @@ class SIPEndPoint : public PObject, public TelTransportManager
     PTimeInterval pduCleanUpTimeout;
     PTimeInterval ackTimeout;
     std::atomic<unsigned> maxRetries;
+    PTimeInterval registrarTimeToLive;
+    PTimeInterval notifierTimeToLive;
 };
