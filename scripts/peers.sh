@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Starts or stops the real protocol peers that the network tests talk to, on
-# loopback only: a classic STUN server and the tests' HTTP server.
+# loopback only: a classic STUN server, the tests' HTTP server and a SIP
+# registrar (kamailio).
 #   peers.sh start|stop STATE_DIR
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 action=$1 state=$2
 STUN_PORT=${PBASE_STUN_PORT:-13478}
 HTTP_PORT=${PBASE_HTTP_PORT:-18080}
+SIP_PORT=${PBASE_SIP_PORT:-15070}
 
 stop_all() {
   local pidfile
@@ -37,7 +39,13 @@ case $action in
       python3 "$ROOT/tests/peers/http_server.py" --port "$HTTP_PORT" >"$state/http.log" 2>&1 &
       echo $! >"$state/http.pid"
       wait_for_port tcp "$HTTP_PORT"
-    fi ;;
+    fi
+    # The registrar on this run's own port; it forks, the pid file names the
+    # main process.
+    sed "s/^listen=udp:127.0.0.1:15070$/listen=udp:127.0.0.1:$SIP_PORT/" \
+        "$ROOT/tests/peers/kamailio-loopback.cfg" >"$state/kamailio.cfg"
+    kamailio -f "$state/kamailio.cfg" -P "$state/kamailio.pid" -E >"$state/kamailio.log" 2>&1
+    wait_for_port udp "$SIP_PORT" ;;
   stop) stop_all ;;
   *) echo "usage: peers.sh start|stop STATE_DIR" >&2; exit 2 ;;
 esac

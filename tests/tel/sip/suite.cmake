@@ -1,4 +1,4 @@
-add_test_suite(tel_sip_tests DIR tel/sip DEPS tel_sip)
+add_test_suite(tel_sip_tests DIR tel/sip DEPS tel_sip PEERS)
 # The torture corpus is read from the source tree; the messages the layer
 # prints are written to the build tree for the native reference below.
 set(TEL_SIP_PRINTED ${CMAKE_BINARY_DIR}/sip-printed)
