@@ -7,9 +7,12 @@
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/transports/udp/TransportUDP.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,16 +66,23 @@ class TransactionTest : public ::testing::Test
       return transaction;
     }
 
+    // One step of the clock: the timers that ran out fire, their jobs
+    // finish, and the timers those jobs armed start counting.
+    void Step(PInt64 milliseconds)
+    {
+      clock.Forward(milliseconds);
+      now += milliseconds;
+      clock.RunTimers();
+      DrainJobs();
+      clock.RunTimers();
+    }
+
     // Moves the clock on in steps of 100 ms, noting when each message was
     // written and when the transaction ended.
     void Run(SIPTransaction & transaction, PInt64 milliseconds)
     {
       for (PInt64 step = 0; step < milliseconds; step += 100) {
-        clock.Forward(100);
-        now += 100;
-        clock.RunTimers();
-        DrainJobs();
-        clock.RunTimers();   // the counts of timers re-armed by the jobs start
+        Step(100);
         while (sendTimes.size() < transport.written.size())
           sendTimes.push_back(now);
         if (endTime < 0 && transaction.IsTerminated())
@@ -315,6 +325,107 @@ TEST_F(TransactionTest, ResponsesOfOtherMethodsOrBranchesAreNotTaken)
   EXPECT_NE(foreign.GetTransactionKey(), transaction->GetTransactionKey());
   EXPECT_EQ(Response(*transaction, 200).GetTransactionKey(), transaction->GetTransactionKey());
   transaction->SetTerminated(SIPTransaction::Terminated_Success);
+}
+
+
+// The same over a real UDP transport on loopback, to a peer socket of the
+// test that answers as each test needs, or stays silent.
+class UdpTransactionTest : public TransactionTest
+{
+  protected:
+    UdpTransactionTest() : udp(endpoint, PIPSocket::Address("127.0.0.1"))
+    {
+      EXPECT_TRUE(peer.Listen(PIPSocket::Address("127.0.0.1"), 0, 0));
+      PIPSocket::Address ip;
+      WORD port = 0;
+      peer.GetLocalAddress(ip, port);
+      EXPECT_TRUE(udp.SetRemoteAddress(TelTransportAddress(ip, port, "udp$")));
+    }
+
+    PSafePtr<SIPTransaction> StartOnUdp(SIP_PDU::Methods method)
+    {
+      SIPTransaction * transaction = new SIPTransaction(endpoint, udp);
+      transaction->SetAutoDelete();
+      transaction->Construct(method, SIPURL("sip:1000@127.0.0.1"), "<sip:1000@127.0.0.1>",
+                             "<sip:me@127.0.0.1>;tag=1", "udp-call@127.0.0.1", 9, udp.GetLocalAddress());
+      PSafePtr<SIPTransaction> holder(transaction);
+      EXPECT_TRUE(transaction->Start());
+      clock.RunTimers();
+      return holder;
+    }
+
+    // The next request the peer received; empty after the wait.
+    std::string PeerReceives(PInt64 wait = 2000)
+    {
+      peer.SetReadTimeout(wait);
+      char buffer[4096];
+      if (!peer.ReadFrom(buffer, sizeof(buffer), lastSender, lastSenderPort))
+        return std::string();
+      return std::string(buffer, static_cast<size_t>(peer.GetLastReadCount()));
+    }
+
+    // The peer answers the request text with the code.
+    void PeerAnswers(const std::string & requestText, int code)
+    {
+      SIP_PDU request;
+      ASSERT_TRUE(request.Parse(requestText.data(), static_cast<PINDEX>(requestText.size())));
+      SIP_PDU response(request, code);
+      const PString text = response.Build();
+      ASSERT_TRUE(peer.WriteTo(static_cast<const char *>(text), text.GetLength(), lastSender, lastSenderPort));
+    }
+
+    // Reads the next response from the transport and hands it over.
+    bool Deliver(SIPTransaction & transaction)
+    {
+      SIP_PDU response;
+      return response.Read(udp) && transaction.OnReceivedResponse(response);
+    }
+
+    TelTransportUDP udp;
+    PUDPSocket peer;
+    PIPSocket::Address lastSender;
+    WORD lastSenderPort = 0;
+};
+
+TEST_F(UdpTransactionTest, SilentPeerGetsTheEngineScheduleOnTheWire)
+{
+  endpoint.SetRetryTimeoutMin(3000);
+  endpoint.SetRetryTimeoutMax(8000);
+  endpoint.SetMaxRetries(3);
+  PSafePtr<SIPTransaction> transaction = StartOnUdp(SIP_PDU::Method_OPTIONS);
+  const std::string first = PeerReceives();
+  ASSERT_FALSE(first.empty());
+  for (PInt64 t = 0; t < 16000; t += 500)
+    Step(500);
+  EXPECT_EQ(PeerReceives(), first);
+  EXPECT_EQ(PeerReceives(), first);
+  EXPECT_TRUE(PeerReceives(200).empty());
+  EXPECT_EQ(transaction->GetState(), SIPTransaction::Terminated_Timeout);
+}
+
+TEST_F(UdpTransactionTest, ProvisionalStopsInviteRetransmissionsAndCancelEndsIt)
+{
+  PSafePtr<SIPTransaction> transaction = StartOnUdp(SIP_PDU::Method_INVITE);
+  const std::string invite = PeerReceives();
+  PeerAnswers(invite, 100);
+  PeerAnswers(invite, 180);
+  ASSERT_TRUE(Deliver(*transaction));
+  ASSERT_TRUE(Deliver(*transaction));
+  EXPECT_EQ(transaction->GetState(), SIPTransaction::Proceeding);
+  for (int i = 0; i < 20; ++i)
+    Step(500);
+  EXPECT_TRUE(PeerReceives(200).empty());   // no retransmission while ringing
+
+  ASSERT_TRUE(transaction->Cancel());
+  const std::string cancel = PeerReceives();
+  EXPECT_EQ(cancel.compare(0, 7, "CANCEL "), 0);
+  PeerAnswers(invite, 487);
+  PeerAnswers(cancel, 200);
+  EXPECT_TRUE(Deliver(*transaction));    // the late 487
+  EXPECT_EQ(transaction->GetState(), SIPTransaction::Completed);
+  EXPECT_FALSE(Deliver(*transaction));   // the 200 to the CANCEL
+  EXPECT_EQ(transaction->GetState(), SIPTransaction::Terminated_Cancelled);
+  EXPECT_EQ(endpoint.responses, (std::vector<int>{100, 180, 487}));
 }
 
 }  // namespace
