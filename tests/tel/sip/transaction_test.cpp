@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -287,6 +288,20 @@ TEST_F(TransactionTest, CancelRefusedOutsideTryingAndProceeding)
   EXPECT_FALSE(done->Cancel());
   EXPECT_EQ(transport.written.size(), 1u);
   done->SetTerminated(SIPTransaction::Terminated_Success);
+}
+
+TEST_F(TransactionTest, WaitStartsAndReturnsWithTheFinalResponse)
+{
+  PSafePtr<SIPTransaction> transaction = NewRequest(SIP_PDU::Method_REGISTER);
+  std::thread waiter([&] { transaction->Wait(); });
+  while (transaction->GetState() == SIPTransaction::NotStarted)
+    PThread::Sleep(1);
+  SIP_PDU ok = Response(*transaction, 200);
+  EXPECT_TRUE(transaction->OnReceivedResponse(ok));
+  waiter.join();
+  EXPECT_EQ(transport.written.size(), 1u);
+  transaction->Wait();   // already ended: returns at once
+  EXPECT_EQ(transaction->GetState(), SIPTransaction::Terminated_Success);
 }
 
 TEST_F(TransactionTest, SecondTerminatedStateIsRefused)
