@@ -47,6 +47,24 @@ int SkinGetOsVersion()
   return result;
 }
 
+namespace {
+
+int engineOsClass = -1;
+
+} // namespace
+
+int SkinEngineOsClass()
+{
+  if (engineOsClass < 0)
+    engineOsClass = SkinGetOsVersion();
+  return engineOsClass;
+}
+
+void SkinSetEngineOsClass(int osClass)
+{
+  engineOsClass = osClass;
+}
+
 int SkinIsToolWindowParent(HWND window)
 {
   return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) && (GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME)

@@ -19,6 +19,10 @@ enum SkinOsClass
 };
 
 int SkinGetOsVersion();
+// The class the engine draws for: taken at start-up (SkinGetOsVersion until
+// then); set by the engine's start-up and by tests.
+int SkinEngineOsClass();
+void SkinSetEngineOsClass(int osClass);
 // The class for a version as GetVersion and GetVersionEx tell it.
 int SkinOsClassOf(bool nineX, DWORD major, DWORD minor);
 

@@ -1,4 +1,5 @@
 #include "skin/support/skin_test_support.h"
+#include "skin/support/surface.h"
 
 #include "skin/draw/bitmap_dc.h"
 #include "skin/image/dib_image.h"
@@ -14,44 +15,6 @@ RGBQUAD Rgb(uint8_t red, uint8_t green, uint8_t blue)
   RGBQUAD color = { blue, green, red, 0 };
   return color;
 }
-
-// An off-screen surface filled with one colour, read back as an image.
-class Surface
-{
-  public:
-    Surface(int width, int height, COLORREF fill)
-      : screen(GetDC(nullptr)), bitmap(screen, width, height), width(width), height(height)
-    {
-      RECT all = { 0, 0, width, height };
-      HBRUSH brush = CreateSolidBrush(fill);
-      FillRect(bitmap, &all, brush);
-      DeleteObject(brush);
-    }
-    ~Surface() { ReleaseDC(nullptr, screen); }
-
-    HDC Dc() const { return bitmap; }
-    // Pixel colour at (x, y) counted from the top.
-    COLORREF At(int x, int y) const { return GetPixel(bitmap, x, y); }
-    CDibImage Picture() const
-    {
-      CDibImage image;
-      HBITMAP copy = CreateCompatibleBitmap(screen, width, height);
-      HDC dc = CreateCompatibleDC(screen);
-      HGDIOBJ old = SelectObject(dc, copy);
-      BitBlt(dc, 0, 0, width, height, bitmap, 0, 0, SRCCOPY);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      image.CreateFromHBITMAP(copy);
-      DeleteObject(copy);
-      return image;
-    }
-
-  private:
-    HDC screen;
-    CBitmapDC bitmap;
-    int width;
-    int height;
-};
 
 // A 4 by 2 image: left half red, right half blue.
 CDibImage Halves()
