@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CWnd;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CWnd;
 

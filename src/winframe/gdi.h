@@ -5,7 +5,7 @@
 
 #include "winframe/geometry.h"
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CWnd;
 

@@ -2,7 +2,7 @@
 // own structures with a few conveniences.
 #pragma once
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CPoint : public POINT
 {

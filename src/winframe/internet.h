@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 #include <wininet.h>
 
 class CInternetException : public std::exception

@@ -15,7 +15,7 @@
 //   END_MESSAGE_MAP()
 #pragma once
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CCmdTarget;
 

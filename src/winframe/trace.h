@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 namespace winframe {
 

@@ -4,7 +4,7 @@
 // temporary objects of FromHandle.
 #pragma once
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CWnd;
 

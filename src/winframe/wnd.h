@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include <windows.h>
+#include "pbase/core/platform.h"
 
 class CDataExchange;
 

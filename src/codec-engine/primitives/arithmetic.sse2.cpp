@@ -10,16 +10,6 @@
 namespace engine::ENGINE_LEVEL {
 namespace {
 
-template <class Source, class Destination>
-int32_t Unary(const Source * src, Destination * dst, int32_t len,
-              void (*core)(const Source *, Destination *, int32_t))
-{
-  const int32_t status = CheckVectors(src, dst, len);
-  if (status == EngineOk)
-    core(src, dst, len);
-  return status;
-}
-
 int32_t Binary(const float * src1, const float * src2, float * dst, int32_t len,
                void (*core)(const float *, const float *, float *, int32_t))
 {
@@ -108,12 +98,12 @@ extern "C" {
 
 int32_t AddInPlaceF32_Sse2(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, AddInPlaceF32Core_Sse2);
+  return CheckedCall(src, srcDst, len, AddInPlaceF32Core_Sse2);
 }
 
 int32_t AddInPlaceF32_Ssse3(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, AddInPlaceF32Core_Ssse3);
+  return CheckedCall(src, srcDst, len, AddInPlaceF32Core_Ssse3);
 }
 
 int32_t SubF32_Sse2(const float * src1, const float * src2, float * dst, int32_t len)
@@ -133,12 +123,12 @@ int32_t SubF32_Ssse3(const float * src1, const float * src2, float * dst, int32_
 
 int32_t SubInPlaceF32_Sse2(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, SubInPlaceF32Core_Sse2);
+  return CheckedCall(src, srcDst, len, SubInPlaceF32Core_Sse2);
 }
 
 int32_t SubInPlaceF32_Ssse3(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, SubInPlaceF32Core_Ssse3);
+  return CheckedCall(src, srcDst, len, SubInPlaceF32Core_Ssse3);
 }
 
 int32_t MulF32_Sse2(const float * src1, const float * src2, float * dst, int32_t len)
@@ -153,12 +143,12 @@ int32_t MulF32_Ssse3(const float * src1, const float * src2, float * dst, int32_
 
 int32_t MulInPlaceF32_Sse2(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, MulInPlaceF32Core_Sse2);
+  return CheckedCall(src, srcDst, len, MulInPlaceF32Core_Sse2);
 }
 
 int32_t MulInPlaceF32_Ssse3(const float * src, float * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, MulInPlaceF32Core_Ssse3);
+  return CheckedCall(src, srcDst, len, MulInPlaceF32Core_Ssse3);
 }
 
 int32_t MulConstInPlaceF32_Sse2(float value, float * srcDst, int32_t len)
@@ -178,22 +168,22 @@ int32_t MulConstInPlaceF32_Ssse3(float value, float * srcDst, int32_t len)
 
 int32_t AbsF32_Sse2(const float * src, float * dst, int32_t len)
 {
-  return Unary(src, dst, len, AbsF32Core_Sse2);
+  return CheckedCall(src, dst, len, AbsF32Core_Sse2);
 }
 
 int32_t AddInPlaceI16_Sse2(const int16_t * src, int16_t * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, AddInPlaceI16Core_Sse2);
+  return CheckedCall(src, srcDst, len, AddInPlaceI16Core_Sse2);
 }
 
 int32_t AddInPlaceI16_Sse3(const int16_t * src, int16_t * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, AddInPlaceI16Core_Sse3);
+  return CheckedCall(src, srcDst, len, AddInPlaceI16Core_Sse3);
 }
 
 int32_t AddInPlaceI16_Ssse3(const int16_t * src, int16_t * srcDst, int32_t len)
 {
-  return Unary(src, srcDst, len, AddInPlaceI16Core_Ssse3);
+  return CheckedCall(src, srcDst, len, AddInPlaceI16Core_Ssse3);
 }
 
 int32_t MulConstInPlaceI16_Sse2(int32_t value, int16_t * srcDst, int32_t len)

@@ -23,3 +23,23 @@ static inline int32_t CheckThreeVectors(const void * a, const void * b, const vo
 {
   return a ? CheckVectors(b, c, len) : EngineNullPointer;
 }
+
+#ifdef __cplusplus
+#include "codec-engine/core/level.h"
+
+namespace engine::ENGINE_LEVEL {
+
+// The checks of a primitive over one source and one destination, then its
+// core.
+template <class Source, class Destination>
+int32_t CheckedCall(const Source * src, Destination * dst, int32_t len,
+                    void (*core)(const Source *, Destination *, int32_t))
+{
+  const int32_t status = CheckVectors(src, dst, len);
+  if (status == EngineOk)
+    core(src, dst, len);
+  return status;
+}
+
+} // namespace engine::ENGINE_LEVEL
+#endif

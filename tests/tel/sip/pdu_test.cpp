@@ -63,8 +63,8 @@ TEST_F(SIPMessageTest, RequestsFromParts)
   EXPECT_EQ("1 INVITE sip:bob@host;transport=udp", Short(*first));
 
   SIP_PDU unreadable(SIP_PDU::Method_OPTIONS, SIPURL("sip:h"), "<sip:h>", "<sip:a@h>", "c", 2,
-                     TelTransportAddress("tcp$some.host.invalid:5060"));
-  EXPECT_EQ(0, unreadable.GetMIME().GetVia().Find("SIP/2.0/TCP some.host.invalid:5060;branch="));
+                     TelTransportAddress("sctp$10.0.0.5:5060"));
+  EXPECT_EQ(0, unreadable.GetMIME().GetVia().Find("SIP/2.0/SCTP 10.0.0.5:5060;branch="));
 }
 
 TEST_F(SIPMessageTest, HeadersPrintInBucketOrder)

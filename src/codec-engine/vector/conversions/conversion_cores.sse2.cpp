@@ -172,10 +172,10 @@ void ConvertF32ToF64(const float * src, double * dst, int32_t n)
     [&](int32_t i) { dst[i] = static_cast<double>(src[i]); },
     [&](int32_t i, bool streaming) {
       streamed = streaming;
-      for (int32_t k = 0; k < 8; k += 2) {
-        typedef float F32x2 __attribute__((vector_size(8)));
-        const F64x2 wide = __builtin_convertvector(LoadScalar<F32x2>(src + i + k), F64x2);
-        StoreLanes(dst + i + k, wide, streaming);
+      for (int32_t k = 0; k < 8; k += 4) {
+        const F32x4 v = LoadUnaligned<F32x4>(src + i + k);
+        StoreLanes(dst + i + k, __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), F64x2), streaming);
+        StoreLanes(dst + i + k + 2, __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), F64x2), streaming);
       }
     });
   if (streamed)
@@ -199,12 +199,14 @@ void ConvertF64ToF32(const double * src, float * dst, int32_t n)
     [&](int32_t i) { dst[i] = static_cast<float>(ClampToF32Range(src[i])); },
     [&](int32_t i, bool) {
       typedef float F32x2 __attribute__((vector_size(8)));
-      for (int32_t k = 0; k < 8; k += 2) {
+      auto narrow = [&](int32_t k) {
         F64x2 v = LoadUnaligned<F64x2>(src + i + k);
         v = v < top ? v : top;
         v = v > bottom ? v : bottom;
-        StoreScalar(dst + i + k, __builtin_convertvector(v, F32x2));
-      }
+        return __builtin_convertvector(v, F32x2);
+      };
+      for (int32_t k = 0; k < 8; k += 4)
+        StoreUnaligned(dst + i + k, __builtin_shufflevector(narrow(k), narrow(k + 2), 0, 1, 2, 3));
     });
 }
 
@@ -225,11 +227,19 @@ using namespace engine::ENGINE_LEVEL;
 
 extern "C" {
 
+// Within the normal range every halving or doubling is exact under any
+// rounding mode, so the factor's bits say it at once; beyond it the steps
+// run one by one, under the caller's mode (and flush-to-zero).
 float MakeScaleFactorF32_Sse2(int32_t s)
 {
-  // Volatile: every step rounds at run time, under the caller's mode.
-  // Once a step changes nothing (0, a subnormal held by directed rounding,
-  // infinity), no later one does.
+  if (s >= -127 && s <= 126) {
+    const uint32_t bits = static_cast<uint32_t>(127 - s) << 23;
+    float factor;
+    memcpy(&factor, &bits, sizeof factor);
+    return factor;
+  }
+  // Volatile: every step rounds at run time. Once a step changes nothing (0,
+  // a subnormal held by directed rounding, infinity), no later one does.
   volatile float factor = 1.0f;
   const float one = factor;
   const float step = s > 0 ? 0.5f : one + one;

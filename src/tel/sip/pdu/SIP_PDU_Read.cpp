@@ -215,7 +215,9 @@ bool SIP_PDU::ReadHeaderBlock(const char * p, const char * end)
       if (IsBlank(*p)) {
         const PString more = TrimmedText(p, lineEnd);
         if (lastValue != nullptr && !more.IsEmpty()) {
-          if (!lastValue->IsEmpty())
+          // One blank joins the pieces, none after an empty occurrence.
+          const PINDEX length = lastValue->GetLength();
+          if (length > 0 && (*lastValue)[length - 1] != '\n')
             *lastValue += ' ';
           *lastValue += more;
         }
