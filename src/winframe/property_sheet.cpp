@@ -182,7 +182,7 @@ void CPropertySheet::SetTitle(const wchar_t * text, UINT style)
   captionId = 0;
   titleStyle = style;
   if (m_hWnd != nullptr)
-    PropSheet_SetTitle(m_hWnd, style, caption.c_str());
+    ::SendMessageW(m_hWnd, PSM_SETTITLEW, style, reinterpret_cast<LPARAM>(caption.c_str()));
 }
 
 

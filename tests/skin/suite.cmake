@@ -14,3 +14,27 @@ add_dependencies(skin_data_tests skin_host_tools)
 
 add_test_suite(skin_draw_tests DIR skin/draw DEPS skin pbaseex LABELS display)
 target_link_libraries(skin_draw_tests PRIVATE skin_test_support comctl32)
+
+# Windows skinned from the window test skin, which the suite carries as its
+# built-in skin resource (type "SKINCRAFT", name "SKIN"), packed from the
+# fixture by the skin packer and compiled in by the resource compiler.
+set(skin_windows_dir ${CMAKE_BINARY_DIR}/tests/skin_windows)
+set(skin_windows_smf ${skin_windows_dir}/windows.smf)
+set(skin_windows_rc ${skin_windows_dir}/windows.rc)
+set(skin_windows_res ${skin_windows_dir}/windows_res.o)
+file(GLOB skin_windows_fixture CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fixtures/windows/*)
+file(MAKE_DIRECTORY ${skin_windows_dir})
+file(WRITE ${skin_windows_rc} "SKIN SKINCRAFT \"${skin_windows_smf}\"\n")
+add_custom_command(OUTPUT ${skin_windows_smf}
+  COMMAND ${SKIN_PACKER} pack ${CMAKE_CURRENT_LIST_DIR}/fixtures/windows ${skin_windows_smf}
+  DEPENDS ${skin_windows_fixture} skin_host_tools)
+add_custom_command(OUTPUT ${skin_windows_res}
+  COMMAND ${CMAKE_RC_COMPILER} -i ${skin_windows_rc} -o ${skin_windows_res}
+  DEPENDS ${skin_windows_smf} ${skin_windows_rc})
+
+add_test_suite(skin_window_tests DIR skin/windows DEPS skin pbaseex LABELS display)
+target_sources(skin_window_tests PRIVATE ${skin_windows_res})
+target_link_libraries(skin_window_tests PRIVATE skin_test_support comctl32)
+target_compile_definitions(skin_window_tests PRIVATE
+  SKIN_WINDOWS_SMF="${skin_windows_smf}"
+  SKIN_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/skin_screenshots")

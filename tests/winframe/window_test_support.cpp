@@ -1,5 +1,6 @@
 #include "winframe/window_test_support.h"
 
+#include "common/test_main.h"
 #include "winframe/trace.h"
 
 namespace {
@@ -21,6 +22,7 @@ const UINT RunActionMessage = WM_APP + 7;
 
 BEGIN_MESSAGE_MAP(ActionQueue, CWnd)
   ON_MESSAGE(RunActionMessage, OnRunAction)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 ActionQueue::ActionQueue()
@@ -33,6 +35,24 @@ void ActionQueue::Post(std::function<void()> action)
 {
   actions.push(std::move(action));
   PostMessage(RunActionMessage);
+}
+
+
+void ActionQueue::PostAfterInput(std::function<void()> action)
+{
+  afterInput.push(std::move(action));
+  SetTimer(1, 10);
+}
+
+
+void ActionQueue::OnTimer(UINT_PTR id)
+{
+  KillTimer(id);
+  std::function<void()> action = std::move(afterInput.front());
+  afterInput.pop();
+  if (!afterInput.empty())
+    SetTimer(1, 10);
+  action();
 }
 
 
@@ -101,18 +121,45 @@ void SendKey(WORD virtualKey)
 }
 
 
+namespace {
+
+BOOL CALLBACK AnswerIfMessageBox(HWND window, LPARAM answer)
+{
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  // A message box is a dialog whose text has the identifier 0xFFFF.
+  if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window) && GetDlgItem(window, 0xFFFF) != nullptr) {
+    PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+} // namespace
+
+
 void AnswerMessageBox(int button)
 {
-  EnumThreadWindows(
-    GetCurrentThreadId(),
-    [](HWND window, LPARAM answer) -> BOOL {
-      wchar_t className[16] = {};
-      GetClassNameW(window, className, 16);
-      if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window) && GetDlgItem(window, 0xFFFF) != nullptr) {
-        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
-        return FALSE;
-      }
-      return TRUE;
-    },
-    button);
+  EnumThreadWindows(GetCurrentThreadId(), &AnswerIfMessageBox, button);
 }
+
+namespace {
+
+// Without a window manager on the virtual display, Wine waits two seconds
+// for every managed window that is hidden: this suite's windows are left
+// unmanaged. Wine reads the setting when its display driver loads, before
+// any code of the process runs, so it takes effect from the suite's next
+// run in the same prefix; it applies to this executable alone.
+void LeaveWindowsUnmanaged()
+{
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\winframe_tests.exe\\X11 Driver", 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"N"), 2 * sizeof(wchar_t));
+    RegCloseKey(key);
+  }
+}
+
+const TestSuiteSetUp unmanagedWindows(&LeaveWindowsUnmanaged);
+
+} // namespace

@@ -16,13 +16,18 @@ class ActionQueue : public CWnd
   public:
     ActionQueue();
     void Post(std::function<void()> action);
+    // Runs the action once the thread's input queue has been served: timer
+    // messages come after input and posted messages.
+    void PostAfterInput(std::function<void()> action);
 
   protected:
     LRESULT OnRunAction(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
   private:
     std::queue<std::function<void()>> actions;
+    std::queue<std::function<void()>> afterInput;
 };
 
 // Runs the thread's pending messages.

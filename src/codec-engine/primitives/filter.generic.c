@@ -64,3 +64,23 @@ int32_t IirFilterInPlace_Generic(float * data, int32_t len, IirState * state)
       return EngineBadTag;
   }
 }
+
+// Every case by the definition, summing in double from the lowest tap.
+int32_t ConvolveF32_Generic(const float * src1, int32_t len1, const float * src2, int32_t len2, float * dst,
+                            int32_t dstLen, int32_t lowLag)
+{
+  if (!src1 || !src2 || !dst)
+    return EngineNullPointer;
+  if (len1 < 1 || len2 < 1 || dstLen < 1)
+    return EngineBadLength;
+  for (int32_t i = 0; i < dstLen; ++i) {
+    const int64_t j = (int64_t)lowLag + i;   // the index in y of src1[0]'s term
+    const int64_t first = j - (len2 - 1) > 0 ? j - (len2 - 1) : 0;
+    const int64_t last = j < len1 - 1 ? j : len1 - 1;
+    double sum = 0.0;
+    for (int64_t k = first; k <= last; ++k)
+      sum += (double)src1[k] * src2[i - k];
+    dst[i] = (float)sum;
+  }
+  return EngineOk;
+}

@@ -25,6 +25,12 @@ ENGINE_EXTERN_C_BEGIN
 // IirFilterInPlace(data, len, state): filters len samples in place through a
 //   "10II", "20II" or "92II" state, continuing from its delays.
 //   EngineNullPointer, EngineBadLength, then EngineBadTag for any other tag.
+// ConvolveF32(src1, len1, src2, len2, dst, dstLen, lowLag): outputs lowLag ..
+//   lowLag + dstLen - 1 of the full convolution of src1 with a vector y of
+//   len2 samples whose element lowLag src2 points at:
+//   dst[i] = sum of src1[k] y[lowLag + i - k] over 0 <= k < len1 and
+//   0 <= lowLag + i - k < len2 (y[j] is src2[j - lowLag]). EngineNullPointer,
+//   then EngineBadLength for a count below 1.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/primitives/filter.def"
 #undef ENGINE_FAMILY

@@ -5,8 +5,9 @@
 // halves in slots 1 and 2 and section by section in slots 3 to 5.
 #include "codec-engine/primitives/filter.h"
 
-#include "codec-engine/filter/iir/iir_cores.h"
 #include "codec-engine/core/level.h"
+#include "codec-engine/filter/iir/iir_cores.h"
+#include "codec-engine/vector/arithmetic/arithmetic_cores.h"
 
 namespace engine::ENGINE_LEVEL {
 namespace {
@@ -40,15 +41,21 @@ struct OrderNCores
   void (*step)(float, float *, IirState *);
   void (*feedForward)(const float *, float *, int32_t, const float *, int32_t);
   void (*feedBack)(const float *, float *, int32_t, const float *, int32_t);
+  int32_t (*mulConst)(const float *, float, float *, int32_t);
 };
 
-// One chunk of at most 1,024 samples. Above 4n samples: the feed-forward
+// One chunk of at most 1,024 samples. Order 0 (no initialisation builds
+// one) only scales by b'0. Above 4n samples: the feed-forward
 // sums of samples n .. N-1 while the input is intact, the first n samples
 // through the delay line, the delays rebuilt from the last n inputs, the
 // recursion over the rest, and the last n outputs' feedback into the delays.
 void OrderNChunk(float * x, int32_t len, IirState * state, const OrderNCores & cores)
 {
   const int32_t n = state->order;
+  if (n == 0) {
+    cores.mulConst(x, state->taps[0], x, len);
+    return;
+  }
   if (len <= 4 * n) {
     for (int32_t k = 0; k < len; ++k)
       cores.step(x[k], x + k, state);
@@ -100,6 +107,18 @@ void BiquadChunk(float * x, int32_t len, IirState * state)
   }
 }
 
+// The block in chunks of at most the work area's 1,024 samples, counted so
+// that no sum passes the length.
+template <class Filter>
+void InChunks(float * data, int32_t len, Filter filter)
+{
+  for (int32_t done = 0; done < len;) {
+    const int32_t n = len - done < IIR_CHUNK ? len - done : IIR_CHUNK;
+    filter(data + done, n);
+    done += n;
+  }
+}
+
 enum class BiquadPath
 {
   TransposedChunks,   // slots 1 and 2
@@ -115,13 +134,11 @@ int32_t FilterInPlace(float * data, int32_t len, IirState * state, const OrderNC
     return EngineBadLength;
   switch (state->tag) {
     case IirTagOrderN:
-      for (int32_t done = 0; done < len; done += IIR_CHUNK)
-        OrderNChunk(data + done, len - done < IIR_CHUNK ? len - done : IIR_CHUNK, state, cores);
+      InChunks(data, len, [&](float * chunk, int32_t n) { OrderNChunk(chunk, n, state, cores); });
       return EngineOk;
     case IirTagBiquad:
       if constexpr (biquad == BiquadPath::TransposedChunks) {
-        for (int32_t done = 0; done < len; done += IIR_CHUNK)
-          BiquadChunk(data + done, len - done < IIR_CHUNK ? len - done : IIR_CHUNK, state);
+        InChunks(data, len, [&](float * chunk, int32_t n) { BiquadChunk(chunk, n, state); });
       } else {
         biquadBlock(data, len, state);
       }
@@ -161,7 +178,7 @@ int32_t IirGetStateSize_Ssse3(int32_t order, int32_t * size)
   int32_t IirFilterInPlace_##suffix(float * data, int32_t len, IirState * state) \
   { \
     static const OrderNCores cores = { IirOrderNStep_##suffix, IirOrderNFeedForward_##suffix, \
-                                       IirOrderNFeedBack_##suffix }; \
+                                       IirOrderNFeedBack_##suffix, MulConstF32_##suffix }; \
     return FilterInPlace<BiquadPath::path, block>(data, len, state, cores); \
   }
 

@@ -15,18 +15,6 @@ const unsigned MismatchesAccepted = 10;
 // Gaps this long or longer are not filled with silence.
 const DWORD MaximumFilledGap = 8000;
 
-// Prints a payload type by its profile name.
-struct PayloadTypeName
-{
-  int type;
-};
-
-std::ostream & operator<<(std::ostream & strm, const PayloadTypeName & name)
-{
-  RTP_DataFrame::PrintPayloadType(strm, name.type);
-  return strm;
-}
-
 } // namespace
 
 TelMediaStream::TelMediaStream(const TelMediaFormat & mediaFormat, unsigned sessionID, bool isSource)
@@ -173,7 +161,7 @@ bool TelMediaStream::AcceptPayloadType(int payloadType)
   const int expected = m_mediaFormat.GetPayloadType();
   if (payloadType == expected) {
     if (m_mismatchedPayloadTypes > 0) {
-      PTRACE(2, "Media\tPayload type matched again " << PayloadTypeName{payloadType});
+      PTRACE(2, "Media\tPayload type matched again " << RTP_PayloadTypeName{payloadType});
     }
     m_mismatchedPayloadTypes = 0;
     return true;
@@ -181,13 +169,13 @@ bool TelMediaStream::AcceptPayloadType(int payloadType)
 
   ++m_mismatchedPayloadTypes;
   if (m_mismatchedPayloadTypes < MismatchesAccepted) {
-    PTRACE(2, "Media\tRTP data with mismatched payload type, is " << PayloadTypeName{payloadType}
-           << " expected " << PayloadTypeName{expected} << ", ignoring packet.");
+    PTRACE(2, "Media\tRTP data with mismatched payload type, is " << RTP_PayloadTypeName{payloadType}
+           << " expected " << RTP_PayloadTypeName{expected} << ", ignoring packet.");
     return false;
   }
   if (m_mismatchedPayloadTypes == MismatchesAccepted) {
     PTRACE(2, "Media\tRTP data with consecutive mismatched payload types, is "
-           << PayloadTypeName{payloadType} << " expected " << PayloadTypeName{expected} << ", ignoring payload type from now on.");
+           << RTP_PayloadTypeName{payloadType} << " expected " << RTP_PayloadTypeName{expected} << ", ignoring payload type from now on.");
   }
   return true;
 }

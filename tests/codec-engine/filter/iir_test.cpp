@@ -1,4 +1,5 @@
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/filter/iir/iir_cores.h"
 #include "codec-engine/primitives/filter.h"
 #include "codec-engine/filter/iir_records.h"
@@ -15,16 +16,6 @@
 using namespace engine_test;
 
 namespace {
-
-std::vector<float> Noise(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = value(generator);
-  return values;
-}
 
 // The direct-form recursion in double over the float taps b0 .. bn, a0 .. an.
 std::vector<double> OrderNReference(const std::vector<float> & taps, const std::vector<float> & x)
@@ -348,6 +339,21 @@ TEST(IirOrderN, RunningSumIsExactOnEveryPath)
   });
 }
 
+TEST(IirOrderN, OrderZeroScalesByTheLeadingTap)
+{
+  // No initialisation builds order 0; the filter still takes such a record
+  // as a plain gain. An order-1 record with its order cleared stands in.
+  const std::vector<float> input = Noise(1500, 3);
+  ForEachSlot([&](int) {
+    OrderNRecord record({ 0.75f, 0.5f, 1.0f, -0.5f });
+    record.state()->order = 0;
+    std::vector<float> data = input;
+    ASSERT_EQ(Checked([&] { return IirFilterInPlace(data.data(), 1500, record.state()); }), EngineOk);
+    for (size_t k = 0; k < data.size(); ++k)
+      ASSERT_EQ(data[k], input[k] * 0.75f) << k;
+  });
+}
+
 TEST(IirBiquad, SectionImpulseResponseAndCascades)
 {
   const std::vector<std::vector<Section>> cascades = {
@@ -439,4 +445,118 @@ TEST(IirBiquad, SectionOrderOfAdditionsPinned)
   IirBiquadSection_Sse2(src, dst + 1, 6, block.data(), single);
   for (int k = 0; k < 6; ++k)
     EXPECT_EQ(dst[1 + k], 1.0e8f) << k;
+}
+
+TEST(IirOrderN, FeedForwardOfSlotsOneAndTwoGroupsTheOldestTapsFirst)
+{
+  // Four products p1 .. p4 of a group (p1 the oldest tap, b'n against the
+  // oldest sample): (p1 + p2) + (p4 + p3) into the running sum; a last group
+  // of three adds p3 first, then (p1 + p2). Single outputs at the end: the
+  // same for orders up to 3, a plain running sum above.
+  const std::vector<float> x = WideValues(64, 8);
+  for (int32_t n : { 1, 2, 3, 4, 5, 6, 7, 10 }) {
+    const std::vector<float> b = WideValues(n + 1, 100 + n);
+    std::vector<float> broadcast(4 * (n + 1));
+    for (int32_t j = 0; j <= n; ++j)
+      std::fill(broadcast.begin() + 4 * j, broadcast.begin() + 4 * j + 4, b[j]);
+    const int32_t count = 64 - n - 1;   // a tail of 1 to 3 singles for some orders
+    alignas(16) float work[64];
+    IirOrderNFeedForward_Sse2(x.data(), work, count, broadcast.data(), n);
+    for (int32_t k = 0; k < count; ++k) {
+      auto p = [&](int32_t t) { return b[n - t] * x[k + t]; };   // t-th oldest
+      float sum = 0.0f;
+      const bool single = k >= count / 4 * 4;
+      if (single && n > 3) {
+        for (int32_t t = 0; t <= n; ++t)
+          sum = sum + p(t);
+      } else {
+        int32_t t = 0;
+        for (; n + 1 - t >= 4; t += 4)
+          sum = sum + ((p(t) + p(t + 1)) + (p(t + 3) + p(t + 2)));
+        const int32_t rest = n + 1 - t;
+        if (rest == 3)
+          sum = (sum + p(t + 2)) + (p(t) + p(t + 1));
+        else if (rest == 2)
+          sum = sum + (p(t) + p(t + 1));
+        else if (rest == 1)
+          sum = sum + p(t);
+      }
+      ASSERT_EQ(memcmp(&work[k], &sum, 4), 0) << "order " << n << ", output " << k;
+    }
+  }
+}
+
+TEST(IirOrderN, FeedBackTailIsARunningSumOfTheEarlierOutputsOldestFirst)
+{
+  // The count mod 4 last outputs: c(n) y[k-n] + ... + c1 y[k-1], then v[k].
+  for (int32_t n : { 1, 2, 5, 6 }) {
+    ForEachSlot({ 1, 3 }, [&](int slot) {
+      std::vector<float> taps = WideValues(2 * n + 2, 300 + n);
+      taps[n + 1] = 1.0f;
+      OrderNRecord record(taps);
+      const std::vector<float> v = WideValues(7, 9);
+      std::vector<float> y = WideValues(n + 7, 10);
+      (slot == 1 ? IirOrderNFeedBack_Sse2 : IirOrderNFeedBack_Ssse3)(v.data(), y.data(), 7,
+                                                                       record.state()->blockFeedback, n);
+      // Outputs n+4 .. n+6 form the tail; feed it the block's own outputs.
+      const float * m = record.state()->blockFeedback;
+      for (int32_t k = 4; k < 7; ++k) {
+        float sum = m[4 * (n - 1)] * y[k];
+        for (int32_t j = n - 1; j >= 1; --j)
+          sum = sum + m[4 * (j - 1)] * y[n + k - j];
+        sum = sum + v[k];
+        ASSERT_EQ(memcmp(&y[n + k], &sum, 4), 0) << "order " << n << ", output " << k;
+      }
+    });
+  }
+}
+
+TEST(IirBiquad, ShortBlocksOfTransposedSectionsFollowTheClosedForms)
+{
+  // One "20II" section with delays d0, d1: slots 3 to 5 take one or two
+  // samples by their closed formulas, slots 1 and 2 through the step with
+  // the negated feedback taps.
+  const Section t = { 0.7f, -0.3f, 0.45f, -0.6f, 0.2f };
+  const float x0 = 1.3f, x1 = -2.7f, d0 = 0.9f, d1 = -0.35f;
+  ForEachSlot({ 1, 2, 3, 4, 5 }, [&](int slot) {
+    for (int32_t len : { 1, 2 }) {
+      CascadeRecord record(IirTagBiquad, { t });
+      float * d = record.state()->delayLine;
+      d[0] = d0;
+      d[1] = d1;
+      float data[2] = { x0, x1 };
+      ASSERT_EQ(IirFilterInPlace(data, len, record.state()), EngineOk);
+      float y0, y1 = 0.0f, e0, e1;
+      if (slot >= 3) {
+        y0 = t.b0 * x0 + d0;
+        if (len == 1) {
+          e0 = (t.b1 * x0 + d1) - t.a1 * y0;
+          e1 = t.b2 * x0 - t.a2 * y0;
+        } else {
+          y1 = ((t.b0 * x1 + t.b1 * x0) + d1) - t.a1 * y0;
+          e0 = ((t.b1 * x1 + t.b2 * x0) - t.a1 * y1) - t.a2 * y0;
+          e1 = t.b2 * x1 - t.a2 * y1;
+        }
+      } else {
+        float s0 = d0, s1 = d1;
+        auto step = [&](float x) {
+          const float y = t.b0 * x + s0;
+          s0 = (t.b1 * x + s1) + -t.a1 * y;
+          s1 = (t.b2 * x + 0.0f) + -t.a2 * y;
+          return y;
+        };
+        y0 = step(x0);
+        if (len == 2)
+          y1 = step(x1);
+        e0 = s0;
+        e1 = s1;
+      }
+      EXPECT_EQ(data[0], y0) << "len " << len;
+      if (len == 2) {
+        EXPECT_EQ(data[1], y1);
+      }
+      EXPECT_EQ(d[0], e0) << "len " << len;
+      EXPECT_EQ(d[1], e1) << "len " << len;
+    }
+  });
 }

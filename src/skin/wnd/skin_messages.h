@@ -1,0 +1,20 @@
+// Private window messages of the skin engine.
+#pragma once
+
+enum SkinMessage : unsigned
+{
+  SkinMsgSkinChanged = 3024,        // default notification after a skin change
+  SkinMsgAreaMouseMove = 3025,      // wParam area id, lParam point in the area
+  SkinMsgAreaLButtonDown = 3026,
+  SkinMsgAreaRButtonDown = 3027,
+  SkinMsgAreaLButtonUp = 3028,
+  SkinMsgAreaRButtonUp = 3029,
+  SkinMsgAreaLButtonDblClk = 3030,
+  SkinMsgCaptionButtonLeave = 3031, // wParam area id
+  SkinMsgAreaTooltipText = 3032,    // wParam area id, lParam NMTTDISPINFOW *
+  SkinMsgShapeBufferPaint = 3033,   // wParam buffer DC, lParam client RECT *
+  SkinMsgControlDestroyed = 6035,   // wParam the control's window
+  SkinMsgMenuKey = 6036,            // wParam virtual key or -1 (Alt alone), lParam key data
+  SkinMsgChildBackground = 6037,    // wParam DC, lParam the control's window
+  SkinMsgDialogRelayout = 6043
+};

@@ -1,0 +1,28 @@
+// The process-wide tooltip window as skinned objects see it. The skinned
+// tooltip window plugs itself in here; until it does, objects show no tips.
+#pragma once
+
+#include "pbase/core/platform.h"
+
+#include <string>
+
+class CSkinData;
+class CSkinObject;
+
+class SkinTooltipWindow
+{
+  public:
+    virtual ~SkinTooltipWindow() = default;
+
+    virtual HWND GetHandle() const = 0;
+    virtual CSkinObject * GetOwner() const = 0;
+    virtual void SetOwner(CSkinObject * owner) = 0;
+    virtual void SetSkinData(CSkinData * data) = 0;
+    // Shows the text next to the cursor.
+    virtual void ShowText(const std::wstring & text) = 0;
+    // Hides the window and stops its timers.
+    virtual void Hide() = 0;
+};
+
+SkinTooltipWindow * SkinGetTooltipWnd();
+void SkinSetTooltipWnd(SkinTooltipWindow * tooltip);

@@ -1,0 +1,172 @@
+// The skinned-window base: subclasses a window, keeps the skin object it is
+// drawn from, the nine rectangles of its frame, the areas of its frame and
+// its window region, and detaches again. Every skinned window, dialog,
+// shaped window and control builds on it.
+#pragma once
+
+#include "skin/wnd/skin_object.h"
+
+#include <commctrl.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CSkinArea;
+class CSkinDataMan;
+class CWndSkinData;
+struct SkinImageFrame;
+struct SkinImagePart;
+
+// Window property that leads from a subclassed window to its object.
+extern const wchar_t SkinObjectProperty[];  // "OBJECT"
+
+// The window procedure of every skinned window.
+LRESULT CALLBACK SkinWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CSkinWnd : public CSkinObject
+{
+  public:
+    enum FrameRect { TopLeft, Top, TopRight, Left, Client, Right, BottomLeft, Bottom, BottomRight, FrameRects };
+
+    // Command images of popup menus opened for the window.
+    struct MenuImageTable
+    {
+      const int32_t * pairs;     // (command id, image index) pairs
+      int32_t count;
+      HIMAGELIST normal;
+      HIMAGELIST highlighted;
+      HIMAGELIST disabled;
+    };
+
+    CSkinWnd();
+    ~CSkinWnd() override;
+
+    void Paint(HDC dc) override;
+    CSkinData * SetSkinData(CSkinData * data) override;
+    virtual HMENU GetMenu();
+    virtual BOOL SetMenu(HMENU menu);
+    virtual LRESULT OnMenuKey(WPARAM key, LPARAM keyData);
+    virtual int IsMDIClient();
+    virtual LRESULT OnNcDestroy();
+    virtual HWND GetActiveMDIChild(BOOL * maximized);
+    virtual RECT * GetWindowRect(RECT * rect);
+    virtual void DrawClient(HDC dc, bool active);
+    virtual void DrawFrame(HDC dc, bool active);
+    virtual void Detach();
+    // Subclasses the window; the window's previous procedure, 0 on failure.
+    virtual WNDPROC Attach(HWND window);
+    virtual void OnShowWindow(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual RECT * GetMenuBarRect(RECT * rect);
+    virtual void DrawMenuBar(HDC dc);
+    // The window region for the current size (owned by the caller), or null.
+    virtual HRGN CreateWindowRegion();
+    virtual void DrawCaptionText(HDC dc, bool active);
+    virtual int IsMenuBarActive();
+    virtual void RedrawNonClientRect(const RECT * rect);
+    // Skins a child control created in the window; 1 when it was. Controls
+    // arrive with the skinned control classes: until then none is skinned.
+    virtual int AttachChild(HWND child, CSkinData * data);
+
+    HWND GetHandle() const { return window; }
+    WNDPROC GetSavedProc() const { return savedProc; }
+    bool IsDestroyed() const { return destroyed != 0; }
+    const RECT & GetFrameRect(int index) const { return frameRects[index]; }
+    int HasCaptionText() const { return captionText; }
+    COLORREF GetKeyColor() const { return keyColor; }
+    int GetRegionFlag() const { return regionFlag; }
+    HRGN GetWindowRegion() const { return windowRegion; }
+    const std::vector<std::unique_ptr<CSkinArea>> & GetAreas() const { return areas; }
+    const MenuImageTable & GetMenuImages() const { return menuImages; }
+    CWndSkinData * GetWndSkinData() const;
+    // A child object of the skin object of this kind and control id, or null.
+    CSkinData * FindChildSkinData(uint32_t kind, uint32_t controlId) const;
+
+    // Geometry and window services.
+    RECT GetWindowSize() const;
+    void ScreenToWindow(POINT * point) const;
+    void WindowToScreen(POINT * point) const;
+    BOOL MoveWindow(const RECT * rect, BOOL repaint);
+    LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HDC GetWindowDC();
+    int ReleaseDC(HDC dc);
+    bool IsActive() const;
+    bool IsModalFrameDialog() const;
+    bool HasSizingBorder() const;
+    bool HasSizeChanged() const;
+    HWND GetRootWindow() const;
+    void FitWindowToSkin();
+    // The same for a client of the given size.
+    void FitWindowToSkin(SIZE client);
+    HWND FindBackgroundWindow() const;
+    void DeleteAreas();
+    void EraseChild(HWND child);
+
+    // A message is being handled: the object and its areas stay alive until
+    // the outermost one returns, whatever the handlers do to the window.
+    void EnterMessage() { ++busy; }
+    // True when the object asked to be deleted meanwhile and may go now.
+    bool LeaveMessage();
+    bool IsBusy() const { return busy > 0; }
+    void DeleteWhenIdle() { deletePending = true; }
+
+    // Areas.
+    int RouteMouseToAreas(UINT message, int x, int y);
+    int HitTestAreas(POINT point);
+    void EnableCaptionButtons(LONG style);
+    void PaintAreas(HDC dc);
+
+    // Frame painting and regions.
+    void LayoutFrame(int width, int height);
+    void DrawFramePart(HDC dc, int index, bool active, bool rightToLeft);
+    HRGN GetPartRegion(int index);
+    int DrawIconicFrame(const SkinImageFrame & active, const SkinImageFrame & inactive);
+    void NcPaint();
+    int PaintChildBackground(HDC target, HWND child, HDC source);
+    LRESULT OnCtlColorStatic(HDC dc, HWND control);
+
+  protected:
+    // Passes a message to the saved procedure while the style is replaced.
+    LRESULT CallWithStyle(LONG style, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT CallSaved(UINT message, WPARAM wParam, LPARAM lParam);
+    // Copies the frame's top band, edges and bottom row from a buffer.
+    void CopyFrameFromBuffer(HDC target, HDC buffer);
+    // Hands the window a new region (it owns it from then on).
+    void SetRegion(HRGN region, bool redraw);
+    // The minimum tracking size of the design frame, for WM_GETMINMAXINFO.
+    POINT MinimumTrackSize() const;
+    // Answers WM_GETMINMAXINFO with the work area and the frame's minimum,
+    // merged with the window procedure's own answer.
+    void MergeMinMaxInfo(MINMAXINFO * info, const MINMAXINFO & own) const;
+
+    RECT frameRects[FrameRects];
+    HWND window;
+    WNDPROC savedProc;
+    std::vector<std::unique_ptr<CSkinArea>> areas;
+    std::map<HWND, CSkinWnd *> children;
+    RECT lastWindowRect;
+    int32_t destroyed;
+    int32_t captionText;
+    MenuImageTable menuImages;
+    int32_t regionFlag;
+    COLORREF keyColor;
+    HRGN windowRegion;
+
+  private:
+    int busy = 0;
+    bool deletePending = false;
+    std::vector<std::unique_ptr<CSkinArea>> retiredAreas;
+};
+
+// The first usable of up to three parts (or framed images): the first when
+// it shows a picture, else the third when the second does not and the
+// third does, else the second.
+void SkinChooseImagePart(SkinImagePart * out, const SkinImagePart * first, const SkinImagePart * second,
+                         const SkinImagePart * third);
+void SkinChooseFrameImage(SkinImageFrame * out, const SkinImageFrame * first, const SkinImageFrame * second,
+                          const SkinImageFrame * third);
+// The key-colour region of an image part placed in the rectangle (owned by
+// the caller); the rectangle's region when the part has no picture.
+HRGN SkinCreateImageRegion(CSkinDataMan * skin, const SkinImagePart & part, const RECT & rect);

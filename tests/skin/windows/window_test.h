@@ -1,0 +1,66 @@
+// Helpers of the skinned-window tests: the engine started with the test
+// skin, plain windows and dialogs that record the messages they receive,
+// the mouse and keyboard driven through SendInput, and the screen read back.
+#pragma once
+
+#include "pbase/core/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct Received
+{
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// Messages of interest that test windows and dialogs record.
+std::vector<Received> & ReceivedMessages();
+// How many recorded messages have this number (and wParam when given).
+int CountReceived(UINT message, WPARAM wParam = WPARAM(-1));
+bool WasReceived(UINT message, WPARAM wParam = WPARAM(-1));
+
+// Handles messages until the condition holds or the time runs out.
+bool PumpUntil(const std::function<bool()> & condition, int timeoutMs = 2000);
+// Handles the messages waiting now, and those they cause.
+void PumpPending();
+
+// A visible top-level window of the recording class.
+HWND CreateTestWindow(DWORD style, int x, int y, int width, int height, DWORD exStyle = 0);
+// A modeless dialog of the recording dialog procedure with a client area of
+// the size (dialog units are pixels in the template's font only roughly:
+// the size is set in pixels after creation).
+HWND CreateTestDialog(DWORD style, int x, int y, int clientWidth, int clientHeight);
+
+// SendInput: the mouse to a screen point, buttons, keys.
+void MoveMouse(POINT screen);
+void ClickAt(POINT screen);
+void PressKey(WORD key, bool release = true);
+// A window point in screen coordinates.
+POINT ScreenPoint(HWND window, int x, int y);
+COLORREF ScreenPixel(POINT screen);
+
+// The engine started for the thread with the test skin from the module's
+// resource; shut down again after the test.
+class SkinnedTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Destroyed after the engine was shut down, and checked to have its own
+    // procedure back.
+    HWND Track(HWND window);
+
+    std::vector<std::pair<HWND, LONG_PTR>> windows;
+};
+
+// The recording window procedures, for checks that a window has its own.
+LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Called by both procedures for every message before it is recorded; a
+// test may act on a message (destroy the window, ...).
+extern std::function<void(HWND, UINT, WPARAM, LPARAM)> OnReceived;
