@@ -6,15 +6,18 @@
 #include "skin/data/window_data.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/lib/skin_wnd_man.h"
+#include "skin/wnd/caption_button.h"
 #include "skin/wnd/caption_static.h"
 #include "skin/wnd/skin_area.h"
 #include "skin/wnd/skin_messages.h"
+#include "skin/wnd/skin_tooltip.h"
 #include "skin/wnd/skin_wnd.h"
 
 #include <commctrl.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,11 @@ class CaptionParts : public SkinnedTest
       skin->AddObject(std::unique_ptr<CSkinData>(frame));
       AddCaptionText("Title", CCaptionStaticSkinData::WindowText, RECT{ 90, 5, 170, 25 }, 2);
       AddCaptionText("Drawn", CCaptionStaticSkinData::OwnerDraw, RECT{ 10, 5, 40, 25 }, 2)->areaId = 77;
+      auto * menuButton = Named(new CCaptionButtonSkinData, "Menu");
+      menuButton->action = CCaptionButtonSkinData::SystemMenuPictures;
+      menuButton->rect = RECT{ 50, 5, 66, 21 };
+      menuButton->areaId = 88;
+      frame->AddChild(std::unique_ptr<CSkinData>(menuButton));
       CCaptionStaticSkinData * cut = AddCaptionText("Cut", 0, RECT{ 180, 0, 200, 10 }, 4);
       strcpy(cut->image.name, "half.bmp");
       cut->image.source = RECT{ 0, 0, 20, 10 };
@@ -76,24 +84,25 @@ class CaptionParts : public SkinnedTest
     // An area of kind 22 over the dialog's frame, from data kept here.
     std::unique_ptr<CSkinArea> PlainArea(RECT rect, uint32_t anchor, uint32_t visibility)
     {
-      areaData.reset(Named(new CAreaSkinData(SkinKindArea), "Plain"));
-      areaData->rect = rect;
-      areaData->anchor = anchor;
-      areaData->visibility = visibility;
-      areaData->areaId = 3000;
-      return std::make_unique<CSkinArea>(rect.left, rect.top, rect.right, rect.bottom, object, areaData.get());
+      auto * data = Named(new CAreaSkinData(SkinKindArea), "Plain");
+      areaData.emplace_back(data);
+      data->rect = rect;
+      data->anchor = anchor;
+      data->visibility = visibility;
+      data->areaId = 3000;
+      return std::make_unique<CSkinArea>(rect.left, rect.top, rect.right, rect.bottom, object, data);
     }
 
     CFrameWndSkinData * frame = nullptr;
     HWND dialog = nullptr;
     CSkinWnd * object = nullptr;
-    std::unique_ptr<CAreaSkinData> areaData;
+    std::vector<std::unique_ptr<CAreaSkinData>> areaData;
 };
 
 TEST_F(CaptionParts, TitlePartTakesOverTheCaptionText)
 {
   EXPECT_EQ(0, object->HasCaptionText());
-  EXPECT_EQ(3u, object->GetAreas().size());
+  EXPECT_EQ(4u, object->GetAreas().size());
   EXPECT_TRUE(WasReceived(WM_DRAWITEM, 77)) << "the owner draws role 11";
   static UINT item = 0;
   OnReceived = [](HWND, UINT message, WPARAM, LPARAM lParam) {
@@ -198,6 +207,61 @@ TEST_F(CaptionParts, TooltipTextsComeFromTheOwnerFirst)
   EXPECT_EQ(L"stored", area->GetTooltipText()) << "a string resource that does not exist";
   area->SetTooltipText(nullptr);
   EXPECT_EQ(L"", area->CSkinObject::GetTooltipText());
+}
+
+TEST_F(CaptionParts, QuickSecondPressOnTheSystemMenuButtonCloses)
+{
+  static int menus = 0;
+  SkinSetSystemMenuHandler([](HWND, POINT) { ++menus; });
+  CSkinCaptionButton * button = nullptr;
+  for (const auto & area : object->GetAreas())
+    if (area->GetSkinKind() == SkinKindCaptionButton)
+      button = static_cast<CSkinCaptionButton *>(area.get());
+  ASSERT_NE(nullptr, button);
+  button->OnLButtonDown(55, 10);
+  EXPECT_EQ(1, menus);
+  button->OnLButtonDown(55, 10);
+  EXPECT_EQ(1, menus) << "a second press within 500 ms closes instead";
+  PumpPending();
+  EXPECT_TRUE(WasReceived(WM_SYSCOMMAND, SC_CLOSE));
+  button->OnRButtonDown(55, 10);
+  EXPECT_EQ(2, menus);
+  SkinSetSystemMenuHandler(nullptr);
+}
+
+// A tooltip window standing in for the skinned one.
+class FakeTooltip : public SkinTooltipWindow
+{
+  public:
+    HWND GetHandle() const override { return nullptr; }
+    CSkinObject * GetOwner() const override { return owner; }
+    void SetOwner(CSkinObject * object) override { owner = object; }
+    void SetSkinData(CSkinData *) override { }
+    void ShowText(const std::wstring & text) override { shown = text; }
+    void Hide() override { ++hidden; }
+
+    CSkinObject * owner = nullptr;
+    std::wstring shown;
+    int hidden = 0;
+};
+
+TEST_F(CaptionParts, TooltipsShowOnlyTextAndHideOnlyForTheirOwner)
+{
+  FakeTooltip tooltip;
+  SkinSetTooltipWnd(&tooltip);
+  std::unique_ptr<CSkinArea> silent = PlainArea(RECT{ 10, 40, 30, 60 }, 0, 0);
+  silent->ShowTooltip();
+  EXPECT_EQ(nullptr, tooltip.owner) << "an empty text is never shown";
+  std::unique_ptr<CSkinArea> speaking = PlainArea(RECT{ 10, 40, 30, 60 }, 0, 0);
+  speaking->SetTooltipText(L"Call");
+  speaking->ShowTooltip();
+  EXPECT_EQ(speaking.get(), tooltip.owner);
+  EXPECT_EQ(L"Call", tooltip.shown);
+  silent->HideTooltip();
+  EXPECT_EQ(0, tooltip.hidden);
+  speaking->HideTooltip();
+  EXPECT_EQ(1, tooltip.hidden);
+  SkinSetTooltipWnd(nullptr);
 }
 
 } // namespace
