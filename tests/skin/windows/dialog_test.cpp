@@ -73,9 +73,11 @@ TEST_F(SkinnedDialog, CaptionButtonsAnswerARealMouse)
   EXPECT_TRUE(WasReceived(SkinMsgAreaLButtonDown, 2001));
   EXPECT_TRUE(WasReceived(SkinMsgAreaLButtonUp, 2001));
   // The point of an area message is relative to the area.
-  for (const Received & received : ReceivedMessages())
-    if (received.message == SkinMsgAreaLButtonDown && received.wParam == 2001)
+  for (const Received & received : ReceivedMessages()) {
+    if (received.message == SkinMsgAreaLButtonDown && received.wParam == 2001) {
       EXPECT_EQ(MAKELPARAM(8, 6), received.lParam);
+    }
+  }
 
   // Leaving the button: the hover timer notices, the owner hears of it.
   MoveMouse(ScreenPoint(dialog, 138, 80));
