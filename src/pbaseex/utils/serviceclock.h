@@ -14,6 +14,9 @@ class ServiceClock
 
     virtual PTime Now() const = 0;
 
+    // The millisecond tick that measures short intervals (PTimer::Tick).
+    virtual PTimeInterval GetTick() const { return PTimer::Tick(); }
+
     // The list the services' timers join; it must outlive them.
     virtual PTimerList & GetTimerList() const = 0;
 

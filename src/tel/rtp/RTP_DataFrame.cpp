@@ -153,3 +153,9 @@ void RTP_DataFrame::PrintPayloadType(std::ostream & strm, int payloadType)
   else
     strm << "[pt=" << payloadType << ']';
 }
+
+std::ostream & operator<<(std::ostream & strm, const RTP_PayloadTypeName & name)
+{
+  RTP_DataFrame::PrintPayloadType(strm, name.type);
+  return strm;
+}

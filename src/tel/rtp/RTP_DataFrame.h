@@ -77,5 +77,13 @@ class RTP_DataFrame : public PBYTEArray
     PINDEX m_payloadSize;
 };
 
+// A payload type printed by its profile's name: strm << RTP_PayloadTypeName{type}.
+struct RTP_PayloadTypeName
+{
+  int type;
+};
+
+std::ostream & operator<<(std::ostream & strm, const RTP_PayloadTypeName & name);
+
 // An owning list of frames: the output of a transcoder.
 typedef PList<RTP_DataFrame> RTP_DataFrameList;

@@ -3,11 +3,8 @@
 // caches, with vectors at 32-byte boundaries and 4 bytes past them, and what
 // an entry adds over calling its named copy. Prints one "result" line per
 // figure for scripts/bench-engine-memory.sh.
-#include "codec-engine/core/cpu_features.h"
-#include "codec-engine/core/dispatch.h"
+#include "../bench_timing.h"
 #include "codec-engine/primitives/memory.h"
-
-#include <windows.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -16,42 +13,9 @@
 #include <functional>
 #include <vector>
 
+using namespace engine_bench;
+
 namespace {
-
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The best of five runs of enough calls to last about 20 ms, in nanoseconds
-// per call.
-double NanosecondsPerCall(const std::function<void()> & call)
-{
-  long calls = 1;
-  for (;;) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    if (Seconds() - start > 0.02)
-      break;
-    calls *= 2;
-  }
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    best = std::min(best, (Seconds() - start) / calls);
-  }
-  return best * 1e9;
-}
 
 // Floats at a 32-byte boundary plus an offset in bytes.
 class Floats
@@ -71,18 +35,6 @@ class Floats
     float * begin;
 };
 
-bool HostRunsSlot(int slot)
-{
-  CpuIdRegisters leaf1;
-  CpuId(&leaf1, 1, 0);
-  const bool levels[CpuSlotCount] = { true, (leaf1.edx >> 26 & 1) != 0, (leaf1.ecx & 1) != 0,
-                                      (leaf1.ecx >> 9 & 1) != 0, (leaf1.ecx >> 19 & 1) != 0,
-                                      (leaf1.ecx >> 19 & 1) != 0 };
-  return levels[slot];
-}
-
-const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
-
 } // namespace
 
 int main()
@@ -93,7 +45,7 @@ int main()
          sizeof(void *) == 4 ? "32-bit" : "64-bit");
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     CpuSlot = slot;
@@ -113,7 +65,7 @@ int main()
         };
         for (const auto & operation : operations)
           printf("result %s %d %s %s %.4f\n", operation.name, n, offset ? "offset4" : "aligned",
-                 slotNames[slot], NanosecondsPerCall(operation.call) / n);
+                 SlotName(slot), NanosecondsPerCall(operation.call) / n);
       }
     }
   }
@@ -130,6 +82,6 @@ int main()
   const double entry = NanosecondsPerCall([&] { CopyF32(src.data(), dst.data(), 80); });
   const double named = NanosecondsPerCall([&] { CopyF32_Table[best](src.data(), dst.data(), 80); });
   printf("entry CopyF32 80 %s entry %.2f ns, named copy %.2f ns, difference %.2f ns per call\n",
-         slotNames[best], entry, named, entry - named);
+         SlotName(best), entry, named, entry - named);
   return 0;
 }

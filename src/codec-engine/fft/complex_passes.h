@@ -1,0 +1,599 @@
+// The radix passes of the SIMD complex transforms, in the four-lane split
+// layout: block b (32 bytes) holds elements 4b .. 4b+3 as four real parts,
+// then four imaginary parts. One pass library serves the in-place transforms
+// (input already bit-reversed) and the bit-reversed-load transforms, and every
+// SIMD copy; the copies differ only in their Form. Level code: included by
+// the SSE2-and-up sources of this directory.
+#pragma once
+
+#include "codec-engine/core/lanes.h"
+
+#include <stdint.h>
+
+#if defined(__SSE2__)
+
+namespace engine::ENGINE_LEVEL::fft {
+
+// What sets one processor copy apart from the others, as a policy class:
+//   sse2Stages   slot 1: 8-point first stage for odd orders (table layout B),
+//                16-point first stage from 16384 elements (bit-reversed
+//                load), no cache blocks
+//   cacheBlock   elements per cache block, 0 for none
+//   quadLoads    bit-reversed load: four elements per quarter (walk B) from an
+//                aligned source of 2048 elements or more
+//   readPartner  bit-reversed load: the second pair's start read from the
+//                index table (walk C), not computed (walk A)
+template <bool stages, int32_t block, bool quads, bool partner>
+struct FormOf
+{
+  static constexpr bool sse2Stages = stages;
+  static constexpr int32_t cacheBlock = block;
+  static constexpr bool quadLoads = quads;
+  static constexpr bool readPartner = partner;
+};
+
+typedef FormOf<true, 0, false, true> FormSse2;
+typedef FormOf<false, 1024, false, true> FormSse3;
+typedef FormOf<false, 2048, true, false> FormSsse3;
+
+// The single-precision value one unit in the last place above the nearest
+// one of sqrt(1/2): the 8-point constants of the SIMD modules.
+constexpr float w8 = 0.70710683f;
+
+// A complex value per lane (T = F32x4) or a single one (T = float). Every
+// operation rounds to single precision in the order written.
+template <class T>
+struct Complex
+{
+  T re;
+  T im;
+};
+
+template <class T>
+inline Complex<T> operator+(Complex<T> a, Complex<T> b)
+{
+  return { a.re + b.re, a.im + b.im };
+}
+
+template <class T>
+inline Complex<T> operator-(Complex<T> a, Complex<T> b)
+{
+  return { a.re - b.re, a.im - b.im };
+}
+
+// y times w (forward) or times the conjugate of w (inverse).
+template <bool inverse, class T>
+inline Complex<T> Times(Complex<T> y, T wr, T wi)
+{
+  if constexpr (inverse)
+    return { y.re * wr + y.im * wi, y.im * wr - y.re * wi };
+  else
+    return { y.re * wr - y.im * wi, y.im * wr + y.re * wi };
+}
+
+// The radix-4 butterfly after its products: x0, then the products of the
+// second, third and fourth quarters (the residue-2 sub-transform sits in the
+// second quarter, the residue-1 one in the third).
+template <bool inverse, class T>
+inline void Butterfly4(Complex<T> x0, Complex<T> p1, Complex<T> p2, Complex<T> p3,
+                       Complex<T> y[4])
+{
+  const Complex<T> t0 = x0 + p1, t1 = x0 - p1, t2 = p2 + p3, t3 = p2 - p3;
+  y[0] = t0 + t2;
+  y[2] = t0 - t2;
+  // t1 - i t3 and t1 + i t3.
+  const Complex<T> minusI = { t1.re + t3.im, t1.im - t3.re };
+  const Complex<T> plusI = { t1.re - t3.im, t1.im + t3.re };
+  y[1] = inverse ? plusI : minusI;
+  y[3] = inverse ? minusI : plusI;
+}
+
+// The 4-point transform of u0 .. u3 in natural order.
+template <bool inverse, class T>
+inline void FourPoint(const Complex<T> u[4], Complex<T> y[4])
+{
+  Butterfly4<inverse>(u[0], u[2], u[1], u[3], y);
+}
+
+// ---- Lanes ------------------------------------------------------------------
+
+typedef Complex<F32x4> Cv;
+
+inline Cv LoadBlock(const float * p)
+{
+  return { Load<F32x4>(p), Load<F32x4>(p + 4) };
+}
+
+inline void StoreBlock(float * p, Cv v)
+{
+  Store(p, v.re);
+  Store(p + 4, v.im);
+}
+
+// Two interleaved complex values at any address (aligned: a multiple of 16).
+template <bool aligned>
+inline F32x4 LoadPair(const float * p)
+{
+  if constexpr (aligned)
+    return Load<F32x4>(p);
+  else
+    return LoadUnaligned<F32x4>(p);
+}
+
+inline F32x4 Shuffle(F32x4 a, F32x4 b, I32x4 mask)
+{
+  return __builtin_shuffle(a, b, mask);
+}
+
+// Lanes (a0 a1 b0 b1) of the real or imaginary parts of two pairs.
+inline Cv SplitPairs(F32x4 a, F32x4 b)
+{
+  return { Shuffle(a, b, I32x4{ 0, 2, 4, 6 }), Shuffle(a, b, I32x4{ 1, 3, 5, 7 }) };
+}
+
+// Four lanes back to interleaved values at any address.
+template <bool aligned>
+inline void StoreInterleaved(float * p, Cv v)
+{
+  const F32x4 low = Shuffle(v.re, v.im, I32x4{ 0, 4, 1, 5 });
+  const F32x4 high = Shuffle(v.re, v.im, I32x4{ 2, 6, 3, 7 });
+  if constexpr (aligned) {
+    Store(p, low);
+    Store(p + 4, high);
+  } else {
+    StoreUnaligned(p, low);
+    StoreUnaligned(p + 4, high);
+  }
+}
+
+inline void Transpose(F32x4 & a, F32x4 & b, F32x4 & c, F32x4 & d)
+{
+  const F32x4 t0 = Shuffle(a, b, I32x4{ 0, 4, 1, 5 });
+  const F32x4 t1 = Shuffle(a, b, I32x4{ 2, 6, 3, 7 });
+  const F32x4 t2 = Shuffle(c, d, I32x4{ 0, 4, 1, 5 });
+  const F32x4 t3 = Shuffle(c, d, I32x4{ 2, 6, 3, 7 });
+  a = Shuffle(t0, t2, I32x4{ 0, 1, 4, 5 });
+  b = Shuffle(t0, t2, I32x4{ 2, 3, 6, 7 });
+  c = Shuffle(t1, t3, I32x4{ 0, 1, 4, 5 });
+  d = Shuffle(t1, t3, I32x4{ 2, 3, 6, 7 });
+}
+
+// Four 4-point transforms at once: u[p] holds sample p of transform t in
+// lane t; on return row[t] is transform t as one block.
+template <bool inverse>
+inline void FourPointRows(const Cv u[4], Cv row[4])
+{
+  FourPoint<inverse>(u, row);
+  Transpose(row[0].re, row[1].re, row[2].re, row[3].re);
+  Transpose(row[0].im, row[1].im, row[2].im, row[3].im);
+}
+
+// The radix-4 butterflies of four blocks e[0..3] (one per quarter of a group)
+// with one 96-byte twiddle record: W^j, W^2j, W^3j, real then imaginary parts.
+template <bool inverse>
+inline void Radix4Blocks(Cv e[4], const float * record)
+{
+  const Cv p1 = Times<inverse>(e[1], Load<F32x4>(record + 8), Load<F32x4>(record + 12));
+  const Cv p2 = Times<inverse>(e[2], Load<F32x4>(record), Load<F32x4>(record + 4));
+  const Cv p3 = Times<inverse>(e[3], Load<F32x4>(record + 16), Load<F32x4>(record + 20));
+  Butterfly4<inverse>(e[0], p1, p2, p3, e);
+}
+
+// The radix-2 stage of 8 points on two 4-point blocks: p = Q W8^t.
+template <bool inverse>
+inline void EightPoint(Cv & low, Cv & high)
+{
+  const Cv p = Times<inverse>(high, F32x4{ 1.0f, w8, 0.0f, -w8 }, F32x4{ 0.0f, -w8, -1.0f, -w8 });
+  const Cv x = low;
+  low = x + p;
+  high = x - p;
+}
+
+// ---- Passes ----------------------------------------------------------------
+
+// One radix-4 pass of group size g over count elements of the working array;
+// answers the table position behind the stage table of g.
+template <bool inverse>
+inline const float * Radix4Pass(float * data, int32_t count, int32_t g, const float * table)
+{
+  const int32_t quarter = g / 16;   // blocks per quarter of a group
+  for (int32_t start = 0; start < count; start += g) {
+    float * group = data + 2 * start;
+    const float * record = table;
+    for (int32_t r = 0; r < quarter; ++r, record += 24) {
+      float * at = group + 8 * r;
+      Cv e[4];
+      for (int i = 0; i < 4; ++i)
+        e[i] = LoadBlock(at + 8 * quarter * i);
+      Radix4Blocks<inverse>(e, record);
+      for (int i = 0; i < 4; ++i)
+        StoreBlock(at + 8 * quarter * i, e[i]);
+    }
+  }
+  return table + 24 * quarter;
+}
+
+// A block of the result, in the four-lane split layout or interleaved.
+template <bool interleaved, bool aligned>
+inline void StoreResult(float * p, Cv v)
+{
+  if constexpr (interleaved)
+    StoreInterleaved<aligned>(p, v);
+  else if constexpr (aligned)
+    StoreBlock(p, v);
+  else {
+    StoreUnaligned(p, v.re);
+    StoreUnaligned(p + 4, v.im);
+  }
+}
+
+// The last radix-4 pass, one group of n, from the working array into dst
+// (which may be the working array).
+template <bool inverse, bool interleaved, bool aligned>
+inline void FinalRadix4(const float * work, float * dst, int32_t n, const float * table)
+{
+  const int32_t quarter = n / 16;
+  for (int32_t r = 0; r < quarter; ++r) {
+    Cv e[4];
+    for (int i = 0; i < 4; ++i)
+      e[i] = LoadBlock(work + 8 * (r + quarter * i));
+    Radix4Blocks<inverse>(e, table + 24 * r);
+    for (int i = 0; i < 4; ++i)
+      StoreResult<interleaved, aligned>(dst + 8 * (r + quarter * i), e[i]);
+  }
+}
+
+// The last radix-2 pass: dst[k] = e[k] + W_n^k e[n/2 + k], dst[n/2 + k] the
+// difference.
+template <bool inverse, bool interleaved, bool aligned>
+inline void FinalRadix2(const float * work, float * dst, int32_t n, const float * table)
+{
+  const int32_t half = n / 8;   // blocks per half
+  for (int32_t r = 0; r < half; ++r) {
+    const Cv low = LoadBlock(work + 8 * r);
+    const Cv p = Times<inverse>(LoadBlock(work + 8 * (r + half)), Load<F32x4>(table + 8 * r),
+                                Load<F32x4>(table + 8 * r + 4));
+    StoreResult<interleaved, aligned>(dst + 8 * r, low + p);
+    StoreResult<interleaved, aligned>(dst + 8 * (r + half), low - p);
+  }
+}
+
+// The final pass after transforms of `size` points: radix-4 when four of
+// them make n, else radix-2.
+template <bool inverse>
+inline void FinalPass(const float * work, float * dst, int32_t n, int32_t size,
+                      const float * table, bool interleaved)
+{
+  const bool aligned = ((uintptr_t)dst & 15) == 0;
+  if (4 * size == n) {
+    if (interleaved)
+      aligned ? FinalRadix4<inverse, true, true>(work, dst, n, table)
+              : FinalRadix4<inverse, true, false>(work, dst, n, table);
+    else
+      aligned ? FinalRadix4<inverse, false, true>(work, dst, n, table)
+              : FinalRadix4<inverse, false, false>(work, dst, n, table);
+  } else {
+    if (interleaved)
+      aligned ? FinalRadix2<inverse, true, true>(work, dst, n, table)
+              : FinalRadix2<inverse, true, false>(work, dst, n, table);
+    else
+      aligned ? FinalRadix2<inverse, false, true>(work, dst, n, table)
+              : FinalRadix2<inverse, false, false>(work, dst, n, table);
+  }
+}
+
+// The radix-4 passes from transforms of `size` points: in cache blocks up to
+// groups of 1024 where the form blocks, then over the whole array while
+// groups remain to be joined by the final pass. `blockStart` makes the first
+// transforms of one cache block (the in-place transforms' first pass) and
+// answers the table position behind what it read. Answers the size reached;
+// table moves on to the stage table of the final pass.
+template <class Form, bool inverse, class BlockStart>
+inline int32_t MiddlePasses(float * work, int32_t n, int32_t size, const float *& table,
+                            BlockStart blockStart)
+{
+  if (Form::cacheBlock > 0 && n > Form::cacheBlock) {
+    const float * blockTable = table;
+    for (int32_t start = 0; start < n; start += Form::cacheBlock) {
+      const float * t = blockStart(start, Form::cacheBlock);
+      for (int32_t g = 4 * size; g <= 1024; g *= 4)
+        t = Radix4Pass<inverse>(work + 2 * start, Form::cacheBlock, g, t);
+      blockTable = t;
+    }
+    table = blockTable;
+    size = 1024;
+  } else {
+    table = blockStart(0, n);
+  }
+  for (int32_t g = 4 * size; g < n; g *= 4) {
+    table = Radix4Pass<inverse>(work, n, g, table);
+    size = g;
+  }
+  return size;
+}
+
+// ---- In place, from bit-reversed order ---------------------------------------
+
+// The first pass over count elements from src (bit-reversed, interleaved) into
+// the working array, in runs of 16: 4-point transforms, then either the
+// radix-4 stage of 16 with the table's first record, or (eightPoint) the
+// 8-point stage on each run of eight.
+template <bool inverse, bool eightPoint, bool aligned>
+inline void InPlaceFirstPass(const float * src, float * work, int32_t count, const float * table)
+{
+  for (int32_t start = 0; start < count; start += 16) {
+    const float * in = src + 2 * start;
+    // Rows: the four values of each run of four; columns: sample p of the
+    // four 4-point transforms (bit-reversed: samples 0, 2, 1, 3 in a row).
+    Cv column[4];
+    for (int t = 0; t < 4; ++t)
+      column[t] = SplitPairs(LoadPair<aligned>(in + 8 * t), LoadPair<aligned>(in + 8 * t + 4));
+    Transpose(column[0].re, column[1].re, column[2].re, column[3].re);
+    Transpose(column[0].im, column[1].im, column[2].im, column[3].im);
+    const Cv u[4] = { column[0], column[2], column[1], column[3] };
+    Cv row[4];
+    FourPointRows<inverse>(u, row);
+    if constexpr (eightPoint) {
+      EightPoint<inverse>(row[0], row[1]);
+      EightPoint<inverse>(row[2], row[3]);
+    } else {
+      Radix4Blocks<inverse>(row, table);
+    }
+    for (int t = 0; t < 4; ++t)
+      StoreBlock(work + 2 * start + 8 * t, row[t]);
+  }
+}
+
+template <bool inverse, bool eightPoint>
+inline void InPlaceFirstPass(const float * src, float * work, int32_t count, const float * table)
+{
+  if (((uintptr_t)src & 15) == 0)
+    InPlaceFirstPass<inverse, eightPoint, true>(src, work, count, table);
+  else
+    InPlaceFirstPass<inverse, eightPoint, false>(src, work, count, table);
+}
+
+// The in-place transform of n >= 32 values in bit-reversed order; the result
+// stays in src, interleaved when flag is 1, else in the split layout. The
+// working array is src when it is 16-byte aligned, else work.
+template <class Form, bool inverse>
+void InPlace(float * src, int32_t n, const float * table, float * work, int32_t flag)
+{
+  float * const w = ((uintptr_t)src & 15) == 0 ? src : work;
+  const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
+  const float * const first = table;
+  int32_t size;
+  if (Form::sse2Stages && odd) {
+    size = MiddlePasses<Form, inverse>(w, n, 8, table, [&](int32_t start, int32_t count) {
+      InPlaceFirstPass<inverse, true>(src + 2 * start, w + 2 * start, count, nullptr);
+      return first;
+    });
+  } else {
+    size = MiddlePasses<Form, inverse>(w, n, 16, table, [&](int32_t start, int32_t count) {
+      InPlaceFirstPass<inverse, false>(src + 2 * start, w + 2 * start, count, first);
+      return first + 24;
+    });
+  }
+  FinalPass<inverse>(w, src, n, size, table, flag == 1);
+}
+
+// ---- From natural order, through the bit-reversal index table ------------------
+
+// Walks A and C: step j takes r = bt[4j] and the pair at r + n/8 (walk C reads
+// it as bt[4j + 2]) at each quarter, making blocks 2j, 2j + n/8, 2j + 1 and
+// 2j + 1 + n/8. The 8-point form joins blocks 2j and 2j + 1 (and their
+// partners) at once.
+template <class Form, bool inverse, bool eightPoint, bool aligned>
+inline void PairWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+{
+  const int32_t quarter = n / 4, eighth = n / 8;
+  int32_t r = 0;
+  for (int32_t j = 0;; ++j) {
+    const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + eighth;
+    Cv u[4];
+    for (int p = 0; p < 4; ++p)
+      u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
+                        LoadPair<aligned>(src + 2 * (partner + p * quarter)));
+    Cv row[4];
+    FourPointRows<inverse>(u, row);
+    if constexpr (eightPoint) {
+      EightPoint<inverse>(row[0], row[2]);
+      EightPoint<inverse>(row[1], row[3]);
+    }
+    StoreBlock(work + 8 * (2 * j), row[0]);
+    StoreBlock(work + 8 * (2 * j + eighth), row[1]);
+    StoreBlock(work + 8 * (2 * j + 1), row[2]);
+    StoreBlock(work + 8 * (2 * j + 1 + eighth), row[3]);
+    r = bt[4 * j + 4];
+    if (r == 0)
+      break;
+  }
+}
+
+// Walk B: step j takes r = 2 bt[4j] and the four elements from r at each
+// quarter (an aligned source), making blocks j, j + n/8, j + n/16 and
+// j + 3n/16.
+template <bool inverse>
+inline void QuadWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+{
+  const int32_t quarter = n / 4, eighth = n / 8, sixteenth = n / 16;
+  int32_t r = 0;
+  for (int32_t j = 0;; ++j) {
+    Cv u[4];
+    for (int p = 0; p < 4; ++p) {
+      const float * at = src + 2 * (r + p * quarter);
+      u[p] = SplitPairs(Load<F32x4>(at), Load<F32x4>(at + 4));
+    }
+    Cv row[4];
+    FourPointRows<inverse>(u, row);
+    StoreBlock(work + 8 * j, row[0]);
+    StoreBlock(work + 8 * (j + eighth), row[1]);
+    StoreBlock(work + 8 * (j + sixteenth), row[2]);
+    StoreBlock(work + 8 * (j + 3 * sixteenth), row[3]);
+    const int32_t next = bt[4 * j + 4];
+    if (next == 0)
+      break;
+    r = 2 * next;
+  }
+}
+
+// Walk D: 16-point transforms; step h gathers the blocks 4h .. 4h+3 one
+// element at a time through bt[4h .. 4h+3] and joins them with the table's
+// first record into elements 16h .. 16h+15.
+template <bool inverse>
+inline void SixteenPointWalk(const float * src, float * work, int32_t n, const int32_t * bt,
+                             const float * table)
+{
+  const int32_t quarter = n / 4;
+  for (int32_t h = 0;; ++h) {
+    Cv u[4];
+    for (int p = 0; p < 4; ++p) {
+      float re[4], im[4];
+      for (int t = 0; t < 4; ++t) {
+        const int32_t q = 4 * h + t;
+        const float * at = src + 2 * ((q == 0 ? 0 : bt[q] / 2) + p * quarter);
+        re[t] = LoadScalar<float>(at);
+        im[t] = LoadScalar<float>(at + 1);
+      }
+      u[p] = { F32x4{ re[0], re[1], re[2], re[3] }, F32x4{ im[0], im[1], im[2], im[3] } };
+    }
+    Cv row[4];
+    FourPointRows<inverse>(u, row);
+    Radix4Blocks<inverse>(row, table);
+    for (int t = 0; t < 4; ++t)
+      StoreBlock(work + 8 * (4 * h + t), row[t]);
+    if (bt[4 * h + 4] <= 0)
+      break;
+  }
+}
+
+// A complex value of any address.
+inline Complex<float> LoadValue(const float * p)
+{
+  return { LoadScalar<float>(p), LoadScalar<float>(p + 1) };
+}
+
+inline void StoreValue(float * p, Complex<float> v)
+{
+  StoreScalar(p, v.re);
+  StoreScalar(p + 1, v.im);
+}
+
+// n = 8: straight from src to dst (all read before any is written).
+template <bool inverse>
+inline void EightPointTransform(const float * src, float * dst)
+{
+  Complex<float> even[4], odd[4], e[4], o[4];
+  for (int t = 0; t < 4; ++t) {
+    even[t] = LoadValue(src + 4 * t);
+    odd[t] = LoadValue(src + 4 * t + 2);
+  }
+  FourPoint<inverse>(even, e);
+  FourPoint<inverse>(odd, o);
+  static const float wr[4] = { 1.0f, w8, 0.0f, -w8 };
+  static const float wi[4] = { 0.0f, -w8, -1.0f, -w8 };
+  for (int t = 0; t < 4; ++t) {
+    const Complex<float> p = Times<inverse>(o[t], wr[t], wi[t]);
+    StoreValue(dst + 2 * t, e[t] + p);
+    StoreValue(dst + 2 * (t + 4), e[t] - p);
+  }
+}
+
+// n = 16 in the inverse SSE2 copy: all sixteen values read (8 bytes at a time)
+// before any is written, the same arithmetic as the general path.
+inline void SixteenPointInverse(const float * src, float * dst, const float * table)
+{
+  static const int reversed[4] = { 0, 2, 1, 3 };
+  float re[4][4], im[4][4];
+  for (int p = 0; p < 4; ++p)
+    for (int t = 0; t < 4; ++t) {
+      const Complex<float> v = LoadValue(src + 2 * (reversed[t] + 4 * p));
+      re[p][t] = v.re;
+      im[p][t] = v.im;
+    }
+  Cv u[4];
+  for (int p = 0; p < 4; ++p)
+    u[p] = { F32x4{ re[p][0], re[p][1], re[p][2], re[p][3] },
+             F32x4{ im[p][0], im[p][1], im[p][2], im[p][3] } };
+  Cv row[4];
+  FourPointRows<true>(u, row);
+  Radix4Blocks<true>(row, table);
+  for (int t = 0; t < 4; ++t)
+    for (int k = 0; k < 4; ++k)
+      StoreValue(dst + 2 * (4 * t + k), Complex<float>{ row[t].re[k], row[t].im[k] });
+}
+
+template <class Form, bool inverse>
+inline void ReorderFirstPass(const float * src, float * work, int32_t n, const int32_t * bt,
+                             bool eightPoint)
+{
+  const bool aligned = ((uintptr_t)src & 15) == 0;
+  if (eightPoint)
+    aligned ? PairWalk<Form, inverse, true, true>(src, work, n, bt)
+            : PairWalk<Form, inverse, true, false>(src, work, n, bt);
+  else if (Form::quadLoads && aligned && n >= 2048)
+    QuadWalk<inverse>(src, work, n, bt);
+  else
+    aligned ? PairWalk<Form, inverse, false, true>(src, work, n, bt)
+            : PairWalk<Form, inverse, false, false>(src, work, n, bt);
+}
+
+// The transform of n = 2^L >= 8 values from src (natural order) into dst,
+// which may be src. The working array is dst when it is another, 16-byte
+// aligned array, else work.
+template <class Form, bool inverse>
+void Reorder(const float * src, float * dst, int32_t n, const float * table, const int32_t * bt,
+             float * work)
+{
+  if (n == 8)
+    return EightPointTransform<inverse>(src, dst);
+  if (Form::sse2Stages && inverse && n == 16)
+    return SixteenPointInverse(src, dst, table);
+  float * const w = dst != src && ((uintptr_t)dst & 15) == 0 ? dst : work;
+  const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
+  int32_t size;
+  if (Form::sse2Stages && odd) {
+    ReorderFirstPass<Form, inverse>(src, w, n, bt, true);
+    size = 8;
+  } else if (Form::sse2Stages && n >= 16384) {
+    SixteenPointWalk<inverse>(src, w, n, bt, table);
+    table += 24;
+    size = 16;
+  } else {
+    ReorderFirstPass<Form, inverse>(src, w, n, bt, false);
+    size = 4;
+  }
+  const float * const start = table;
+  size = MiddlePasses<Form, inverse>(w, n, size, table,
+                                     [&](int32_t, int32_t) { return start; });
+  FinalPass<inverse>(w, dst, n, size, table, true);
+}
+
+} // namespace engine::ENGINE_LEVEL::fft
+
+// The four named copies of one processor copy, for its level's source.
+#define ENGINE_FFT_COPIES(suffix, form) \
+  extern "C" { \
+  void FftCplxForwardInPlace_##suffix(float * src, int32_t n, const float * table, \
+                                      float * work, int32_t flag) \
+  { \
+    engine::ENGINE_LEVEL::fft::InPlace<form, false>(src, n, table, work, flag); \
+  } \
+  void FftCplxInverseInPlace_##suffix(float * src, int32_t n, const float * table, \
+                                      float * work, int32_t flag) \
+  { \
+    engine::ENGINE_LEVEL::fft::InPlace<form, true>(src, n, table, work, flag); \
+  } \
+  void FftCplxForwardReorder_##suffix(const float * src, float * dst, int32_t n, \
+                                      const float * table, const int32_t * bt, float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::Reorder<form, false>(src, dst, n, table, bt, work); \
+  } \
+  void FftCplxInverseReorder_##suffix(const float * src, float * dst, int32_t n, \
+                                      const float * table, const int32_t * bt, float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::Reorder<form, true>(src, dst, n, table, bt, work); \
+  } \
+  }
+
+#endif

@@ -1,0 +1,174 @@
+// Second-order sections in single precision, slots 1 to 5: the direct-form
+// section over a coefficient block (four outputs per step), the "92II"
+// cascade and the "20II" block of slots 3 to 5 built on it, and the
+// transposed-form halves and step of slots 1 and 2.
+#include "codec-engine/filter/iir/iir_cores.h"
+
+#include "codec-engine/filter/iir/iir_order_n.h"
+
+namespace engine::ENGINE_LEVEL {
+namespace {
+
+// A section coefficient block: groups C0 .. C7 for x[k-2], x[k-1], x[k] ..
+// x[k+3], y[k-2], y[k-1]; lane m enters y[k+m].
+struct CoefficientBlock
+{
+  F32x4 c[8];
+};
+
+float SectionOne(const CoefficientBlock & b, float x, float x2, float x1, float y2, float y1)
+{
+  return (((b.c[0][0] * x2 + b.c[1][0] * x1) + b.c[6][0] * y2) + b.c[7][0] * y1) + b.c[2][0] * x;
+}
+
+bool OffAlignment(const float * p)
+{
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
+  return offset == 4 || offset == 8 || offset == 12;
+}
+
+} // namespace
+} // namespace engine::ENGINE_LEVEL
+
+using namespace engine::ENGINE_LEVEL;
+
+extern "C" {
+
+void IirBiquadSection_Sse2(const float * src, float * dst, int32_t count, const float * coefficients,
+                           float * history)
+{
+  CoefficientBlock b;
+  for (int g = 0; g < 8; ++g)
+    b.c[g] = LoadUnaligned<F32x4>(coefficients + 4 * g);
+  float x2 = history[0], x1 = history[1], y2 = history[2], y1 = history[3];
+  int32_t k = 0;
+  auto single = [&] {
+    const float x = src[k];
+    const float y = SectionOne(b, x, x2, x1, y2, y1);
+    dst[k] = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+  };
+  for (; k < count && OffAlignment(dst + k); ++k)
+    single();
+  for (; count - k >= 4; k += 4) {
+    const F32x4 x = LoadUnaligned<F32x4>(src + k);
+    const F32x4 history4 =
+      ((b.c[0] * Broadcast(x2) + b.c[1] * Broadcast(x1)) + b.c[6] * Broadcast(y2)) + b.c[7] * Broadcast(y1);
+    const F32x4 y = (history4 + (b.c[2] * Broadcast(x[0]) + b.c[3] * Broadcast(x[1]))) +
+                    (b.c[4] * Broadcast(x[2]) + b.c[5] * Broadcast(x[3]));
+    StoreUnaligned(dst + k, y);
+    x2 = x[2];
+    x1 = x[3];
+    y2 = y[2];
+    y1 = y[3];
+  }
+  for (; k < count; ++k)
+    single();
+  history[0] = x2;
+  history[1] = x1;
+  history[2] = y2;
+  history[3] = y1;
+}
+
+int32_t IirBiquadDf1Cascade_Sse2(const float * src, float * dst, int32_t count, IirState * state)
+{
+  for (int32_t s = 0; s < state->sectionCount; ++s)
+    IirBiquadSection_Sse2(s == 0 ? src : dst, dst, count, state->work + 32 * s, state->delayLine + 4 * s);
+  return EngineOk;
+}
+
+// Each section over the whole block: the first two outputs from the delays,
+// the rest through the section's coefficient block, then the delays from the
+// last two inputs and outputs.
+void IirBiquadBlock_Ssse3(float * data, int32_t len, IirState * state)
+{
+  const int32_t m = state->sectionCount;
+  float * history = state->delayLine + IirFloor16(8 * m + 15) / 4;
+  for (int32_t s = 0; s < m; ++s) {
+    const float * t = state->taps + 5 * s;
+    const float b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+    float * d = state->delayLine + 2 * s;
+    const float x0 = data[0];
+    const float y0 = b0 * x0 + d[0];
+    if (len == 1) {
+      d[0] = (b1 * x0 + d[1]) - a1 * y0;
+      d[1] = b2 * x0 - a2 * y0;
+      data[0] = y0;
+      continue;
+    }
+    const float x1 = data[1];
+    const float y1 = ((b0 * x1 + b1 * x0) + d[1]) - a1 * y0;
+    if (len == 2) {
+      d[0] = ((b1 * x1 + b2 * x0) - a1 * y1) - a2 * y0;
+      d[1] = b2 * x1 - a2 * y1;
+      data[0] = y0;
+      data[1] = y1;
+      continue;
+    }
+    const float d0 = b1 * data[len - 1] + b2 * data[len - 2];
+    const float d1 = b2 * data[len - 1];
+    data[0] = y0;
+    data[1] = y1;
+    history[0] = x0;
+    history[1] = x1;
+    history[2] = y0;
+    history[3] = y1;
+    IirBiquadSection_Sse2(data + 2, data + 2, len - 2, state->work + 32 * s, history);
+    d[0] = (d0 - a1 * data[len - 1]) - a2 * data[len - 2];
+    d[1] = d1 - a2 * data[len - 1];
+  }
+}
+
+void IirBiquadFeedForward_Sse2(const float * src, float * dst, int32_t count, const float * tapsBroadcast)
+{
+  const F32x4 b0 = LoadUnaligned<F32x4>(tapsBroadcast);
+  const F32x4 b1 = LoadUnaligned<F32x4>(tapsBroadcast + 4);
+  const F32x4 b2 = LoadUnaligned<F32x4>(tapsBroadcast + 8);
+  int32_t k = 0;
+  auto single = [&] { dst[k] = (b2[0] * src[k] + b1[0] * src[k + 1]) + b0[0] * src[k + 2]; };
+  for (; k < count && (reinterpret_cast<uintptr_t>(dst + k) & 15); ++k)
+    single();
+  for (; count - k >= 4; k += 4) {
+    const F32x4 y = (b2 * LoadUnaligned<F32x4>(src + k) + b1 * LoadUnaligned<F32x4>(src + k + 1)) +
+                    b0 * LoadUnaligned<F32x4>(src + k + 2);
+    StoreUnaligned(dst + k, y);
+  }
+  for (; k < count; ++k)
+    single();
+}
+
+void IirBiquadFeedBack_Sse2(const float * v, float * y, int32_t count, const float * blockFeedback)
+{
+  F32x4 r[5];
+  for (int i = 0; i < 5; ++i)
+    r[i] = LoadUnaligned<F32x4>(blockFeedback + 4 * i);
+  const float c1 = r[0][0], c2 = r[1][0];
+  int32_t k = 0;
+  for (; count - k >= 4; k += 4) {
+    const F32x4 out = (Broadcast(y[k]) * r[1] + Broadcast(y[k + 1]) * r[0]) +
+                      ((Broadcast(v[k]) * r[2] + Broadcast(v[k + 1]) * r[3]) +
+                       (Broadcast(v[k + 2]) * r[4] + F32x4{ 0.0f, 0.0f, 0.0f, v[k + 3] }));
+    StoreUnaligned(y + k + 2, out);
+  }
+  for (; k < count; ++k)
+    y[k + 2] = (v[k] + c2 * y[k]) + c1 * y[k + 1];
+}
+
+// Tap records b'0, b'1, b'2, 0, c1, c2, 0, 0 and two delays per section.
+void IirBiquadStep_Sse2(float x, float * y, IirState * state)
+{
+  for (int32_t s = 0; s < state->sectionCount; ++s) {
+    const float * t = state->sectionTaps + 8 * s;
+    float * d = state->delayLine + 2 * s;
+    const float out = t[0] * x + d[0];
+    d[0] = (t[1] * x + d[1]) + t[4] * out;
+    d[1] = (t[2] * x + 0.0f) + t[5] * out;
+    x = out;
+  }
+  *y = x;
+}
+
+} // extern "C"

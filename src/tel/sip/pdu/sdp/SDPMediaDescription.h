@@ -1,0 +1,154 @@
+// The media level of SDP: one m= section (SDPMediaDescription) with its
+// payload formats (SDPMediaFormat), their translation to and from the
+// system's media formats, and the connection-address helpers that the
+// session level shares.
+#pragma once
+
+#include "pbase/core/collections/strdict.h"
+#include "pbase/core/string/objlist.h"
+#include "tel/MediaFormat.h"
+#include "tel/rtp/RTP_DataFrame.h"
+#include "tel/transports/TransportAddress.h"
+
+#include <iosfwd>
+#include <set>
+
+class SDPMediaFormat : public PObject
+{
+  PCLASSINFO(SDPMediaFormat, PObject)
+
+  public:
+    // A telephone-event format starts with the events 0-15.
+    explicit SDPMediaFormat(int payloadType, const char * encodingName = "", unsigned clockRate = 8000,
+                            const char * parameters = "");
+    // A telephone-event format with the events of the text ("0-15").
+    SDPMediaFormat(const PString & events, int payloadType);
+
+    // "a=rtpmap:" and, when there is any, "a=fmtp:" line.
+    void PrintOn(std::ostream & strm) const override;
+
+    int GetPayloadType() const { return payloadType; }
+    unsigned GetClockRate() const { return clockRate; }
+    void SetClockRate(unsigned rate) { clockRate = rate; }
+    const PString & GetEncodingName() const { return encodingName; }
+    void SetEncodingName(const PString & name) { encodingName = name; }
+    const PString & GetParameters() const { return parameters; }
+    void SetParameters(const PString & text) { parameters = text; }
+
+    bool IsTelephoneEvent() const;
+
+    // Telephone events: the set refilled from the text; else the fmtp text.
+    void SetFMTP(const PString & text);
+    PString GetFMTP() const;
+
+    // Events 0-255 only: larger numbers are dropped and ranges cut to fit.
+    void AddNTEString(const PString & text);
+    void AddNTEToken(const PString & token);
+    // Ascending, runs as "first-last", joined by ",".
+    PString GetNTEString() const;
+
+    // The registered media format this stands for, or the empty format.
+    TelMediaFormat GetMediaFormat() const;
+
+    enum { MaxEvent = 255 };
+
+  private:
+    int payloadType;
+    unsigned clockRate;
+    PString encodingName;
+    PString parameters;
+    PString fmtp;
+    std::set<unsigned> events;
+};
+
+typedef PList<SDPMediaFormat> SDPMediaFormatList;
+
+
+class SDPMediaDescription : public PObject
+{
+  PCLASSINFO(SDPMediaDescription, PObject)
+
+  public:
+    enum MediaType { Audio, Video, Application, Image, Unknown, NumMediaTypes };
+    enum Direction { RecvOnly, SendOnly, SendRecv, Inactive, Undefined };
+    enum SetupDirection { SetupActive, SetupPassive, SetupBoth, SetupReuse, SetupNone };
+
+    SDPMediaDescription(const TelTransportAddress & address, MediaType mediaType);
+
+    // Reads an m= value; false for a line that cannot be used.
+    bool Decode(const PString & value);
+    // Reads a media-level a= value.
+    void SetAttribute(const PString & text);
+
+    // The section with its own c= line; nothing without formats.
+    void PrintOn(std::ostream & strm) const override;
+    // The section with a c= line only when its IP differs from the common one.
+    void PrintOn(const TelTransportAddress & commonAddress, std::ostream & strm) const;
+
+    // The registered formats of the remote side for one RTP session, in the
+    // remote order of preference.
+    TelMediaFormatList GetMediaFormats(unsigned sessionID) const;
+    // Entries (local payload type -> SDP payload type) where they differ.
+    void AddRTPTranslation(unsigned sessionID, RTP_DataFrame::PayloadMapType & map) const;
+
+    // Takes ownership.
+    void AddMediaFormat(SDPMediaFormat * format);
+    void AddTelMediaFormat(const TelMediaFormat & format, const RTP_DataFrame::PayloadMapType & map);
+    void AddTelMediaFormats(const TelMediaFormatList & formats, unsigned sessionID,
+                            const RTP_DataFrame::PayloadMapType & map);
+
+    MediaType GetMediaType() const { return mediaType; }
+    unsigned GetPortCount() const { return portCount; }
+    const PCaselessString & GetMediaName() const { return mediaName; }
+    const PCaselessString & GetTransport() const { return transport; }
+    const TelTransportAddress & GetTransportAddress() const { return transportAddress; }
+    void SetTransportAddress(const TelTransportAddress & address) { transportAddress = address; }
+    Direction GetDirection() const { return direction; }
+    void SetDirection(Direction value) { direction = value; }
+    unsigned GetPacketTime() const { return packetTime; }
+    void SetPacketTime(unsigned milliseconds) { packetTime = milliseconds; }
+    SetupDirection GetSetupDirection() const { return setupDirection; }
+    void SetSetupDirection(SetupDirection value) { setupDirection = value; }
+    const TelTransportAddress & GetSetupAddress() const { return setupAddress; }
+    void SetSetupAddress(const TelTransportAddress & address) { setupAddress = address; }
+    const SDPMediaFormatList & GetSDPMediaFormats() const { return formats; }
+    const PStringToString & GetAttributes() const { return attributes; }
+
+  private:
+    void PrintSection(const PString & connectText, std::ostream & strm) const;
+    SDPMediaFormat * FindFormat(int payloadType) const;
+    void SetFormatAttribute(const PString & name, const PString & value, const PString & text);
+
+    MediaType mediaType;
+    unsigned portCount;
+    PCaselessString mediaName;
+    PCaselessString transport;
+    TelTransportAddress transportAddress;
+    Direction direction;
+    SetupDirection setupDirection;
+    TelTransportAddress setupAddress;
+    SDPMediaFormatList formats;
+    unsigned packetTime;
+    PStringToString attributes;
+};
+
+typedef PList<SDPMediaDescription> SDPMediaDescriptionList;
+
+// "Audio", "Video", ... or "MediaTypes<n>".
+void PrintMediaType(std::ostream & strm, int mediaType);
+
+// "IN IP4 address" from fields[index..index+2] (exactly that many fields):
+// "udp$address", or empty when the fields are not an IPv4 connection
+// address. Host names are not looked up.
+TelTransportAddress ParseConnectAddress(const PStringArray & fields, PINDEX index = 0);
+TelTransportAddress ParseConnectAddress(const PString & text);
+
+// "IN IP4 " and the address's IPv4 literal, "IN IP4 0.0.0.0" for none.
+PString GetConnectAddressString(const TelTransportAddress & address);
+
+// The IPv4 literal and port of "prefix$a.b.c.d[:port]" (port 0 without one).
+// Never looks a name up: false for anything but a literal.
+bool GetSDPAddressIpAndPort(const TelTransportAddress & address, PIPSocket::Address & ip, WORD & port);
+
+// "udp$ip:port".
+TelTransportAddress MakeSDPAddress(const PIPSocket::Address & ip, WORD port);

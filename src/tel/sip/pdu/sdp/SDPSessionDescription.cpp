@@ -1,0 +1,235 @@
+#include "tel/sip/pdu/sdp/SDPSessionDescription.h"
+
+#include "pbase/core/ptime.h"
+#include "pbase/core/trace.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+const char * const DirectionLines[] = {"a=recvonly", "a=sendonly", "a=sendrecv", "a=inactive"};
+
+// The session direction named by an a= value, or Undefined.
+SDPMediaDescription::Direction DirectionWord(const PString & value)
+{
+  const PCaselessString word = value;
+  if (word == "sendonly")
+    return SDPMediaDescription::SendOnly;
+  if (word == "recvonly")
+    return SDPMediaDescription::RecvOnly;
+  if (word == "sendrecv")
+    return SDPMediaDescription::SendRecv;
+  if (word == "inactive")
+    return SDPMediaDescription::Inactive;
+  return SDPMediaDescription::Undefined;
+}
+
+} // namespace
+
+SDPSessionDescription::SDPSessionDescription(const TelTransportAddress & address)
+  : direction(SDPMediaDescription::Undefined)
+  , protocolVersion(0)
+  , sessionName("Tel SIP Session")
+  , ownerUsername("-")
+  , ownerSessionId(static_cast<DWORD>(PTime().GetTimeInSeconds()))
+  , ownerVersion(ownerSessionId)
+  , ownerAddress(address)
+  , defaultConnectAddress(address)
+  , bandwidthValue(0)
+{
+}
+
+void SDPSessionDescription::PrintOn(std::ostream & strm) const
+{
+  TelTransportAddress common = defaultConnectAddress;
+  const TelTransportAddress first = mediaDescriptions.IsEmpty()
+                                      ? TelTransportAddress()
+                                      : mediaDescriptions.First()->GetTransportAddress();
+  PINDEX onCommon = 0;
+  PINDEX onFirst = 0;
+  for (const SDPMediaDescription & media : mediaDescriptions) {
+    if (media.GetTransportAddress() == common)
+      ++onCommon;
+    if (media.GetTransportAddress() == first)
+      ++onFirst;
+  }
+  bool useCommon = common == first;
+  if (!useCommon && onFirst > onCommon) {
+    common = first;
+    useCommon = true;
+  }
+
+  strm << "v=" << protocolVersion << "\r\n"
+       << "o=" << ownerUsername << ' ' << ownerSessionId << ' ' << ownerVersion << ' '
+       << GetConnectAddressString(ownerAddress) << "\r\n"
+       << "s=" << sessionName << "\r\n";
+  if (useCommon)
+    strm << "c=" << GetConnectAddressString(common) << "\r\n";
+  if (!bandwidthModifier.IsEmpty() && bandwidthValue != 0)
+    strm << "b=" << bandwidthModifier << ':' << bandwidthValue << "\r\n";
+  strm << "t=0 0\r\n";
+  if (direction < SDPMediaDescription::Undefined)
+    strm << DirectionLines[direction] << "\r\n";
+  for (PINDEX i = 0; i < attributes.GetSize(); ++i)
+    strm << "a=" << attributes.GetKeyAt(i) << ':' << attributes.GetDataAt(i) << "\r\n";
+
+  for (const SDPMediaDescription & media : mediaDescriptions) {
+    if (useCommon)
+      media.PrintOn(common, strm);
+    else
+      media.PrintOn(strm);
+  }
+}
+
+PString SDPSessionDescription::Encode() const
+{
+  std::ostringstream strm;
+  PrintOn(strm);
+  return PString(strm.str().c_str(), static_cast<PINDEX>(strm.str().size()));
+}
+
+bool SDPSessionDescription::Decode(const PString & text)
+{
+  const PStringArray lines = text.Lines();
+  SDPMediaDescription * current = nullptr;
+
+  for (PINDEX i = 0; i < lines.GetSize(); ++i) {
+    const PString & line = lines[i];
+    const PINDEX equals = line.Find('=');
+    if (equals == PMaxIndex)
+      continue;
+    const PString key = line.Left(equals).Trim();
+    if (key.GetLength() != 1)
+      continue;
+    const PString value = line.Mid(equals + 1).Trim();
+    const char k = key[0];
+
+    if (k == 'm') {
+      SDPMediaDescription * media = new SDPMediaDescription(defaultConnectAddress, SDPMediaDescription::Unknown);
+      if (media->Decode(value)) {
+        mediaDescriptions.Append(media);
+        current = media;
+        PTRACE(3, "SDP\tAdding media session with " << media->GetSDPMediaFormats().GetSize() << " formats");
+      }
+      else {
+        delete media;
+        current = nullptr;
+      }
+      continue;
+    }
+
+    if (current != nullptr) {
+      SetMediaLevelLine(*current, k, value);
+      continue;
+    }
+
+    switch (k) {
+      case 'v':
+        protocolVersion = static_cast<int>(value.AsInteger());
+        break;
+      case 'o':
+        ParseOwner(value);
+        break;
+      case 's':
+        sessionName = value;
+        break;
+      case 'c':
+        defaultConnectAddress = ParseConnectAddress(value);
+        break;
+      case 'b': {
+        const PINDEX colon = value.Find(':');
+        if (colon != PMaxIndex) {
+          bandwidthModifier = value.Left(colon);
+          bandwidthValue = static_cast<int>(value.Mid(colon + 1).AsInteger());
+        }
+        break;
+      }
+      case 'a':
+        SetSessionAttribute(value);
+        break;
+      case 'e': case 'i': case 'k': case 'p': case 'r': case 't': case 'u': case 'z':
+        break;
+      default:
+        PTRACE(1, "SDP\tUnknown session information key " << k);
+    }
+  }
+  return true;
+}
+
+void SDPSessionDescription::SetSessionAttribute(const PString & value)
+{
+  const SDPMediaDescription::Direction word = DirectionWord(value);
+  if (word != SDPMediaDescription::Undefined) {
+    direction = word;
+    return;
+  }
+  const PINDEX colon = value.Find(':');
+  if (colon != PMaxIndex)
+    attributes.SetAt(value.Left(colon), value.Mid(colon + 1));
+  else
+    PTRACE(1, "SDP\tMalformed session attribute " << value);
+}
+
+void SDPSessionDescription::SetMediaLevelLine(SDPMediaDescription & media, char key, const PString & value)
+{
+  switch (key) {
+    case 'a':
+      media.SetAttribute(value);
+      break;
+    case 'c': {
+      PIPSocket::Address ip;
+      WORD port = 0;
+      GetSDPAddressIpAndPort(media.GetTransportAddress(), ip, port);
+      PIPSocket::Address connectIp;
+      WORD ignored = 0;
+      GetSDPAddressIpAndPort(ParseConnectAddress(value), connectIp, ignored);
+      media.SetTransportAddress(MakeSDPAddress(connectIp, port));
+      break;
+    }
+    case 'b': case 'i': case 'k':
+      break;
+    default:
+      PTRACE(1, "SDP\tUnknown mediainformation key " << key);
+  }
+}
+
+void SDPSessionDescription::ParseOwner(const PString & value)
+{
+  const PStringArray fields = value.Split(" ", true);
+  if (fields.GetSize() != 6) {
+    PTRACE(1, "SDP\tOrigin has " << fields.GetSize() << " elements");
+    return;
+  }
+  ownerUsername = fields[0];
+  ownerSessionId = fields[1].AsUnsigned();
+  ownerVersion = fields[2].AsUnsigned();
+  defaultConnectAddress = ParseConnectAddress(fields, 3);
+  ownerAddress = defaultConnectAddress;
+}
+
+SDPMediaDescription * SDPSessionDescription::GetMediaDescription(SDPMediaDescription::MediaType type) const
+{
+  for (SDPMediaDescription & media : mediaDescriptions) {
+    if (media.GetMediaType() == type)
+      return &media;
+  }
+  return nullptr;
+}
+
+SDPMediaDescription::Direction SDPSessionDescription::GetDirection(unsigned sessionID) const
+{
+  const SDPMediaDescription * media = nullptr;
+  if (sessionID == 1)
+    media = GetMediaDescription(SDPMediaDescription::Audio);
+  else if (sessionID == 2)
+    media = GetMediaDescription(SDPMediaDescription::Video);
+  if (media != nullptr && media->GetDirection() != SDPMediaDescription::Undefined)
+    return media->GetDirection();
+  return direction;
+}
+
+bool SDPSessionDescription::IsSameVersion(const SDPSessionDescription & other) const
+{
+  return ownerSessionId == other.ownerSessionId && ownerVersion == other.ownerVersion;
+}

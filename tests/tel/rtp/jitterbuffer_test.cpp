@@ -1,0 +1,176 @@
+#include "tel/rtp/RTP_JitterBuffer.h"
+
+#include "tel/rtp/media_clock.h"
+#include "tel/rtp/session_double.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A session with a jitter buffer of 40 to 200 ms at 8 units per millisecond.
+class JitterTest : public testing::Test
+{
+  protected:
+    JitterTest() : session(clock) { }
+
+    void SetUp() override { Make(320, 1600); }
+
+    void Make(unsigned minimum, unsigned maximum)
+    {
+      session.SetJitterBufferSize(minimum, maximum, 8);
+      buffer = session.GetJitterBuffer();
+    }
+
+    static bool Eventually(const std::function<bool()> & done)
+    {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+          return false;
+        std::this_thread::yield();
+      }
+      return true;
+    }
+
+    // Hands the frames to the buffer's thread and waits until it holds all
+    // those not taken (a depth of -2: only until the thread has read them).
+    void Deliver(const std::vector<RTP_DataFrame> & frames, int depth = -1)
+    {
+      for (const RTP_DataFrame & frame : frames)
+        session.Deliver(frame);
+      sent += frames.size();
+      ASSERT_TRUE(session.WaitDelivered(sent));
+      if (depth == -2)
+        return;
+      if (depth < 0)
+        depth = static_cast<int>(sent - taken);
+      ASSERT_TRUE(Eventually([&] { return buffer->GetCurrentDepth() == depth; }));
+    }
+
+    // The next frame handed out: its timestamp, or -1 for an empty frame.
+    long long Next(DWORD timestamp = 0)
+    {
+      RTP_DataFrame frame(0);
+      EXPECT_TRUE(session.ReadBufferedData(timestamp, frame));
+      if (frame.GetPayloadSize() == 0)
+        return -1;
+      ++taken;
+      lastSequence = frame.GetSequenceNumber();
+      lastMarker = frame.GetMarker();
+      return frame.GetTimestamp();
+    }
+
+    MediaClock clock;
+    QueueSession session;
+    RTP_JitterBuffer * buffer = nullptr;
+    size_t sent = 0;
+    size_t taken = 0;
+    WORD lastSequence = 0;
+    bool lastMarker = false;
+};
+
+} // namespace
+
+TEST_F(JitterTest, PoolAndDelaysFromTheSettings)
+{
+  EXPECT_EQ(41, buffer->GetBufferSize());
+  EXPECT_EQ(320u, buffer->GetCurrentJitterTime());
+  EXPECT_EQ(320u, buffer->GetTargetJitterTime());
+  EXPECT_EQ(-1, Next());  // empty
+}
+
+TEST_F(JitterTest, PreBuffersHalfTheDelayThenHandsOutInTimestampOrder)
+{
+  Deliver({ MakeDataFrame(3, 480), MakeDataFrame(1, 160), MakeDataFrame(2, 320) });
+  EXPECT_EQ(-1, Next(160));
+  clock.Forward(19);
+  EXPECT_EQ(-1, Next(160));
+  clock.Forward(1);  // 20 ms: half of 40
+  EXPECT_EQ(160, Next(160));
+  EXPECT_EQ(320, Next(320));
+  EXPECT_EQ(480, Next(480));
+  EXPECT_EQ(-1, Next(640));
+}
+
+TEST_F(JitterTest, EqualTimestampsComeOutInSequenceOrder)
+{
+  Deliver({ MakeDataFrame(8, 160), MakeDataFrame(7, 160), MakeDataFrame(6, 0) });
+  clock.Forward(20);
+  const WORD expected[] = { 6, 7, 8 };
+  for (WORD sequence : expected) {
+    ASSERT_NE(-1, Next(160));
+    EXPECT_EQ(sequence, lastSequence);
+  }
+}
+
+TEST_F(JitterTest, TenMarkerBitsInARowSwitchMarkersOff)
+{
+  std::vector<RTP_DataFrame> frames;
+  for (WORD i = 0; i < 12; ++i)
+    frames.push_back(MakeDataFrame(i, 10 * (i + 1), true));  // all within the delay
+  Deliver(frames);
+  clock.Forward(40);
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_NE(-1, Next(10 * (i + 1))) << i;
+    EXPECT_EQ(i < 10, lastMarker) << i;
+  }
+}
+
+// Two entries beyond the first: room for three frames.
+class SmallJitterTest : public JitterTest
+{
+  protected:
+    void SetUp() override { Make(40, 40); }
+};
+
+TEST_F(SmallJitterTest, FullBufferSacrificesTheOldestAndDropsAllAfterTwentyOverruns)
+{
+  EXPECT_EQ(2, buffer->GetBufferSize());
+
+  // Once full, the thread frees an entry before each read: the oldest.
+  std::vector<RTP_DataFrame> frames;
+  for (WORD i = 0; i < 5; ++i)
+    frames.push_back(MakeDataFrame(i, 160 * (i + 1)));
+  Deliver(frames, -2);
+  EXPECT_TRUE(Eventually([&] { return session.GetJitterBufferDiscards() == 3; }));
+  EXPECT_EQ(2, buffer->GetCurrentDepth());
+
+  // 18 more make 21 overruns in a row: the whole buffer goes.
+  frames.clear();
+  for (WORD i = 5; i < 23; ++i)
+    frames.push_back(MakeDataFrame(i, 160 * (i + 1)));
+  Deliver(frames, -2);
+  EXPECT_TRUE(Eventually([&] { return session.GetJitterBufferDiscards() == 21; }));
+  EXPECT_EQ(0, buffer->GetCurrentDepth());
+}
+
+TEST_F(JitterTest, LateFramesBeyondTheMaximumAreThrownAway)
+{
+  Deliver({ MakeDataFrame(1, 160) });
+  clock.Forward(20);
+  EXPECT_EQ(160, Next(160));
+  // The newest is 2000 units ahead of the oldest: more than the maximum.
+  Deliver({ MakeDataFrame(2, 320), MakeDataFrame(3, 480), MakeDataFrame(4, 2480) });
+  EXPECT_EQ(2480, Next(320));
+  EXPECT_EQ(2u, session.GetJitterBufferDiscards());
+  EXPECT_EQ(1600u, buffer->GetCurrentJitterTime());
+}
+
+TEST_F(JitterTest, ReaderGetsFalseOnceTheThreadEnded)
+{
+  session.Close(true);
+  ASSERT_TRUE(buffer->WaitForTermination(PTimeInterval(10000)));
+  RTP_DataFrame frame(0);
+  EXPECT_FALSE(session.ReadBufferedData(0, frame));
+
+  // New delays restart it.
+  session.Reopen(true);
+  Make(320, 800);
+  Deliver({ MakeDataFrame(1, 160) });
+  clock.Forward(20);
+  EXPECT_EQ(160, Next(160));
+}

@@ -1,0 +1,270 @@
+#include "tel/rtp/RTP_UDP.h"
+
+#include "pbase/runtime/trace_capture.h"
+#include "tel/rtp/RTP_JitterBuffer.h"
+#include "tel/rtp/media_clock.h"
+#include "tel/rtp/session_double.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const PIPSocket::Address Loopback(127, 0, 0, 1);
+
+// The first of count free UDP ports on the loopback address, even.
+WORD FreeEvenPorts(int count)
+{
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    PUDPSocket probe;
+    if (!probe.Listen(Loopback, 0, 0))
+      continue;
+    const WORD first = static_cast<WORD>((probe.GetPort() + 2) & 0xFFFE);
+    probe.Close();
+    if (first > 65000)
+      continue;
+    std::vector<std::unique_ptr<PUDPSocket>> held;
+    for (int i = 0; i < count; ++i) {
+      held.emplace_back(new PUDPSocket);
+      if (!held.back()->Listen(Loopback, 0, static_cast<WORD>(first + i)))
+        break;
+    }
+    if (static_cast<int>(held.size()) == count && held.back()->IsOpen())
+      return first;
+  }
+  ADD_FAILURE() << "no free ports";
+  return 0;
+}
+
+std::unique_ptr<RTP_UDP> OpenSession(ServiceClock & clock, bool remoteIsNAT = false)
+{
+  std::unique_ptr<RTP_UDP> session(new RTP_UDP(1, remoteIsNAT, clock));
+  const WORD base = FreeEvenPorts(2);
+  EXPECT_TRUE(session->Open(Loopback, base, base, 0xB8));
+  return session;
+}
+
+// A plain socket on loopback that reads with a time-out.
+std::unique_ptr<PUDPSocket> Relay()
+{
+  std::unique_ptr<PUDPSocket> socket(new PUDPSocket);
+  EXPECT_TRUE(socket->Listen(Loopback, 0, 0));
+  socket->SetReadTimeout(PTimeInterval(5000));
+  return socket;
+}
+
+RTP_DataFrame Audio(DWORD timestamp)
+{
+  RTP_DataFrame frame(160);
+  frame.SetPayloadType(0);
+  frame.SetTimestamp(timestamp);
+  return frame;
+}
+
+} // namespace
+
+TEST(RTP_UDPTest, PortPairsStepByTwoWithinTheRange)
+{
+  const WORD base = FreeEvenPorts(6);
+  PUDPSocket taken;
+  ASSERT_TRUE(taken.Listen(Loopback, 0, base));
+
+  RTP_UDP first(1);
+  ASSERT_TRUE(first.Open(Loopback, static_cast<WORD>(base + 1), base, 0));  // odd base lowered
+  EXPECT_EQ(base + 2, first.GetLocalDataPort());
+  EXPECT_EQ(base + 3, first.GetLocalControlPort());
+
+  // Both pairs of the range taken: no pair left.
+  RTP_UDP second(1);
+  EXPECT_FALSE(second.Open(Loopback, base, base, 0));
+  EXPECT_TRUE(first.GetCanonicalName().Find('@') != PMaxIndex);
+}
+
+TEST(RTP_UDPTest, RemoteInformationFromSignalling)
+{
+  RTP_UDP session(1);
+  ASSERT_TRUE(session.Open(Loopback, FreeEvenPorts(2), 0, 0));
+  const PIPSocket::Address remote(127, 0, 0, 2);
+
+  EXPECT_TRUE(session.SetRemoteSocketInfo(remote, 7000, false));
+  EXPECT_EQ(7000, session.GetRemoteControlPort());
+  EXPECT_EQ(6999, session.GetRemoteDataPort());
+  EXPECT_TRUE(session.SetRemoteSocketInfo(remote, 6000, true));
+  EXPECT_EQ(6000, session.GetRemoteDataPort());
+  EXPECT_EQ(6001, session.GetRemoteControlPort());
+  EXPECT_TRUE(session.SetRemoteSocketInfo(remote, 8001, false));
+  EXPECT_EQ(6000, session.GetRemoteDataPort());  // kept: it was known
+  EXPECT_FALSE(session.SetRemoteSocketInfo(PIPSocket::Address(), 6000, true));
+  EXPECT_FALSE(session.SetRemoteSocketInfo(remote, 0, true));
+
+  RTP_UDP behindNat(1, true);
+  EXPECT_TRUE(behindNat.SetRemoteSocketInfo(remote, 6000, true));
+  EXPECT_EQ(0, behindNat.GetRemoteDataPort());
+}
+
+TEST(RTP_UDPTest, RemoteLearnedFromFirstDatagramsAndReportsExchanged)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> sender = OpenSession(clock);
+  std::unique_ptr<RTP_UDP> receiver = OpenSession(clock, true);
+
+  // Before the remote is known, writes succeed without sending.
+  RTP_DataFrame frame = Audio(0);
+  EXPECT_TRUE(receiver->WriteData(frame));
+  EXPECT_EQ(0u, receiver->GetPacketsSent());
+
+  ASSERT_TRUE(sender->SetRemoteSocketInfo(Loopback, receiver->GetLocalDataPort(), true));
+  ASSERT_TRUE(sender->WriteData(frame));
+  RTP_DataFrame received;
+  ASSERT_TRUE(receiver->ReadData(received));
+  EXPECT_EQ(160, received.GetPayloadSize());
+  EXPECT_EQ(sender->GetSyncSourceOut(), received.GetSyncSource());
+  EXPECT_EQ(Loopback, receiver->GetRemoteAddress());
+  EXPECT_EQ(sender->GetLocalDataPort(), receiver->GetRemoteDataPort());
+  EXPECT_EQ(0, receiver->GetRemoteControlPort());
+
+  // The sender's report teaches the control port; the read goes on to the
+  // next data packet.
+  clock.Forward(16000);
+  frame = Audio(160);
+  ASSERT_TRUE(sender->WriteData(frame));
+  EXPECT_EQ(1u, sender->GetRtcpPacketsSent());
+  ASSERT_TRUE(receiver->ReadData(received));
+  EXPECT_EQ(160u, received.GetTimestamp());
+  EXPECT_EQ(sender->GetLocalControlPort(), receiver->GetRemoteControlPort());
+}
+
+TEST(RTP_UDPTest, SmallDatagramsAreIgnored)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> session = OpenSession(clock);
+  std::unique_ptr<PUDPSocket> peer = Relay();
+
+  TraceCapture trace(2);
+  BYTE bytes[40] = { 0x80 };
+  ASSERT_TRUE(peer->WriteTo(bytes, 11, Loopback, session->GetLocalDataPort()));
+  bytes[0] = 0x82;  // two contributing sources: a 20-byte header
+  ASSERT_TRUE(peer->WriteTo(bytes, 12, Loopback, session->GetLocalDataPort()));
+  ASSERT_TRUE(peer->WriteTo(bytes, 1, Loopback, session->GetLocalControlPort()));
+  RTP_DataFrame good = Audio(480);
+  good.SetSequenceNumber(1);
+  ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(good), 172, Loopback, session->GetLocalDataPort()));
+
+  RTP_DataFrame received;
+  ASSERT_TRUE(session->ReadData(received));
+  EXPECT_EQ(480u, received.GetTimestamp());
+  EXPECT_NE(std::string::npos, trace.Text().find("Received data packet too small: 11 bytes"));
+  EXPECT_NE(std::string::npos, trace.Text().find("Received data packet too small: 12 bytes"));
+  EXPECT_NE(std::string::npos, trace.Text().find("Received control packet too small: 1 bytes"));
+}
+
+TEST(RTP_UDPTest, ClosingReadingWakesTheReaderOnce)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> session = OpenSession(clock);
+  std::unique_ptr<PUDPSocket> peer = Relay();
+
+  RTP_DataFrame frame;
+  auto blocked = std::async(std::launch::async, [&] { return session->ReadData(frame); });
+  EXPECT_EQ(std::future_status::timeout, blocked.wait_for(std::chrono::milliseconds(50)));
+  session->Close(true);
+  ASSERT_EQ(std::future_status::ready, blocked.wait_for(std::chrono::seconds(10)));
+  EXPECT_FALSE(blocked.get());
+
+  // The next read blocks as usual and takes the next packet.
+  auto next = std::async(std::launch::async, [&] { return session->ReadData(frame); });
+  RTP_DataFrame packet = Audio(800);
+  ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(packet), 172, Loopback, session->GetLocalDataPort()));
+  ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(10)));
+  EXPECT_TRUE(next.get());
+  EXPECT_EQ(800u, frame.GetTimestamp());
+}
+
+TEST(RTP_UDPTest, WritingShutDownFailsOnce)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> session = OpenSession(clock);
+  session->SetRemoteSocketInfo(Loopback, 9, true);
+  session->Close(false);
+  RTP_DataFrame frame = Audio(0);
+  EXPECT_FALSE(session->WriteData(frame));
+  EXPECT_TRUE(session->WriteData(frame));
+}
+
+// Loss, reordering and duplicates come from a relay following a fixed plan:
+// what the sender sent, by position, in the order it is passed on.
+class RelayPlanTest : public testing::Test
+{
+  protected:
+    void Relay(bool withJitterBuffer)
+    {
+      sender = OpenSession(clock);
+      receiver = OpenSession(clock, true);
+      if (withJitterBuffer)
+        receiver->SetJitterBufferSize(4000, 8000, 8);  // holds the whole plan
+      std::unique_ptr<PUDPSocket> relay = ::Relay();
+      ASSERT_TRUE(sender->SetRemoteSocketInfo(Loopback, relay->GetPort(), true));
+
+      std::vector<std::vector<BYTE>> sent;
+      for (DWORD i = 0; i < 20; ++i) {
+        RTP_DataFrame frame = Audio(160 * i);
+        ASSERT_TRUE(sender->WriteData(frame));
+        BYTE buffer[2048];
+        PIPSocket::Address from;
+        WORD port;
+        ASSERT_TRUE(relay->ReadFrom(buffer, sizeof(buffer), from, port));
+        sent.emplace_back(buffer, buffer + relay->GetLastReadCount());
+      }
+
+      // 8 lost, 4 and 5 swapped, 7 twice.
+      const int plan[] = { 0, 1, 2, 3, 5, 4, 6, 7, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 };
+      for (int index : plan)
+        ASSERT_TRUE(relay->WriteTo(sent[index].data(), static_cast<PINDEX>(sent[index].size()), Loopback,
+                                   receiver->GetLocalDataPort()));
+    }
+
+    MediaClock clock;
+    std::unique_ptr<RTP_UDP> sender;
+    std::unique_ptr<RTP_UDP> receiver;
+};
+
+TEST_F(RelayPlanTest, CountsWithoutAJitterBuffer)
+{
+  Relay(false);
+  std::vector<DWORD> timestamps;
+  RTP_DataFrame frame;
+  for (int i = 0; i < 18; ++i) {
+    ASSERT_TRUE(receiver->ReadData(frame));
+    timestamps.push_back(frame.GetTimestamp() / 160);
+  }
+  EXPECT_EQ((std::vector<DWORD>{ 0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }), timestamps);
+  EXPECT_EQ(18u, receiver->GetPacketsReceived());
+  EXPECT_EQ(2u, receiver->GetPacketsLost());
+  EXPECT_EQ(2u, receiver->GetPacketsOutOfOrder());
+}
+
+TEST_F(RelayPlanTest, JitterBufferPutsThemBackInOrder)
+{
+  Relay(true);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (receiver->GetPacketsReceived() < 20 && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  ASSERT_EQ(20u, receiver->GetPacketsReceived());
+  EXPECT_EQ(2u, receiver->GetPacketsLost());
+  EXPECT_EQ(2u, receiver->GetPacketsOutOfOrder());
+
+  clock.Forward(300);
+  std::vector<DWORD> timestamps;
+  RTP_DataFrame frame;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(receiver->ReadBufferedData(160 * i, frame));
+    if (frame.GetPayloadSize() > 0)
+      timestamps.push_back(frame.GetTimestamp() / 160);
+  }
+  EXPECT_EQ((std::vector<DWORD>{ 0, 1, 2, 3, 4, 5, 6, 7, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }),
+            timestamps);
+}

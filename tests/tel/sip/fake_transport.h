@@ -1,0 +1,75 @@
+// A transport double for the SIP message tests: it records what is written,
+// hands out queued messages to reads, and reports fixed addresses.
+#pragma once
+
+#include "tel/transports/Transport.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class FakeTransport : public TelTransport
+{
+  public:
+    explicit FakeTransport(TelTransportManager & manager)
+      : TelTransport(manager)
+      , interfaceAddress("udp$10.0.0.5:5060")
+      , writeAddress("udp$10.0.0.5:5060")
+      , remoteAddress("udp$192.0.2.9:5060")
+      , lastReceived("udp$192.0.2.1:4711")
+    { }
+
+    bool IsOpen() const override { return open; }
+    bool IsReliable() const override { return false; }
+    TelTransportAddress GetLocalAddress() const override { return interfaceAddress; }
+    bool SetLocalAddress(const TelTransportAddress & address) override
+    {
+      localAddressSet.push_back(static_cast<const char *>(address));
+      if (refuseLocalAddress)
+        return false;
+      writeAddress = address;
+      return true;
+    }
+    TelTransportAddress GetLocalWriteAddress() const override { return writeAddress; }
+    PCriticalSection & GetLock() override { return lock; }
+    TelTransportAddress GetRemoteAddress() const override { return remoteAddress; }
+    bool SetRemoteAddress(const TelTransportAddress & address) override { remoteAddress = address; return true; }
+    bool Connect() override { return true; }
+    bool IsCompatibleTransport(const TelTransportAddress &) const override { return true; }
+    TelTransportAddress GetLastReceivedAddress() const override { return lastReceived; }
+
+    bool ReadPDU(PBYTEArray & pdu) override
+    {
+      if (incoming.empty()) {
+        SetErrorValues(PChannel::ErrTimeout, 0, PChannel::ReadGroup);
+        return false;
+      }
+      const std::string & message = incoming.front();
+      pdu = PBYTEArray(reinterpret_cast<const BYTE *>(message.data()), static_cast<PINDEX>(message.size()));
+      incoming.pop_front();
+      return true;
+    }
+
+    bool WritePDU(const PBYTEArray & pdu) override
+    {
+      if (failWrites)
+        return false;
+      written.push_back(std::string(reinterpret_cast<const char *>(static_cast<const BYTE *>(pdu)),
+                                    static_cast<size_t>(pdu.GetSize())));
+      return true;
+    }
+
+    bool open = true;
+    bool refuseLocalAddress = false;
+    bool failWrites = false;
+    TelTransportAddress interfaceAddress;
+    TelTransportAddress writeAddress;
+    TelTransportAddress remoteAddress;
+    TelTransportAddress lastReceived;
+    std::deque<std::string> incoming;
+    std::vector<std::string> written;
+    std::vector<std::string> localAddressSet;
+
+  private:
+    PCriticalSection lock;
+};

@@ -1,0 +1,274 @@
+#include "tel/sip/pdu/sdp/SDPSessionDescription.h"
+
+#include "tel/StandardFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Printed(const PObject & object)
+{
+  std::ostringstream strm;
+  strm << object;
+  return strm.str();
+}
+
+std::string PrintedAgainst(const SDPMediaDescription & media, const char * common)
+{
+  std::ostringstream strm;
+  media.PrintOn(TelTransportAddress(common), strm);
+  return strm.str();
+}
+
+SDPMediaDescription Decoded(const char * mLine)
+{
+  SDPMediaDescription media(TelTransportAddress("udp$10.0.0.1"), SDPMediaDescription::Unknown);
+  EXPECT_TRUE(media.Decode(mLine)) << mLine;
+  return media;
+}
+
+TEST(SDPMediaTest, MediaLines)
+{
+  const struct { const char * line; bool ok; int type; PINDEX formats; } cases[] = {
+    {"audio 5004 RTP/AVP", false, 0, 0},
+    {"audio 5004 RTP/AVP 0", true, SDPMediaDescription::Audio, 1},
+    {"AUDIO 5004 rtp/avp 0 8", true, SDPMediaDescription::Audio, 2},
+    {"audio 5004 RTP/SAVP 0", false, 0, 0},
+    {"application 5004 RTP/AVP 0", true, SDPMediaDescription::Unknown, 1},
+    {"video 5006 RTP/AVP 31", true, SDPMediaDescription::Video, 1},
+    {"audio 99999 RTP/AVP 0", false, 0, 0},
+    {"audio  5004 RTP/AVP 0", false, 0, 0},
+  };
+  for (const auto & c : cases) {
+    SDPMediaDescription media(TelTransportAddress("udp$10.0.0.1"), SDPMediaDescription::Unknown);
+    EXPECT_EQ(c.ok, media.Decode(c.line)) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(c.type, media.GetMediaType()) << c.line;
+      EXPECT_EQ(c.formats, media.GetSDPMediaFormats().GetSize()) << c.line;
+    }
+  }
+
+  SDPMediaDescription counted = Decoded("audio 5004/2 RTP/AVP 0");
+  EXPECT_EQ(2u, counted.GetPortCount());
+  EXPECT_EQ("udp$10.0.0.1:5004", counted.GetTransportAddress());
+  EXPECT_EQ(8000u, counted.GetSDPMediaFormats()[0].GetClockRate());
+}
+
+TEST(SDPMediaTest, ImageSectionsUseEncodingNames)
+{
+  SDPMediaDescription image = Decoded("image 6000 udptl t38");
+  ASSERT_EQ(1, image.GetSDPMediaFormats().GetSize());
+  EXPECT_EQ(96, image.GetSDPMediaFormats()[0].GetPayloadType());
+  EXPECT_EQ("t38", image.GetSDPMediaFormats()[0].GetEncodingName());
+  EXPECT_EQ(0u, image.GetSDPMediaFormats()[0].GetClockRate());
+  EXPECT_EQ("m=image 6000 udptl t38\r\nc=IN IP4 10.0.0.1\r\n", Printed(image));
+}
+
+TEST(SDPMediaTest, Attributes)
+{
+  SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 0 101");
+  media.SetAttribute("rtpmap:101 telephone-event/8000");
+  media.SetAttribute("fmtp:101 0-11,16");
+  media.SetAttribute("rtpmap:99 foo/8000");
+  media.SetAttribute("rtpmap:0 PCMU");
+  media.SetAttribute("rtpmap:0");
+  media.SetAttribute("ptime:30");
+  media.SetAttribute("SendOnly");
+  media.SetAttribute("rtcp-mux");
+  media.SetAttribute("X-custom:1");
+  media.SetAttribute("direction:active IN IP4 192.0.2.1");
+
+  EXPECT_EQ(2, media.GetSDPMediaFormats().GetSize());
+  EXPECT_TRUE(media.GetSDPMediaFormats()[0].GetEncodingName().IsEmpty());
+  EXPECT_EQ("0-11,16", media.GetSDPMediaFormats()[1].GetFMTP());
+  EXPECT_EQ(SDPMediaDescription::SendOnly, media.GetDirection());
+  EXPECT_EQ(SDPMediaDescription::SetupActive, media.GetSetupDirection());
+  EXPECT_EQ("udp$192.0.2.1", media.GetSetupAddress());
+  EXPECT_EQ(30u, media.GetPacketTime());
+
+  EXPECT_EQ("m=audio 5004 RTP/AVP 0 101\r\n"
+            "a=rtpmap:101 telephone-event/8000\r\n"
+            "a=fmtp:101 0-11,16\r\n"
+            "a=ptime:30\r\n"
+            "a=sendonly\r\n"
+            "a=direction:active IN IP4 192.0.2.1\r\n"
+            "a=X-custom:1\r\n",
+            PrintedAgainst(media, "udp$10.0.0.1:7000"));
+}
+
+TEST(SDPMediaTest, TelephoneEventsStayWithinTheirRange)
+{
+  const struct { const char * text; const char * events; } cases[] = {
+    {"0-15", "0-15"},
+    {"0-11,16", "0-11,16"},
+    {" 3 , 1,,2 ", "1-3"},
+    {"5-1", ""},
+    {"250-4000000000", "250-255"},
+    {"-5", "0-5"},
+    {"4294967295", ""},
+    {"x", "0"},
+    {"300", ""},
+  };
+  for (const auto & c : cases) {
+    SDPMediaFormat format("", 101);
+    EXPECT_TRUE(format.IsTelephoneEvent());
+    format.SetFMTP(c.text);
+    EXPECT_EQ(c.events, format.GetNTEString()) << c.text;
+  }
+  EXPECT_EQ("0-15", SDPMediaFormat(101, "telephone-event").GetNTEString());
+}
+
+TEST(SDPMediaTest, RemoteFormatsMatchRegisteredOnes)
+{
+  SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 18 97 8 3");
+  media.SetAttribute("rtpmap:3 GSM/8000");
+  const TelMediaFormatList list = media.GetMediaFormats(1);
+  ASSERT_EQ(3, list.GetSize());
+  EXPECT_EQ(GetTelG729(), list[0]);
+  EXPECT_EQ(GetTelG711ALaw(), list[1]);
+  EXPECT_EQ(GetTelGSM0610(), list[2]);
+  EXPECT_EQ(0, media.GetMediaFormats(2).GetSize());
+}
+
+TEST(SDPMediaTest, LocalFormatsAreOfferedOnce)
+{
+  SDPMediaDescription media(TelTransportAddress("udp$10.0.0.1:5004"), SDPMediaDescription::Audio);
+  RTP_DataFrame::PayloadMapType map;
+  TelMediaFormatList list;
+  list.Add(GetTelG711uLaw());
+  list.Add(GetTelG711ALaw());
+  media.AddTelMediaFormats(list, 1, map);
+  media.AddTelMediaFormats(list, 2, map);
+  media.AddTelMediaFormat(GetTelG711uLaw(), map);
+  ASSERT_EQ(2, media.GetSDPMediaFormats().GetSize());
+
+  media.AddMediaFormat(new SDPMediaFormat("0-15", 101));
+  map[GetTelGSM0610().GetPayloadType()] = 127;
+  map[GetTelG711uLaw().GetPayloadType()] = 96;
+  media.AddTelMediaFormat(GetTelGSM0610(), map);
+  media.AddTelMediaFormat(GetTelG711uLaw(), map);
+  EXPECT_EQ(3, media.GetSDPMediaFormats().GetSize());
+
+  EXPECT_EQ("m=audio 5004 RTP/AVP 0 8 101\r\n"
+            "c=IN IP4 10.0.0.1\r\n"
+            "a=rtpmap:0 PCMU/8000\r\n"
+            "a=rtpmap:8 PCMA/8000\r\n"
+            "a=rtpmap:101 telephone-event/8000\r\n"
+            "a=fmtp:101 0-15\r\n",
+            Printed(media));
+
+  SDPMediaDescription empty(TelTransportAddress("udp$10.0.0.1:5004"), SDPMediaDescription::Audio);
+  EXPECT_EQ("", Printed(empty));
+}
+
+TEST(SDPMediaTest, ConnectAddresses)
+{
+  EXPECT_EQ("udp$192.0.2.1", ParseConnectAddress("IN IP4 192.0.2.1"));
+  EXPECT_EQ("udp$192.0.2.1", ParseConnectAddress("in ip4 192.0.2.1"));
+  EXPECT_TRUE(ParseConnectAddress("IN IP6 ::1").IsEmpty());
+  EXPECT_TRUE(ParseConnectAddress("IN IP4  192.0.2.1").IsEmpty());
+  EXPECT_TRUE(ParseConnectAddress("XX IP4 192.0.2.1").IsEmpty());
+  EXPECT_EQ("IN IP4 192.0.2.1", GetConnectAddressString(TelTransportAddress("udp$192.0.2.1:5060")));
+  EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress()));
+  EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress("udp$some.host.example:5060")));
+}
+
+TEST(SDPSessionTest, DecodesWhateverTheLineEnds)
+{
+  const char * const bodies[] = {
+    "v=0\r\no=- 1 2 IN IP4 10.0.0.2\r\ns=x\r\nc=IN IP4 10.0.0.3\r\nt=0 0\r\nm=audio 5004 RTP/AVP 0\r\n",
+    "v=0\no=- 1 2 IN IP4 10.0.0.2\ns=x\nc=IN IP4 10.0.0.3\nt=0 0\nm=audio 5004 RTP/AVP 0\n",
+    "v=0\ro=- 1 2 IN IP4 10.0.0.2\rs=x\rc=IN IP4 10.0.0.3\rt=0 0\rm=audio 5004 RTP/AVP 0",
+    " v = 0 \n o = - 1 2 IN IP4 10.0.0.2\ns=x\nab=1\nc=IN IP4 10.0.0.3\nt=0 0\nm=audio 5004 RTP/AVP 0\n",
+  };
+  for (const char * body : bodies) {
+    SDPSessionDescription sdp;
+    EXPECT_TRUE(sdp.Decode(body));
+    ASSERT_EQ(1, sdp.GetMediaDescriptions().GetSize()) << body;
+    EXPECT_EQ("udp$10.0.0.3:5004", sdp.GetMediaDescriptions()[0].GetTransportAddress()) << body;
+    EXPECT_EQ(1u, sdp.GetOwnerSessionId());
+    EXPECT_EQ(2u, sdp.GetOwnerVersion());
+  }
+}
+
+TEST(SDPSessionTest, SessionLevelLines)
+{
+  SDPSessionDescription sdp;
+  sdp.Decode("o=- 1 2 IN IP4 10.0.0.2\r\n"
+             "o=-  5 6 IN IP4 10.0.0.9\r\n"
+             "a=SendOnly\r\na=foo\r\na=tool:x:y\r\nM=audio 1 RTP/AVP 0\r\nb=AS:64\r\n"
+             "m=audio 5004 RTP/SAVP 0\r\na=rtpmap:0 PCMU/8000\r\n"
+             "m=audio 5006 RTP/AVP 0\r\nc=IN IP4 10.0.0.7\r\nc=garbage\r\nQ=1\r\n");
+  EXPECT_EQ(1u, sdp.GetOwnerSessionId());
+  EXPECT_EQ(SDPMediaDescription::SendOnly, sdp.GetSessionDirection());
+  EXPECT_EQ("x:y", sdp.GetAttributes().GetValueOr("tool"));
+  EXPECT_EQ("0 PCMU/8000", sdp.GetAttributes().GetValueOr("rtpmap"));
+  EXPECT_EQ("AS", sdp.GetBandwidthModifier());
+  EXPECT_EQ(64, sdp.GetBandwidthValue());
+  ASSERT_EQ(1, sdp.GetMediaDescriptions().GetSize());
+  EXPECT_EQ("udp$0.0.0.0:5006", sdp.GetMediaDescriptions()[0].GetTransportAddress());
+  EXPECT_EQ(SDPMediaDescription::SendOnly, sdp.GetDirection(1));
+}
+
+SDPMediaDescription * AudioAt(const char * address)
+{
+  SDPMediaDescription * media = new SDPMediaDescription(TelTransportAddress(address), SDPMediaDescription::Audio);
+  media->AddMediaFormat(new SDPMediaFormat(0, "PCMU"));
+  return media;
+}
+
+TEST(SDPSessionTest, CommonConnectionAddress)
+{
+  {
+    SDPSessionDescription sdp(TelTransportAddress("udp$10.0.0.1"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.5:5004"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.5:5004"));
+    const PString text = sdp.Encode();
+    EXPECT_NE(PMaxIndex, text.Find("s=Tel SIP Session\r\nc=IN IP4 10.0.0.5\r\nt=0 0\r\n"));
+    EXPECT_EQ(text.Find("c="), text.FindLast("c="));
+  }
+  {
+    SDPSessionDescription sdp(TelTransportAddress("udp$10.0.0.1"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.5:5004"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.6:5006"));
+    const PString text = sdp.Encode();
+    EXPECT_NE(PMaxIndex, text.Find("\r\nc=IN IP4 10.0.0.5\r\nt=0 0\r\n"));
+    EXPECT_NE(PMaxIndex, text.Find("m=audio 5006 RTP/AVP 0\r\nc=IN IP4 10.0.0.6\r\n"));
+  }
+  {
+    SDPSessionDescription sdp(TelTransportAddress("udp$10.0.0.6:5006"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.5:5004"));
+    sdp.AddMediaDescription(AudioAt("udp$10.0.0.6:5006"));
+    const PString text = sdp.Encode();
+    EXPECT_EQ(PMaxIndex, text.Find("s=Tel SIP Session\r\nc="));
+    EXPECT_NE(PMaxIndex, text.Find("m=audio 5004 RTP/AVP 0\r\nc=IN IP4 10.0.0.5\r\n"));
+    EXPECT_NE(PMaxIndex, text.Find("m=audio 5006 RTP/AVP 0\r\nc=IN IP4 10.0.0.6\r\n"));
+  }
+  {
+    SDPSessionDescription sdp;
+    sdp.SetBandwidth("AS", 0);
+    const PString text = sdp.Encode();
+    EXPECT_NE(PMaxIndex, text.Find("c=IN IP4 0.0.0.0\r\nt=0 0\r\n"));
+    EXPECT_EQ(PMaxIndex, text.Find("b="));
+  }
+}
+
+TEST(SDPSessionTest, PrintedOfferReadsBack)
+{
+  SDPSessionDescription offer(TelTransportAddress("udp$10.0.0.5"));
+  SDPMediaDescription * audio = AudioAt("udp$10.0.0.5:5004");
+  audio->AddMediaFormat(new SDPMediaFormat("0-15", 101));
+  audio->SetDirection(SDPMediaDescription::SendRecv);
+  offer.AddMediaDescription(audio);
+  offer.SetBandwidth("AS", 64);
+
+  SDPSessionDescription answer;
+  answer.Decode(offer.Encode());
+  EXPECT_TRUE(answer.IsSameVersion(offer));
+  EXPECT_EQ(offer.Encode(), answer.Encode());
+}
+
+} // namespace

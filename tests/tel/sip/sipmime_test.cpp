@@ -1,0 +1,164 @@
+#include "tel/sip/pdu/SIPMIMEInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+// The header block as the message printer writes it (CR LF line ends).
+std::string Printed(const SIPMIMEInfo & info)
+{
+  std::ostringstream strm;
+  strm.fill('\r');
+  info.PrintOn(strm);
+  return strm.str();
+}
+
+TEST(SIPMIMEInfoTest, HeaderNamesFallIntoTheirBuckets)
+{
+  const struct { const char * name; PINDEX bucket; } table[] = {
+    {"Max-Forwards", 2}, {"Allow", 9}, {"Contact", 14}, {"Record-Route", 15},
+    {"Accept", 22}, {"Refer-To", 36}, {"User-Agent", 38}, {"From", 39},
+    {"Proxy-Authorization", 40}, {"To", 53}, {"CSeq", 54}, {"Call-ID", 56},
+    {"Date", 69}, {"Via", 72}, {"Authorization", 78}, {"Content-Type", 79},
+    {"Content-Length", 79}, {"Subscription-State", 79}, {"Event", 81},
+    {"Route", 83}, {"Referred-By", 83}, {"Expires", 84},
+  };
+  for (const auto & entry : table) {
+    const PCaselessString key(entry.name);
+    EXPECT_EQ(entry.bucket, static_cast<PINDEX>(static_cast<unsigned>(key.HashValue()) % 97)) << entry.name;
+    EXPECT_EQ(key.HashValue(), PCaselessString(key.ToUpper()).HashValue()) << entry.name;
+  }
+}
+
+TEST(SIPMIMEInfoTest, CompactNamesAreReadAndOptionallyWritten)
+{
+  SIPMIMEInfo received;
+  received.SetAt("l", "120");
+  received.SetAt("t", "<sip:compact@h>");
+  received.SetAt("To", "<sip:full@h>");
+  received.SetAt("i", "abc");
+  EXPECT_EQ(120, received.GetContentLength());
+  EXPECT_EQ("<sip:full@h>", received.GetTo());
+  EXPECT_EQ("abc", received.GetCallID());
+
+  SIPMIMEInfo emptyLength;
+  emptyLength.SetAt("Content-Length", "");
+  EXPECT_EQ(0, emptyLength.GetContentLength());
+  EXPECT_FALSE(emptyLength.HasContentLength());
+
+  SIPMIMEInfo compact(true);
+  compact.SetFrom("<sip:a@h>");
+  compact.SetCSeq("1 INVITE");
+  EXPECT_TRUE(compact.Contains("f"));
+  EXPECT_FALSE(compact.Contains("From"));
+  EXPECT_TRUE(compact.Contains("CSeq"));
+  EXPECT_EQ("<sip:a@h>", compact.GetFrom());
+}
+
+TEST(SIPMIMEInfoTest, ValuesWithLineEndsAreRefused)
+{
+  SIPMIMEInfo info;
+  info.SetTo("<sip:ok@h>");
+  EXPECT_FALSE(info.SetTo("<sip:b@h>\r\nX-Injected: 1"));
+  EXPECT_FALSE(info.SetCallID("a\nb"));
+  EXPECT_FALSE(info.SetCallID("a\rb"));
+  EXPECT_EQ("<sip:ok@h>", info.GetTo());
+  EXPECT_FALSE(info.Contains("Call-ID"));
+
+  PStringList vias;
+  vias += PString("SIP/2.0/UDP a");
+  vias += PString("SIP/2.0/UDP b\r\nX: y");
+  EXPECT_FALSE(info.SetViaList(vias));
+  EXPECT_FALSE(info.Contains("Via"));
+}
+
+TEST(SIPMIMEInfoTest, ViaListsSplitOnLinesOnly)
+{
+  SIPMIMEInfo none;
+  EXPECT_EQ(1, none.GetViaList().GetSize());
+
+  SIPMIMEInfo two;
+  two.AddMIME("Via", "SIP/2.0/UDP a;branch=1");
+  two.AddMIME("Via", "SIP/2.0/UDP b;branch=2");
+  ASSERT_EQ(2, two.GetViaList().GetSize());
+  EXPECT_EQ("SIP/2.0/UDP b;branch=2", two.GetViaList()[1]);
+
+  SIPMIMEInfo commas;
+  commas.SetVia("SIP/2.0/UDP a;branch=1, SIP/2.0/UDP b;branch=2");
+  EXPECT_EQ(1, commas.GetViaList().GetSize());
+
+  PStringList list;
+  list += PString("x");
+  list += PString("y");
+  SIPMIMEInfo set;
+  set.SetViaList(list);
+  EXPECT_EQ("x\ny", set.GetVia());
+  EXPECT_EQ("Via: x\r\nVia: y\r\n\r\n", Printed(set));
+}
+
+TEST(SIPMIMEInfoTest, RouteLists)
+{
+  SIPMIMEInfo info;
+  info.SetAt("Record-Route", "<sip:p1;lr>, \"Proxy\" <sip:p2;lr>;x=1");
+  PStringList rr = info.GetRecordRoute();
+  ASSERT_EQ(2, rr.GetSize());
+  EXPECT_EQ("sip:p1;lr", rr[0]);
+  EXPECT_EQ("sip:p2;lr", rr[1]);
+
+  info.SetAt("Route", "<a>,<sip:p;lr>");
+  EXPECT_EQ(0, info.GetRoute().GetSize());
+  info.SetAt("Route", "<sip:p;lr>,<sip:q");
+  EXPECT_EQ(1, info.GetRoute().GetSize());
+
+  info.SetRoute(rr);
+  EXPECT_EQ("<sip:p1;lr>,<sip:p2;lr>", info.GetValueOr("Route"));
+
+  SIPMIMEInfo empty;
+  empty.SetRecordRoute(PStringList());
+  EXPECT_EQ(0, empty.GetSize());
+}
+
+TEST(SIPMIMEInfoTest, NumericHeaders)
+{
+  SIPMIMEInfo info;
+  EXPECT_EQ(2147483647L, info.GetMinExpires());
+  EXPECT_EQ(3600u, info.GetExpires(3600));
+  info.SetAt("Expires", " 60abc");
+  EXPECT_EQ(60u, info.GetExpires(3600));
+  info.SetAt("Content-Length", "-5");
+  EXPECT_EQ(-5, info.GetContentLength());
+  info.SetAt("CSeq", "7 INVITE");
+  EXPECT_EQ(7u, info.GetCSeqNumber());
+  info.SetMaxForwards(70);
+  EXPECT_EQ("70", info.GetValueOr("Max-Forwards"));
+}
+
+TEST(SIPMIMEInfoTest, FieldParameters)
+{
+  EXPECT_EQ("9f", SIPMIMEInfo::GetFieldParameter("tag", "<sip:b@h>;tag=9f;x=1"));
+  EXPECT_EQ("9f", SIPMIMEInfo::GetFieldParameter("TAG", "<sip:b@h>;Tag=9f"));
+  EXPECT_EQ("", SIPMIMEInfo::GetFieldParameter("rport", "SIP/2.0/UDP h:5060;rport;branch=z9hG4bK1"));
+  EXPECT_EQ("", SIPMIMEInfo::GetFieldParameter("maddr", "SIP/2.0/UDP h"));
+  EXPECT_TRUE(SIPMIMEInfo::HasFieldParameter("received", "SIP/2.0/UDP received.example"));
+
+  PString via = "SIP/2.0/UDP h:5060;rport;branch=z9hG4bK1";
+  SIPMIMEInfo::SetFieldParameter("rport", via, "5062");
+  EXPECT_EQ("SIP/2.0/UDP h:5060;rport=5062;branch=z9hG4bK1", via);
+  SIPMIMEInfo::SetFieldParameter("received", via, "192.0.2.1");
+  EXPECT_EQ("SIP/2.0/UDP h:5060;rport=5062;branch=z9hG4bK1;received=192.0.2.1", via);
+  SIPMIMEInfo::SetFieldParameter("rport", via, "4711");
+  EXPECT_EQ("SIP/2.0/UDP h:5060;rport=4711;branch=z9hG4bK1;received=192.0.2.1", via);
+}
+
+TEST(SIPMIMEInfoTest, SettingKeepsTheFirstKeyAndPlace)
+{
+  SIPMIMEInfo info;
+  info.SetAt("content-type", "text/plain");
+  info.SetContentType("application/sdp");
+  info.SetContentLength(3);
+  EXPECT_EQ("content-type: application/sdp\r\nContent-Length: 3\r\n\r\n", Printed(info));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "tel/sip/pdu/SIPURL.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameAddrCase
+{
+  const char * text;
+  bool parses;
+  const char * url;
+  const char * displayName;
+};
+
+TEST(SIPURLTest, ReadsNameAddrAndBareURLs)
+{
+  const NameAddrCase cases[] = {
+    {"Bob <sip:bob@host>", true, "sip:bob@host", "Bob"},
+    {"\"Alice Smith\" <sip:alice@host:5070>;tag=abc", true, "sip:alice@host:5070", "Alice Smith"},
+    {"<sip:bob@host;transport=tcp>", true, "sip:bob@host;transport=tcp", "bob@host"},
+    {"sip:bob@host", true, "sip:bob@host", ""},
+    {"  \"Quoted \\\"Q\\\" \\\\ back\" <sip:q@host>", true, "sip:q@host", "Quoted \"Q\" \\ back"},
+    {"\"a\\b\" <sip:q@host>", true, "sip:q@host", "ab"},
+    {"\"no close <sip:q@host>", true, "sip:q@host", ""},
+    {"\"Comma, inside <x>\" <sip:q@host>", true, "sip:q@host", "Comma, inside <x>"},
+  };
+  for (const NameAddrCase & c : cases) {
+    SIPURL url;
+    EXPECT_EQ(c.parses, url.Parse(c.text)) << c.text;
+    EXPECT_EQ(c.url, url.AsString()) << c.text;
+    EXPECT_EQ(c.displayName, url.GetDisplayName()) << c.text;
+  }
+}
+
+TEST(SIPURLTest, LessThanWithoutGreaterThanIsAWholeURL)
+{
+  SIPURL url;
+  url.Parse("sip:bob@host;x=<y");
+  EXPECT_TRUE(url.GetDisplayName().IsEmpty());
+  EXPECT_EQ("bob", url.GetUserName());
+}
+
+TEST(SIPURLTest, OtherSchemesAreDropped)
+{
+  SIPURL url;
+  EXPECT_FALSE(url.Parse("tel:+123"));
+  EXPECT_TRUE(url.GetUserName().IsEmpty());
+  EXPECT_TRUE(url.GetHostName().IsEmpty());
+  EXPECT_TRUE(url.Parse("SIP:carol@h"));
+}
+
+TEST(SIPURLTest, QuotedFormEscapesTheDisplayNameAndReadsBack)
+{
+  SIPURL url("Bob <sip:bob@host>");
+  EXPECT_EQ("\"Bob\" <sip:bob@host>", url.AsQuotedString());
+
+  url.SetDisplayName("Evil\" <sip:x@y>\\");
+  const PString quoted = url.AsQuotedString();
+  EXPECT_EQ("\"Evil\\\" <sip:x@y>\\\\\" <sip:bob@host>", quoted);
+  SIPURL back(quoted);
+  EXPECT_EQ("Evil\" <sip:x@y>\\", back.GetDisplayName());
+  EXPECT_EQ("sip:bob@host", back.AsString());
+
+  EXPECT_EQ("<sip:bob@host>", SIPURL("sip:bob@host").AsQuotedString());
+}
+
+TEST(SIPURLTest, UserHostAndHostAddress)
+{
+  EXPECT_EQ("bob@host", SIPURL("sip:bob@host").GetUserHost());
+  EXPECT_EQ("bob@host:5070", SIPURL("sip:bob@host:5070;transport=udp").GetUserHost());
+  EXPECT_EQ("Bob", SIPURL("Bob <sip:bob@host>").GetUserHost());
+
+  EXPECT_EQ("udp$host:5060", SIPURL("sip:bob@host").GetHostAddress());
+  EXPECT_EQ("tcp$host:5060", SIPURL("<sip:bob@host;transport=tcp>").GetHostAddress());
+  EXPECT_EQ(0, SIPURL("sip:bob@host;maddr=239.1.1.1;transport=udp").GetHostAddress()
+                 .Find("udp$239.1.1.1:"));
+}
+
+TEST(SIPURLTest, BuildsFromNameAndAddress)
+{
+  EXPECT_EQ("sip:bob@10.0.0.5:5060;transport=udp",
+            SIPURL("bob", TelTransportAddress("udp$10.0.0.5:5060"), 0).AsString());
+  EXPECT_EQ("sip:carol@10.1.1.1:5080;transport=tcp",
+            SIPURL("carol", TelTransportAddress("tcp$10.1.1.1:5060"), 5080).AsString());
+  EXPECT_EQ("sip:carol@h", SIPURL("sip:carol@h", TelTransportAddress("udp$10.1.1.1:5060"), 0).AsString());
+  EXPECT_TRUE(SIPURL("bob", TelTransportAddress(), 0).AsString().IsEmpty());
+}
+
+TEST(SIPURLTest, RequestURIFormDropsTagAndQuery)
+{
+  SIPURL url("sip:bob@host;tag=7;transport=udp");
+  url.AdjustForRequestURI();
+  EXPECT_EQ("sip:bob@host;transport=udp", url.AsString());
+}
+
+} // namespace
