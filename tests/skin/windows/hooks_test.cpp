@@ -97,11 +97,13 @@ TEST_F(ThreadHooks, MenuKeysReachTheMenus)
 
 TEST_F(ThreadHooks, AfterShutdownTheHooksStandAside)
 {
+  ASSERT_EQ(1, SkinSetDialogDefault(L"Dialog"));
   SkinLibShutdown();
   // A dialog created now is left alone, whatever the default was.
   HWND dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 200, 100));
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(dialog));
   ASSERT_EQ(1, SkinLibStartup(GetModuleHandleW(nullptr)));
+  EXPECT_STREQ("", SkinGetDialogDefault()) << "the stop forgot the default dialog name";
 }
 
 } // namespace
