@@ -130,32 +130,6 @@ bool IsCtlColor(UINT message)
 
 } // namespace
 
-const MessageMapEntry * FindEntry(const MessageMap * map, EntryKind kind, UINT message, UINT id)
-{
-  for (; map != nullptr; map = map->base != nullptr ? map->base() : nullptr) {
-    for (const MessageMapEntry * entry = map->entries; entry->kind != EntryKind::End; ++entry) {
-      if (entry->kind != kind)
-        continue;
-      switch (kind) {
-        case EntryKind::Registered:
-          if (*entry->registered == message && message != 0)
-            return entry;
-          break;
-        case EntryKind::Command:
-        case EntryKind::Notify:
-          if (entry->message == message && id >= entry->firstId && id <= entry->lastId)
-            return entry;
-          break;
-        default:
-          if (entry->message == message)
-            return entry;
-      }
-    }
-  }
-  return nullptr;
-}
-
-
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
   if (CWnd * object = Permanent().Find(window))
@@ -194,7 +168,9 @@ HookScope::~HookScope()
 
 void ArmCreation(CWnd * window)
 {
-  creation.pending = window;
+  // Without the hook nobody would take it: it must not wait for a later one.
+  if (creation.scopes > 0)
+    creation.pending = window;
 }
 
 
@@ -505,16 +481,6 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT * result
     return true;
   }
   return false;
-}
-
-
-bool CCmdTarget::OnCmdMsg(UINT id, UINT code)
-{
-  const MessageMapEntry * entry = FindEntry(GetMessageMap(), EntryKind::Command, code, id);
-  if (entry == nullptr)
-    return false;
-  entry->handler(*this, id, 0);
-  return true;
 }
 
 

@@ -213,6 +213,33 @@ TEST_F(DialogTest, PreTranslationSeesKeysBeforeTheDialogManager)
   }
 }
 
+TEST_F(DialogTest, ModelessDialogKeepsItsKeyboardWhileAModalOneRuns)
+{
+  // As the quick-dial window beside a modal dialog: the modal loop hands the
+  // modeless dialog's keys to its own pre-translation.
+  AccountDialog modeless;
+  ASSERT_TRUE(modeless.CreateIndirect(AccountTemplate().Get()));
+  modeless.ShowWindow(SW_SHOW);
+  AccountDialog modal;
+  int focusAfterTab = 0;
+  modal.onInit = [&](AccountDialog & d) {
+    actions.Post([&] { modeless.SetForegroundWindow(); });
+    actions.PostAfterInput([&] {
+      ::SetFocus(::GetDlgItem(modeless.m_hWnd, NameEdit));
+      SendKey(VK_TAB);
+    });
+    actions.PostAfterInput([&] {
+      focusAfterTab = GetDlgCtrlID(::GetFocus());
+      d.EndDialog(IDCANCEL);
+    });
+  };
+  EXPECT_EQ(modal.DoModal(), IDCANCEL);
+  ASSERT_FALSE(modeless.keysSeen.empty());
+  EXPECT_EQ(modeless.keysSeen.front(), static_cast<UINT>(VK_TAB));
+  EXPECT_EQ(focusAfterTab, PasswordEdit);
+  modeless.DestroyWindow();
+}
+
 TEST_F(DialogTest, ModelessDialogRunsOnTheThreadsLoop)
 {
   AccountDialog dialog;

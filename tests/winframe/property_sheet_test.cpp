@@ -37,6 +37,7 @@ class TestPage : public CPropertyPage
 
     std::wstring value;
     bool attachedAtInit = false;
+    bool attachedBeforeInit = false;
 
     bool OnInitDialog() override
     {
@@ -64,12 +65,23 @@ class TestPage : public CPropertyPage
 
   protected:
     void DoDataExchange(CDataExchange * exchange) override { DDX_Text(exchange, ValueEdit, value); }
+    // The dialog manager sets the font before the initialisation.
+    LRESULT OnSetFont(WPARAM, LPARAM)
+    {
+      attachedBeforeInit = true;
+      return Default();
+    }
+    DECLARE_MESSAGE_MAP()
 
   private:
     std::string Name() const { return winframe::ToUtf8(name); }
     std::wstring name;
     std::vector<std::string> & log;
 };
+
+BEGIN_MESSAGE_MAP(TestPage, CPropertyPage)
+  ON_MESSAGE(WM_SETFONT, OnSetFont)
+END_MESSAGE_MAP()
 
 class TestSheet : public CPropertySheet
 {
@@ -163,6 +175,7 @@ TEST_F(PropertySheetTest, OkAppliesThePagesThatWereOpenedOnly)
   EXPECT_TRUE(sheet.tabsAtInit);
   EXPECT_TRUE(sheet.first.attachedAtInit);
   EXPECT_TRUE(sheet.second.attachedAtInit);
+  EXPECT_TRUE(sheet.first.attachedBeforeInit);
   EXPECT_EQ(sheet.m_hWnd, nullptr);
   EXPECT_EQ(sheet.first.m_hWnd, nullptr);
   // The third page was never opened: it is neither loaded nor applied.

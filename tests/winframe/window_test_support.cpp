@@ -121,20 +121,26 @@ void SendKey(WORD virtualKey)
 }
 
 
+namespace {
+
+BOOL CALLBACK AnswerIfMessageBox(HWND window, LPARAM answer)
+{
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  // A message box is a dialog whose text has the identifier 0xFFFF.
+  if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window) && GetDlgItem(window, 0xFFFF) != nullptr) {
+    PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+} // namespace
+
+
 void AnswerMessageBox(int button)
 {
-  EnumThreadWindows(
-    GetCurrentThreadId(),
-    [](HWND window, LPARAM answer) -> BOOL {
-      wchar_t className[16] = {};
-      GetClassNameW(window, className, 16);
-      if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window) && GetDlgItem(window, 0xFFFF) != nullptr) {
-        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
-        return FALSE;
-      }
-      return TRUE;
-    },
-    button);
+  EnumThreadWindows(GetCurrentThreadId(), &AnswerIfMessageBox, button);
 }
 
 namespace {

@@ -95,6 +95,9 @@ inline void FourPoint(const Complex<T> u[4], Complex<T> y[4])
   Butterfly4<inverse>(u[0], u[2], u[1], u[3], y);
 }
 
+// The loops over the four blocks, lanes or quarters of a step are unrolled
+// (#pragma GCC unroll), so that their values stay in registers.
+
 // ---- Lanes ------------------------------------------------------------------
 
 typedef Complex<F32x4> Cv;
@@ -203,9 +206,11 @@ inline const float * Radix4Pass(float * data, int32_t count, int32_t g, const fl
     for (int32_t r = 0; r < quarter; ++r, record += 24) {
       float * at = group + 8 * r;
       Cv e[4];
+      #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
         e[i] = LoadBlock(at + 8 * quarter * i);
       Radix4Blocks<inverse>(e, record);
+      #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
         StoreBlock(at + 8 * quarter * i, e[i]);
     }
@@ -235,9 +240,11 @@ inline void FinalRadix4(const float * work, float * dst, int32_t n, const float 
   const int32_t quarter = n / 16;
   for (int32_t r = 0; r < quarter; ++r) {
     Cv e[4];
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       e[i] = LoadBlock(work + 8 * (r + quarter * i));
     Radix4Blocks<inverse>(e, table + 24 * r);
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       StoreResult<interleaved, aligned>(dst + 8 * (r + quarter * i), e[i]);
   }
@@ -326,6 +333,7 @@ inline void InPlaceFirstPass(const float * src, float * work, int32_t count, con
     // Rows: the four values of each run of four; columns: sample p of the
     // four 4-point transforms (bit-reversed: samples 0, 2, 1, 3 in a row).
     Cv column[4];
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       column[t] = SplitPairs(LoadPair<aligned>(in + 8 * t), LoadPair<aligned>(in + 8 * t + 4));
     Transpose(column[0].re, column[1].re, column[2].re, column[3].re);
@@ -339,6 +347,7 @@ inline void InPlaceFirstPass(const float * src, float * work, int32_t count, con
     } else {
       Radix4Blocks<inverse>(row, table);
     }
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       StoreBlock(work + 2 * start + 8 * t, row[t]);
   }
@@ -380,26 +389,34 @@ void InPlace(float * src, int32_t n, const float * table, float * work, int32_t 
 // ---- From natural order, through the bit-reversal index table ------------------
 
 // Walks A and C: step j takes r = bt[4j] and the pair at r + n/8 (walk C reads
-// it as bt[4j + 2]) at each quarter, making blocks 2j, 2j + n/8, 2j + 1 and
-// 2j + 1 + n/8. The 8-point form joins blocks 2j and 2j + 1 (and their
-// partners) at once.
-template <class Form, bool inverse, bool eightPoint, bool aligned>
-inline void PairWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+// it as bt[4j + 2]) at each quarter and makes the 4-point transforms of
+// blocks 2j, 2j + n/8, 2j + 1 and 2j + 1 + n/8, in these rows.
+template <class Form, bool inverse, bool aligned>
+inline void PairStep(const float * src, int32_t n, const int32_t * bt, int32_t j, int32_t r,
+                     Cv row[4])
 {
-  const int32_t quarter = n / 4, eighth = n / 8;
+  const int32_t quarter = n / 4;
+  const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + n / 8;
+  Cv u[4];
+#pragma GCC unroll 4
+  for (int p = 0; p < 4; ++p)
+    u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
+                      LoadPair<aligned>(src + 2 * (partner + p * quarter)));
+  FourPointRows<inverse>(u, row);
+}
+
+// The 8-point form: each step joins blocks 2j and 2j + 1 (and their partners
+// n/8 on) by the radix-2 stage of 8.
+template <class Form, bool inverse, bool aligned>
+inline void EightPointWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+{
+  const int32_t eighth = n / 8;
   int32_t r = 0;
   for (int32_t j = 0;; ++j) {
-    const int32_t partner = Form::readPartner ? bt[4 * j + 2] : r + eighth;
-    Cv u[4];
-    for (int p = 0; p < 4; ++p)
-      u[p] = SplitPairs(LoadPair<aligned>(src + 2 * (r + p * quarter)),
-                        LoadPair<aligned>(src + 2 * (partner + p * quarter)));
     Cv row[4];
-    FourPointRows<inverse>(u, row);
-    if constexpr (eightPoint) {
-      EightPoint<inverse>(row[0], row[2]);
-      EightPoint<inverse>(row[1], row[3]);
-    }
+    PairStep<Form, inverse, aligned>(src, n, bt, j, r, row);
+    EightPoint<inverse>(row[0], row[2]);
+    EightPoint<inverse>(row[1], row[3]);
     StoreBlock(work + 8 * (2 * j), row[0]);
     StoreBlock(work + 8 * (2 * j + eighth), row[1]);
     StoreBlock(work + 8 * (2 * j + 1), row[2]);
@@ -407,6 +424,44 @@ inline void PairWalk(const float * src, float * work, int32_t n, const int32_t *
     r = bt[4 * j + 4];
     if (r == 0)
       break;
+  }
+}
+
+// The 4-point form, with the radix-4 stage of 16 joined in: steps j and j + 1
+// (j even) make blocks 2j .. 2j+3 and 2j+n/8 .. 2j+3+n/8, two whole groups of
+// 16, which the table's first record joins before they are stored (n >= 32;
+// at n = 16 the one step leaves the stage of 16 to the final pass).
+template <class Form, bool inverse, bool aligned>
+inline int32_t SixteenPointPairWalk(const float * src, float * work, int32_t n,
+                                    const int32_t * bt, const float * record)
+{
+  const int32_t eighth = n / 8;
+  if (n == 16) {
+    Cv row[4];
+    PairStep<Form, inverse, aligned>(src, n, bt, 0, 0, row);
+    StoreBlock(work, row[0]);
+    StoreBlock(work + 8, row[2]);
+    StoreBlock(work + 16, row[1]);
+    StoreBlock(work + 24, row[3]);
+    return 4;
+  }
+  int32_t r = 0;
+  for (int32_t j = 0;; j += 2) {
+    Cv a[4], b[4];
+    PairStep<Form, inverse, aligned>(src, n, bt, j, r, a);
+    PairStep<Form, inverse, aligned>(src, n, bt, j + 1, bt[4 * j + 4], b);
+    Cv low[4] = { a[0], a[2], b[0], b[2] };
+    Cv high[4] = { a[1], a[3], b[1], b[3] };
+    Radix4Blocks<inverse>(low, record);
+    Radix4Blocks<inverse>(high, record);
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) {
+      StoreBlock(work + 8 * (2 * j + t), low[t]);
+      StoreBlock(work + 8 * (2 * j + eighth + t), high[t]);
+    }
+    r = bt[4 * j + 8];
+    if (r == 0)
+      return 16;
   }
 }
 
@@ -420,6 +475,7 @@ inline void QuadWalk(const float * src, float * work, int32_t n, const int32_t *
   int32_t r = 0;
   for (int32_t j = 0;; ++j) {
     Cv u[4];
+    #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
       const float * at = src + 2 * (r + p * quarter);
       u[p] = SplitPairs(Load<F32x4>(at), Load<F32x4>(at + 4));
@@ -447,8 +503,10 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
   const int32_t quarter = n / 4;
   for (int32_t h = 0;; ++h) {
     Cv u[4];
+    #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
       float re[4], im[4];
+      #pragma GCC unroll 4
       for (int t = 0; t < 4; ++t) {
         const int32_t q = 4 * h + t;
         const float * at = src + 2 * ((q == 0 ? 0 : bt[q] / 2) + p * quarter);
@@ -460,6 +518,7 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
     Cv row[4];
     FourPointRows<inverse>(u, row);
     Radix4Blocks<inverse>(row, table);
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
       StoreBlock(work + 8 * (4 * h + t), row[t]);
     if (bt[4 * h + 4] <= 0)
@@ -484,6 +543,7 @@ template <bool inverse>
 inline void EightPointTransform(const float * src, float * dst)
 {
   Complex<float> even[4], odd[4], e[4], o[4];
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
     even[t] = LoadValue(src + 4 * t);
     odd[t] = LoadValue(src + 4 * t + 2);
@@ -492,6 +552,7 @@ inline void EightPointTransform(const float * src, float * dst)
   FourPoint<inverse>(odd, o);
   static const float wr[4] = { 1.0f, w8, 0.0f, -w8 };
   static const float wi[4] = { 0.0f, -w8, -1.0f, -w8 };
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
     const Complex<float> p = Times<inverse>(o[t], wr[t], wi[t]);
     StoreValue(dst + 2 * t, e[t] + p);
@@ -505,37 +566,52 @@ inline void SixteenPointInverse(const float * src, float * dst, const float * ta
 {
   static const int reversed[4] = { 0, 2, 1, 3 };
   float re[4][4], im[4][4];
+  #pragma GCC unroll 4
   for (int p = 0; p < 4; ++p)
+    #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t) {
       const Complex<float> v = LoadValue(src + 2 * (reversed[t] + 4 * p));
       re[p][t] = v.re;
       im[p][t] = v.im;
     }
   Cv u[4];
+  #pragma GCC unroll 4
   for (int p = 0; p < 4; ++p)
     u[p] = { F32x4{ re[p][0], re[p][1], re[p][2], re[p][3] },
              F32x4{ im[p][0], im[p][1], im[p][2], im[p][3] } };
   Cv row[4];
   FourPointRows<true>(u, row);
   Radix4Blocks<true>(row, table);
+  #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t)
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
       StoreValue(dst + 2 * (4 * t + k), Complex<float>{ row[t].re[k], row[t].im[k] });
 }
 
+// The first pass of the bit-reversed load: the 8-point stage (size 8), the
+// 4-point transforms of walk B (size 4), or those of walks A and C joined by
+// the stage of 16 (size 16, table moved past its first record; size 4 at
+// n = 16). Answers the size of the transforms made.
 template <class Form, bool inverse>
-inline void ReorderFirstPass(const float * src, float * work, int32_t n, const int32_t * bt,
-                             bool eightPoint)
+inline int32_t ReorderFirstPass(const float * src, float * work, int32_t n, const int32_t * bt,
+                                const float *& table, bool eightPoint)
 {
   const bool aligned = ((uintptr_t)src & 15) == 0;
-  if (eightPoint)
-    aligned ? PairWalk<Form, inverse, true, true>(src, work, n, bt)
-            : PairWalk<Form, inverse, true, false>(src, work, n, bt);
-  else if (Form::quadLoads && aligned && n >= 2048)
+  if (eightPoint) {
+    aligned ? EightPointWalk<Form, inverse, true>(src, work, n, bt)
+            : EightPointWalk<Form, inverse, false>(src, work, n, bt);
+    return 8;
+  }
+  if (Form::quadLoads && aligned && n >= 2048) {
     QuadWalk<inverse>(src, work, n, bt);
-  else
-    aligned ? PairWalk<Form, inverse, false, true>(src, work, n, bt)
-            : PairWalk<Form, inverse, false, false>(src, work, n, bt);
+    return 4;
+  }
+  const int32_t size = aligned ? SixteenPointPairWalk<Form, inverse, true>(src, work, n, bt, table)
+                               : SixteenPointPairWalk<Form, inverse, false>(src, work, n, bt, table);
+  if (size == 16)
+    table += 24;
+  return size;
 }
 
 // The transform of n = 2^L >= 8 values from src (natural order) into dst,
@@ -552,16 +628,12 @@ void Reorder(const float * src, float * dst, int32_t n, const float * table, con
   float * const w = dst != src && ((uintptr_t)dst & 15) == 0 ? dst : work;
   const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
   int32_t size;
-  if (Form::sse2Stages && odd) {
-    ReorderFirstPass<Form, inverse>(src, w, n, bt, true);
-    size = 8;
-  } else if (Form::sse2Stages && n >= 16384) {
+  if (Form::sse2Stages && !odd && n >= 16384) {
     SixteenPointWalk<inverse>(src, w, n, bt, table);
     table += 24;
     size = 16;
   } else {
-    ReorderFirstPass<Form, inverse>(src, w, n, bt, false);
-    size = 4;
+    size = ReorderFirstPass<Form, inverse>(src, w, n, bt, table, Form::sse2Stages && odd);
   }
   const float * const start = table;
   size = MiddlePasses<Form, inverse>(w, n, size, table,

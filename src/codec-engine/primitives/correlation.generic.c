@@ -14,8 +14,8 @@ int32_t AutoCorrF32_Generic(const float * src, int32_t len, float * dst, int32_t
   const int32_t lags = len < dstLen ? len : dstLen;
   if (lags < dstLen)
     ZeroF32_Generic(dst + lags, dstLen - lags);
-  for (int32_t first = 0; first < lags; first += 4) {
-    const int32_t count = lags - first < 4 ? lags - first : 4;
+  for (int64_t first = 0; first < lags; first += 4) {
+    const int32_t count = lags - first < 4 ? (int32_t)(lags - first) : 4;
     double sum[4] = { 0.0, 0.0, 0.0, 0.0 };
     for (int32_t i = 0; i + first < len; ++i)
       for (int32_t l = 0; l < count && i + first + l < len; ++l)
@@ -31,8 +31,8 @@ int32_t AutoCorrF32_Generic(const float * src, int32_t len, float * dst, int32_t
 static void CrossCorrDirect(const float * src1, int32_t len1, const float * src2, int32_t len2, float * dst,
                             int32_t count, int32_t lowLag)
 {
-  for (int32_t first = 0; first < count; first += 4) {
-    const int32_t lags = count - first < 4 ? count - first : 4;
+  for (int64_t first = 0; first < count; first += 4) {
+    const int32_t lags = count - first < 4 ? (int32_t)(count - first) : 4;
     for (int32_t l = 0; l < lags; ++l) {
       const int64_t lag = (int64_t)lowLag + first + l;
       const int64_t qFirst = lag < 0 ? -lag : 0;

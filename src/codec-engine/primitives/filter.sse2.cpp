@@ -107,6 +107,18 @@ void BiquadChunk(float * x, int32_t len, IirState * state)
   }
 }
 
+// The block in chunks of at most the work area's 1,024 samples, counted so
+// that no sum passes the length.
+template <class Filter>
+void InChunks(float * data, int32_t len, Filter filter)
+{
+  for (int32_t done = 0; done < len;) {
+    const int32_t n = len - done < IIR_CHUNK ? len - done : IIR_CHUNK;
+    filter(data + done, n);
+    done += n;
+  }
+}
+
 enum class BiquadPath
 {
   TransposedChunks,   // slots 1 and 2
@@ -122,13 +134,11 @@ int32_t FilterInPlace(float * data, int32_t len, IirState * state, const OrderNC
     return EngineBadLength;
   switch (state->tag) {
     case IirTagOrderN:
-      for (int32_t done = 0; done < len; done += IIR_CHUNK)
-        OrderNChunk(data + done, len - done < IIR_CHUNK ? len - done : IIR_CHUNK, state, cores);
+      InChunks(data, len, [&](float * chunk, int32_t n) { OrderNChunk(chunk, n, state, cores); });
       return EngineOk;
     case IirTagBiquad:
       if constexpr (biquad == BiquadPath::TransposedChunks) {
-        for (int32_t done = 0; done < len; done += IIR_CHUNK)
-          BiquadChunk(data + done, len - done < IIR_CHUNK ? len - done : IIR_CHUNK, state);
+        InChunks(data, len, [&](float * chunk, int32_t n) { BiquadChunk(chunk, n, state); });
       } else {
         biquadBlock(data, len, state);
       }

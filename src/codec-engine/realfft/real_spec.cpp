@@ -48,6 +48,7 @@ T * Align32(void * p)
 // for a specification without tables, 128 in front of its tables (32-bit
 // pointers).
 constexpr int32_t headerSize = static_cast<int32_t>(sizeof(FftRealSpec));
+static_assert(sizeof(void *) != 4 || headerSize == 84, "the 32-bit header is 21 words");
 constexpr int32_t bareSpecSize = headerSize + 32;
 constexpr int32_t headerAllowance = ((headerSize + 31) & ~31) + 32;
 

@@ -89,20 +89,17 @@ void ExpectTransforms(int order, const std::function<Transform(Direction)> & mak
 {
   SCOPED_TRACE("order " + std::to_string(order));
   const size_t n = size_t(1) << order;
-  std::vector<float> impulse(2 * n, 0.0f), constant(2 * n, 0.0f);
+  // An impulse gives all ones, a constant n at element 0 and zeros.
+  std::vector<float> impulse(2 * n, 0.0f), constant(2 * n, 0.0f), ones(2 * n, 0.0f);
+  std::vector<float> peak(2 * n, 0.0f);
   impulse[0] = 1.0f;
+  peak[0] = float(n);
   for (size_t i = 0; i < n; ++i)
-    constant[2 * i] = 1.0f;
+    constant[2 * i] = ones[2 * i] = 1.0f;
   for (Direction direction : { Forward, Inverse }) {
     const Transform transform = make(direction);
-    const std::vector<float> ones = transform(impulse);
-    const std::vector<float> peak = transform(constant);
-    for (size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(ones[2 * i], 1.0f) << i;
-      ASSERT_EQ(ones[2 * i + 1], 0.0f) << i;
-      ASSERT_EQ(peak[2 * i], i == 0 ? float(n) : 0.0f) << i;
-      ASSERT_EQ(peak[2 * i + 1], 0.0f) << i;
-    }
+    ASSERT_EQ(transform(impulse), ones);
+    ASSERT_EQ(transform(constant), peak);
   }
   const RandomCase & random = RandomCaseOf(order);
   const std::vector<float> spectrum = make(Forward)(random.x);
@@ -171,19 +168,22 @@ TEST(FftComplexInPlace, SplitLayoutOnRequest)
 }
 
 // Slots 2 to 5 give the same bits at every order, whatever their cache
-// blocks, and so does slot 1 at even orders; the in-place transform of the
-// bit-reversed input gives the same bits as the bit-reversed load.
+// blocks, and so does slot 1 at even orders (its 16-point inverse kernel
+// included); the in-place transform of the bit-reversed input gives the same
+// bits as the bit-reversed load.
 TEST(FftComplexCopies, BitIdenticalAcrossSlotsAndForms)
 {
-  for (int order = 5; order <= 16; ++order)
+  for (int order = 3; order <= 16; ++order)
     for (Direction direction : { Forward, Inverse }) {
       SCOPED_TRACE(testing::Message() << "order " << order << " direction " << direction);
       const std::vector<float> x = RandomFloats(size_t(2) << order, 1000 + order);
       SlotOutputs outputs;
       ForEachSlot({ 1, 2, 3, 4, 5 }, [&](int slot) {
         const std::vector<float> loaded = Reorder(slot, order, direction, 0, 0, false)(x);
-        const std::vector<float> inPlace = InPlace(slot, order, direction, 0)(x);
-        EXPECT_TRUE(SameBytes(loaded.data(), inPlace.data(), 4 * loaded.size()));
+        if (order >= 5) {
+          const std::vector<float> inPlace = InPlace(slot, order, direction, 0)(x);
+          EXPECT_TRUE(SameBytes(loaded.data(), inPlace.data(), 4 * loaded.size()));
+        }
         outputs.Record(slot, loaded.data(), 4 * loaded.size());
       });
       EXPECT_TRUE(outputs.Identical({ 2, 3, 4, 5 }));

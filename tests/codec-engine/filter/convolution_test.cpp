@@ -1,4 +1,5 @@
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/primitives/filter.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,6 @@
 using namespace engine_test;
 
 namespace {
-
-// Values spread over many binades, so that any other order of additions
-// rounds differently somewhere.
-std::vector<float> WideValues(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-  std::uniform_int_distribution<int> exponent(-12, 12);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = ldexpf(mantissa(generator), exponent(generator));
-  return values;
-}
 
 struct Call
 {

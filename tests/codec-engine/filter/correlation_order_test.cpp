@@ -2,6 +2,7 @@
 // bit for bit against models written from the rules, on values spread over
 // many binades so that any other order rounds differently somewhere.
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/correlation/cross_correlation.h"
 #include "codec-engine/vector/reductions/auto_correlation.h"
 
@@ -16,17 +17,6 @@
 using namespace engine_test;
 
 namespace {
-
-std::vector<float> WideValues(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-  std::uniform_int_distribution<int> exponent(-14, 14);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = ldexpf(mantissa(generator), exponent(generator));
-  return values;
-}
 
 // ---- Auto-correlation ------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/correlation/cross_correlation.h"
 #include "codec-engine/primitives/correlation.h"
 #include "codec-engine/vector/reductions/auto_correlation.h"
@@ -14,17 +15,6 @@
 using namespace engine_test;
 
 namespace {
-
-std::vector<float> WideValues(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-  std::uniform_int_distribution<int> exponent(-10, 10);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = ldexpf(mantissa(generator), exponent(generator));
-  return values;
-}
 
 // r(k) = sum of a[q] b[q + k] in double, with the sum of magnitudes.
 void CrossReference(const std::vector<float> & a, const std::vector<float> & b, int64_t lag, double & sum,

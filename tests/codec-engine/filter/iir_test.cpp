@@ -1,4 +1,5 @@
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/filter/iir/iir_cores.h"
 #include "codec-engine/primitives/filter.h"
 #include "codec-engine/filter/iir_records.h"
@@ -15,16 +16,6 @@
 using namespace engine_test;
 
 namespace {
-
-std::vector<float> Noise(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = value(generator);
-  return values;
-}
 
 // The direct-form recursion in double over the float taps b0 .. bn, a0 .. an.
 std::vector<double> OrderNReference(const std::vector<float> & taps, const std::vector<float> & x)
@@ -455,21 +446,6 @@ TEST(IirBiquad, SectionOrderOfAdditionsPinned)
   for (int k = 0; k < 6; ++k)
     EXPECT_EQ(dst[1 + k], 1.0e8f) << k;
 }
-
-namespace {
-
-std::vector<float> WideValues(size_t count, uint32_t seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-  std::uniform_int_distribution<int> exponent(-12, 12);
-  std::vector<float> values(count);
-  for (float & v : values)
-    v = ldexpf(mantissa(generator), exponent(generator));
-  return values;
-}
-
-} // namespace
 
 TEST(IirOrderN, FeedForwardOfSlotsOneAndTwoGroupsTheOldestTapsFirst)
 {

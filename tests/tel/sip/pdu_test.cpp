@@ -298,3 +298,28 @@ TEST_F(SIPMessageTest, CopiesShareHeadersAndOwnTheirSDP)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SIPEndPointTest, ProxyAndContact)
+{
+  SIPEndPoint endpoint;
+  EXPECT_EQ("OstrikSip", endpoint.GetUserAgent());
+  endpoint.SetProxy("proxy.example:5080", "alice", "pw");
+  EXPECT_EQ("sip:alice:pw@proxy.example:5080", endpoint.GetProxy().AsString());
+  endpoint.SetProxy("proxy.example", "alice", "");
+  EXPECT_EQ("sip:alice@proxy.example", endpoint.GetProxy().AsString());
+  endpoint.SetProxy("", "alice", "pw");
+  EXPECT_TRUE(endpoint.GetProxy().AsString().IsEmpty());
+
+  FakeTransport transport(endpoint);
+  transport.interfaceAddress = TelTransportAddress("udp$10.0.0.5:5070");
+  transport.writeAddress = TelTransportAddress("udp$10.0.0.6:5080");
+  // Not yet read by a thread: the default port.
+  EXPECT_EQ("sip:bob@10.0.0.5:5060;transport=udp", endpoint.GetLocalURL(transport, true, "bob").AsString());
+  EXPECT_EQ("sip:bob@10.0.0.6:5060;transport=udp", endpoint.GetLocalURL(transport, false, "bob").AsString());
+  const unsigned first = endpoint.GetNextCSeq();
+  EXPECT_EQ(first + 1, endpoint.GetNextCSeq());
+}
+
+} // namespace

@@ -272,3 +272,44 @@ TEST(SDPSessionTest, PrintedOfferReadsBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SDPMediaTest, TranslationsOfRemotePayloadTypes)
+{
+  SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 97 0 98");
+  media.SetAttribute("rtpmap:97 GSM/8000");
+  media.SetAttribute("rtpmap:98 telephone-event/8000");
+  RTP_DataFrame::PayloadMapType map;
+  map[GetTelRFC2833().GetPayloadType()] = 120;
+  media.AddRTPTranslation(1, map);
+  EXPECT_EQ(97, map[GetTelGSM0610().GetPayloadType()]);
+  EXPECT_EQ(0u, map.count(0));
+  EXPECT_EQ(120, map[GetTelRFC2833().GetPayloadType()]);
+}
+
+TEST(SDPMediaTest, MediaTypeNames)
+{
+  const struct { int type; const char * name; } cases[] = {
+    {SDPMediaDescription::Audio, "Audio"}, {SDPMediaDescription::Image, "Image"},
+    {SDPMediaDescription::Unknown, "Unknown"}, {7, "MediaTypes<7>"}, {-1, "MediaTypes<-1>"},
+  };
+  for (const auto & c : cases) {
+    std::ostringstream strm;
+    PrintMediaType(strm, c.type);
+    EXPECT_EQ(c.name, strm.str());
+  }
+}
+
+TEST(SDPSessionTest, DirectionOfASession)
+{
+  SDPSessionDescription sdp;
+  sdp.Decode("a=inactive\r\nm=audio 5004 RTP/AVP 0\r\na=recvonly\r\nm=video 5006 RTP/AVP 31\r\n");
+  EXPECT_EQ(SDPMediaDescription::RecvOnly, sdp.GetDirection(1));
+  EXPECT_EQ(SDPMediaDescription::Inactive, sdp.GetDirection(2));
+  EXPECT_EQ(SDPMediaDescription::Inactive, sdp.GetDirection(3));
+  EXPECT_NE(nullptr, sdp.GetMediaDescription(SDPMediaDescription::Video));
+  EXPECT_EQ(nullptr, sdp.GetMediaDescription(SDPMediaDescription::Image));
+}
+
+} // namespace

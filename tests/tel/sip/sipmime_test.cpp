@@ -162,3 +162,22 @@ TEST(SIPMIMEInfoTest, SettingKeepsTheFirstKeyAndPlace)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SIPMIMEInfoTest, DatesAndCompactSetters)
+{
+  SIPMIMEInfo info;
+  info.SetDate(PTime(1769949000));
+  EXPECT_EQ("Sun, 01 Feb 2026 12:30:00 GMT", info.GetValueOr("Date"));
+
+  SIPMIMEInfo compact(true);
+  compact.SetReferredBy("<sip:a@h>");
+  compact.SetContentLength(4);
+  compact.SetExpires(60);
+  EXPECT_TRUE(compact.Contains("b"));
+  EXPECT_EQ(4, compact.GetContentLength());
+  EXPECT_TRUE(compact.Contains("Expires"));
+}
+
+} // namespace

@@ -29,23 +29,35 @@ template <FeedForwardRows form>
 void OrderNFeedBack(const float * v, float * y, int32_t count, const float * blockFeedback, int32_t n)
 {
   const F32x4 * rows = reinterpret_cast<const F32x4 *>(blockFeedback);
+  // The four outputs of the previous group stay in a register: the next
+  // group takes its latest earlier outputs from there, not back from memory.
+  F32x4 previous{};
   int32_t k = 0;
   for (; count - k >= 4; k += 4) {
     float * out = y + n + k;
+    auto earlierOutput = [&](int32_t r) {   // y[k-1-r], broadcast
+      if (k == 0 || r >= 4)
+        return Broadcast(out[-1 - r]);
+      switch (r) {
+        case 0: return __builtin_shufflevector(previous, previous, 3, 3, 3, 3);
+        case 1: return __builtin_shufflevector(previous, previous, 2, 2, 2, 2);
+        case 2: return __builtin_shufflevector(previous, previous, 1, 1, 1, 1);
+        default: return __builtin_shufflevector(previous, previous, 0, 0, 0, 0);
+      }
+    };
     // Earlier outputs oldest first, in fours: (first + second) + (third +
     // fourth) into a running sum; the last one to four close it.
     F32x4 earlier{};
     bool started = false;
-    int32_t r = n - 1;
-    for (; r >= 0; r -= 4) {
+    for (int32_t r = n - 1; r >= 0; r -= 4) {
       const int32_t terms = r >= 3 ? 4 : r + 1;
-      F32x4 group = rows[r] * Broadcast(out[-1 - r]);
+      F32x4 group = rows[r] * earlierOutput(r);
       if (terms >= 2)
-        group = group + rows[r - 1] * Broadcast(out[-r]);
+        group = group + rows[r - 1] * earlierOutput(r - 1);
       if (terms == 3)
-        group = group + rows[r - 2] * Broadcast(out[1 - r]);
+        group = group + rows[r - 2] * earlierOutput(r - 2);
       if (terms == 4)
-        group = group + (rows[r - 2] * Broadcast(out[1 - r]) + rows[r - 3] * Broadcast(out[2 - r]));
+        group = group + (rows[r - 2] * earlierOutput(r - 2) + rows[r - 3] * earlierOutput(r - 3));
       earlier = started ? earlier + group : group;
       started = true;
     }
@@ -56,6 +68,7 @@ void OrderNFeedBack(const float * v, float * y, int32_t count, const float * blo
     else
       result = earlier + ((feed + rows[n + 2] * Broadcast(v[k + 2])) + LoadUnaligned<F32x4>(v + k));
     StoreUnaligned(out, result);
+    previous = result;
   }
   for (; k < count; ++k) {
     float * out = y + n + k;

@@ -63,6 +63,17 @@ InnerForm ChooseForm(const float * x, const float * dst, int32_t lags, bool with
   return InnerForm::Unaligned;
 }
 
+// The four products of a block for four inner lags added to their sums.
+template <InnerForm form>
+inline F32x4 AddInner(F32x4 p0, F32x4 p1, F32x4 p2, F32x4 p3, F32x4 acc)
+{
+  if (form == InnerForm::Fast)
+    return ((p0 + p1) + (p2 + p3)) + acc;
+  if (form == InnerForm::Aligned)
+    return ((p1 + p2) + (p0 + acc)) + p3;
+  return (((p0 + p2) + p1) + p3) + acc;
+}
+
 // Lags lag .. lag+3 of the blocks from first to end (exclusive), all four
 // products present, the sums carried in a register from block to block:
 // each lag still takes the blocks in ascending order.
@@ -76,12 +87,7 @@ void InnerLagGroup(const float * x, int32_t first, int32_t end, float * dst, int
     const F32x4 p1 = Broadcast(x[b + 1]) * LoadUnaligned<F32x4>(s + 1);
     const F32x4 p2 = Broadcast(x[b + 2]) * LoadUnaligned<F32x4>(s + 2);
     const F32x4 p3 = Broadcast(x[b + 3]) * LoadUnaligned<F32x4>(s + 3);
-    if (form == InnerForm::Fast)
-      acc = ((p0 + p1) + (p2 + p3)) + acc;
-    else if (form == InnerForm::Aligned)
-      acc = ((p1 + p2) + (p0 + acc)) + p3;
-    else
-      acc = (((p0 + p2) + p1) + p3) + acc;
+    acc = AddInner<form>(p0, p1, p2, p3, acc);
   }
   StoreUnaligned(dst + lag, acc);
 }
@@ -125,12 +131,7 @@ void LongBlocksTogether(const float * x, int32_t end, float * dst, int32_t e, in
       const float * w = s + 4 * g;
       const F32x4 p0 = s0 * LoadUnaligned<F32x4>(w), p1 = s1 * LoadUnaligned<F32x4>(w + 1);
       const F32x4 p2 = s2 * LoadUnaligned<F32x4>(w + 2), p3 = s3 * LoadUnaligned<F32x4>(w + 3);
-      if (form == InnerForm::Fast)
-        acc[g] = ((p0 + p1) + (p2 + p3)) + acc[g];
-      else if (form == InnerForm::Aligned)
-        acc[g] = ((p1 + p2) + (p0 + acc[g])) + p3;
-      else
-        acc[g] = (((p0 + p2) + p1) + p3) + acc[g];
+      acc[g] = AddInner<form>(p0, p1, p2, p3, acc[g]);
     }
     if (r > 0)
       first = EndLag(s, e, pair, first);

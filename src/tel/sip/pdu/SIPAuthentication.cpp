@@ -239,7 +239,7 @@ bool SIPAuthentication::Authorise(SIP_PDU & pdu)
   uri = uri.Left(uri.Find(';'));
 
   const PString ha1 = DigestToHex(MD5(username + ":" + realm + ":" + password));
-  PString a2 = SIP_PDU::GetMethodName(pdu.GetMethod()) + ":" + uri;
+  PString a2 = PString(SIP_PDU::GetMethodName(pdu.GetMethod())) + ":" + uri;
   if (qopAuthInt) {
     // The body that will be sent: an attached description is the body.
     const PString body = pdu.GetSDP() != nullptr ? pdu.GetSDP()->Encode() : pdu.GetEntityBody();

@@ -345,9 +345,9 @@ PString SIP_PDU::MaskCredentials(const PString & text)
 
 // ------------------------------------------------------------ tables and keys
 
-PString SIP_PDU::GetMethodName(int meth)
+const char * SIP_PDU::GetMethodName(int meth)
 {
-  return meth >= 0 && meth < NumMethods ? PString(MethodNames[meth]) : PString();
+  return meth >= 0 && meth < NumMethods ? MethodNames[meth] : "";
 }
 
 const char * SIP_PDU::GetReasonPhrase(int code)

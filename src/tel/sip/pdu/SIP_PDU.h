@@ -94,7 +94,8 @@ class SIP_PDU : public PSafeObject
     // method; responses to CANCEL belong to the INVITE of their branch.
     PString GetTransactionKey() const;
 
-    static PString GetMethodName(int method);
+    // The method's name; empty for a response or any other number.
+    static const char * GetMethodName(int method);
     static const char * GetReasonPhrase(int code);
     // The message text with the values of the credential headers masked.
     static PString MaskCredentials(const PString & text);

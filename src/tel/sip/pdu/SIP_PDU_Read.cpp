@@ -175,8 +175,23 @@ bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
     method = NumMethods;
   }
   else {
-    const PStringArray parts = line.Split(" ", false);
-    if (parts.GetSize() < 3) {
+    // Blank-separated parts, runs of blanks counting as one; parts after
+    // the third are ignored.
+    PString parts[3];
+    const char * p = line;
+    PINDEX count = 0;
+    while (count < 3) {
+      while (*p == ' ')
+        ++p;
+      if (*p == '\0')
+        break;
+      const char * partEnd = strchr(p, ' ');
+      if (partEnd == nullptr)
+        partEnd = p + strlen(p);
+      parts[count++] = PString(p, static_cast<PINDEX>(partEnd - p));
+      p = partEnd;
+    }
+    if (count < 3) {
       PTRACE(5, "SIP\tPDU parse error: Bad Request-Line" << On{source});
       return false;
     }

@@ -2,12 +2,10 @@
 // processor runs, at the calls the G.729 coder makes: nanoseconds per call.
 // Prints one "result <row> <slot> <ns>" line per figure for
 // scripts/bench-engine-filters.sh, which sets VOLK beside them.
-#include "codec-engine/core/cpu_features.h"
+#include "../bench_timing.h"
 #include "codec-engine/core/dispatch.h"
 #include "codec-engine/primitives/correlation.h"
 #include "codec-engine/primitives/filter.h"
-
-#include <windows.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -16,53 +14,9 @@
 #include <functional>
 #include <vector>
 
+using namespace engine_bench;
+
 namespace {
-
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-// The best of five runs of enough calls to last about 20 ms.
-double NanosecondsPerCall(const std::function<void()> & call)
-{
-  long calls = 1;
-  for (;;) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    if (Seconds() - start > 0.02)
-      break;
-    calls *= 2;
-  }
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const double start = Seconds();
-    for (long i = 0; i < calls; ++i)
-      call();
-    best = std::min(best, (Seconds() - start) / calls);
-  }
-  return best * 1e9;
-}
-
-bool HostRunsSlot(int slot)
-{
-  CpuIdRegisters leaf1;
-  CpuId(&leaf1, 1, 0);
-  const bool levels[CpuSlotCount] = { true, (leaf1.edx >> 26 & 1) != 0, (leaf1.ecx & 1) != 0,
-                                      (leaf1.ecx >> 9 & 1) != 0, (leaf1.ecx >> 19 & 1) != 0,
-                                      (leaf1.ecx >> 19 & 1) != 0 };
-  return levels[slot];
-}
-
-const char * const slotNames[CpuSlotCount] = { "Generic", "Sse2", "Sse3", "Ssse3", "Sse41", "Avx" };
 
 // A signal of the coders' range, the same on every run.
 std::vector<float> Signal(size_t count, uint32_t seed)
@@ -97,7 +51,7 @@ int main()
   std::vector<float> dst(512);
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
     if (!HostRunsSlot(slot)) {
-      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, slotNames[slot]);
+      printf("# slot %d (%s) not run: the processor lacks its instructions\n", slot, SlotName(slot));
       continue;
     }
     CpuSlot = slot;
@@ -109,19 +63,19 @@ int main()
     IirState * state = nullptr;
     IirInit(&state, iirTaps, 2, nullptr, buffer.data());
     std::vector<float> frame(signal.begin(), signal.begin() + 80);
-    printf("result iir2x80 %s %.1f\n", slotNames[slot],
+    printf("result iir2x80 %s %.1f\n", SlotName(slot),
            NanosecondsPerCall([&] { IirFilterInPlace(frame.data(), 80, state); }));
 
     for (const ConvolveRow & row : convolutions) {
       const float * y = signal.data() + 64;   // history in front of the block
-      printf("result %s %s %.1f\n", row.name, slotNames[slot], NanosecondsPerCall([&] {
+      printf("result %s %s %.1f\n", row.name, SlotName(slot), NanosecondsPerCall([&] {
                ConvolveF32(taps.data(), row.len1, y, row.len2, dst.data(), row.dstLen, row.lowLag);
              }));
     }
-    printf("result autocorr240x13 %s %.1f\n", slotNames[slot],
+    printf("result autocorr240x13 %s %.1f\n", SlotName(slot),
            NanosecondsPerCall([&] { AutoCorrF32(signal.data(), 240, dst.data(), 13); }));
     for (int32_t n : { 11, 40 })
-      printf("result crosscorr%dx%d %s %.1f\n", n, n, slotNames[slot], NanosecondsPerCall([&] {
+      printf("result crosscorr%dx%d %s %.1f\n", n, n, SlotName(slot), NanosecondsPerCall([&] {
                CrossCorrF32(signal.data(), n, signal.data() + 100, n, dst.data(), n, 0);
              }));
   }

@@ -1,8 +1,10 @@
 #include "tel/sip/pdu/sdp/SDPSessionDescription.h"
 
 #include "pbase/core/ptime.h"
+#include "pbase/core/string/ascii.h"
 #include "pbase/core/trace.h"
 
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -91,70 +93,93 @@ PString SDPSessionDescription::Encode() const
 
 bool SDPSessionDescription::Decode(const PString & text)
 {
-  const PStringArray lines = text.Lines();
   SDPMediaDescription * current = nullptr;
+  const char * p = text;
+  const char * const end = p + text.GetLength();
+  while (p < end) {
+    const char * lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+      ++lineEnd;
 
-  for (PINDEX i = 0; i < lines.GetSize(); ++i) {
-    const PString & line = lines[i];
-    const PINDEX equals = line.Find('=');
-    if (equals == PMaxIndex)
-      continue;
-    const PString key = line.Left(equals).Trim();
-    if (key.GetLength() != 1)
-      continue;
-    const PString value = line.Mid(equals + 1).Trim();
-    const char k = key[0];
-
-    if (k == 'm') {
-      SDPMediaDescription * media = new SDPMediaDescription(defaultConnectAddress, SDPMediaDescription::Unknown);
-      if (media->Decode(value)) {
-        mediaDescriptions.Append(media);
-        current = media;
-        PTRACE(3, "SDP\tAdding media session with " << media->GetSDPMediaFormats().GetSize() << " formats");
+    // "key=value", both trimmed; only one-character keys count.
+    const char * equals = static_cast<const char *>(memchr(p, '=', static_cast<size_t>(lineEnd - p)));
+    if (equals != nullptr) {
+      const char * keyBegin = p;
+      const char * keyEnd = equals;
+      while (keyBegin < keyEnd && PAsciiIsSpace(static_cast<unsigned char>(*keyBegin)))
+        ++keyBegin;
+      while (keyEnd > keyBegin && PAsciiIsSpace(static_cast<unsigned char>(keyEnd[-1])))
+        --keyEnd;
+      if (keyEnd - keyBegin == 1) {
+        const char * valueBegin = equals + 1;
+        const char * valueEnd = lineEnd;
+        while (valueBegin < valueEnd && PAsciiIsSpace(static_cast<unsigned char>(*valueBegin)))
+          ++valueBegin;
+        while (valueEnd > valueBegin && PAsciiIsSpace(static_cast<unsigned char>(valueEnd[-1])))
+          --valueEnd;
+        DecodeLine(*keyBegin, PString(valueBegin, static_cast<PINDEX>(valueEnd - valueBegin)), current);
       }
-      else {
-        delete media;
-        current = nullptr;
-      }
-      continue;
     }
 
-    if (current != nullptr) {
-      SetMediaLevelLine(*current, k, value);
-      continue;
-    }
-
-    switch (k) {
-      case 'v':
-        protocolVersion = static_cast<int>(value.AsInteger());
-        break;
-      case 'o':
-        ParseOwner(value);
-        break;
-      case 's':
-        sessionName = value;
-        break;
-      case 'c':
-        defaultConnectAddress = ParseConnectAddress(value);
-        break;
-      case 'b': {
-        const PINDEX colon = value.Find(':');
-        if (colon != PMaxIndex) {
-          bandwidthModifier = value.Left(colon);
-          bandwidthValue = static_cast<int>(value.Mid(colon + 1).AsInteger());
-        }
-        break;
-      }
-      case 'a':
-        SetSessionAttribute(value);
-        break;
-      case 'e': case 'i': case 'k': case 'p': case 'r': case 't': case 'u': case 'z':
-        break;
-      default:
-        PTRACE(1, "SDP\tUnknown session information key " << k);
-    }
+    p = lineEnd;
+    if (p < end && *p == '\r')
+      ++p;
+    if (p < end && *p == '\n')
+      ++p;
   }
   return true;
+}
+
+void SDPSessionDescription::DecodeLine(char key, const PString & value, SDPMediaDescription *& current)
+{
+  if (key == 'm') {
+    SDPMediaDescription * media = new SDPMediaDescription(defaultConnectAddress, SDPMediaDescription::Unknown);
+    if (media->Decode(value)) {
+      mediaDescriptions.Append(media);
+      current = media;
+      PTRACE(3, "SDP\tAdding media session with " << media->GetSDPMediaFormats().GetSize() << " formats");
+    }
+    else {
+      delete media;
+      current = nullptr;
+    }
+    return;
+  }
+
+  if (current != nullptr) {
+    SetMediaLevelLine(*current, key, value);
+    return;
+  }
+
+  switch (key) {
+    case 'v':
+      protocolVersion = static_cast<int>(value.AsInteger());
+      break;
+    case 'o':
+      ParseOwner(value);
+      break;
+    case 's':
+      sessionName = value;
+      break;
+    case 'c':
+      defaultConnectAddress = ParseConnectAddress(value);
+      break;
+    case 'b': {
+      const PINDEX colon = value.Find(':');
+      if (colon != PMaxIndex) {
+        bandwidthModifier = value.Left(colon);
+        bandwidthValue = static_cast<int>(value.Mid(colon + 1).AsInteger());
+      }
+      break;
+    }
+    case 'a':
+      SetSessionAttribute(value);
+      break;
+    case 'e': case 'i': case 'k': case 'p': case 'r': case 't': case 'u': case 'z':
+      break;
+    default:
+      PTRACE(1, "SDP\tUnknown session information key " << key);
+  }
 }
 
 void SDPSessionDescription::SetSessionAttribute(const PString & value)

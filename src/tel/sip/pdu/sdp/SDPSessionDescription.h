@@ -53,6 +53,7 @@ class SDPSessionDescription : public PObject
     void SetBandwidth(const PString & modifier, int value) { bandwidthModifier = modifier; bandwidthValue = value; }
 
   private:
+    void DecodeLine(char key, const PString & value, SDPMediaDescription *& current);
     void SetSessionAttribute(const PString & value);
     void SetMediaLevelLine(SDPMediaDescription & media, char key, const PString & value);
 

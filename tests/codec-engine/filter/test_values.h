@@ -1,0 +1,36 @@
+// Test signals of the filter and correlation tests, the same on every run.
+#pragma once
+
+#include <math.h>
+#include <stdint.h>
+
+#include <random>
+#include <vector>
+
+namespace engine_test {
+
+// Uniform in [-1, 1).
+inline std::vector<float> Noise(size_t count, uint32_t seed)
+{
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> values(count);
+  for (float & v : values)
+    v = value(generator);
+  return values;
+}
+
+// Values spread over 24 binades, so that any other order of additions
+// rounds differently somewhere.
+inline std::vector<float> WideValues(size_t count, uint32_t seed)
+{
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  std::vector<float> values(count);
+  for (float & v : values)
+    v = ldexpf(mantissa(generator), exponent(generator));
+  return values;
+}
+
+} // namespace engine_test
