@@ -157,10 +157,11 @@ void PAec::Initialise()
     PTRACE(1, "DSP AEC Initialize error: " << EcStatusName(status));
     ok = false;
   }
-  // Every bank is tried, so that each one missing is traced.
-  for (int32_t i = 0; status == EcNoError && i < bankCount; ++i) {
-    banks[i].pointer = engine->signalMalloc(banks[i].size);
-    if (banks[i].pointer == nullptr)
+  // Every bank is tried, so that each one missing is traced. The pointers
+  // are ours alone: whatever a failed size query left in them is dropped.
+  for (int32_t i = 0; i < bankCount; ++i) {
+    banks[i].pointer = ok ? engine->signalMalloc(banks[i].size) : nullptr;
+    if (ok && banks[i].pointer == nullptr)
       PTRACE(1, "DSP AEC Initialize error: No available memory");
   }
   for (int32_t i = 0; ok && i < bankCount; ++i)

@@ -39,7 +39,7 @@ void SkinTrackSystemMenu(HWND owner, POINT at)
 
 CSkinCaptionButton::CSkinCaptionButton(int left, int top, int right, int bottom, CSkinWnd * owner, CSkinData * data)
   : CSkinArea(left, top, right, bottom, owner, data), lastClick(0), shapeRegion(nullptr), keyColor(0xFF00FF),
-    shapeFlag(0), hoverTimer(nullptr), pressed(0), paintState(Normal)
+    shapeFlag(0), hoverTimer(nullptr), timerWindow(nullptr), pressed(0), paintState(Normal)
 {
   const CCaptionButtonSkinData * button = ButtonData();
   CSkinDataMan * skin = data != nullptr ? data->GetOwner() : nullptr;
@@ -204,15 +204,16 @@ void CSkinCaptionButton::DoAction()
 CSkinCaptionButton ** CSkinCaptionButton::StartHoverTimer(UINT period)
 {
   auto ** cell = new CSkinCaptionButton *(this);
-  SetTimer(owner->GetHandle(), reinterpret_cast<UINT_PTR>(cell), period, &HoverTimerProc);
+  timerWindow = owner->GetHandle();
+  SetTimer(timerWindow, reinterpret_cast<UINT_PTR>(cell), period, &HoverTimerProc);
   return cell;
 }
 
 void CSkinCaptionButton::StopHoverTimer(CSkinCaptionButton ** cell)
 {
-  HWND window = owner != nullptr ? owner->GetHandle() : nullptr;
-  // A timer of a window already gone died with it; the cell is freed anyway.
-  if (KillTimer(window, reinterpret_cast<UINT_PTR>(cell)) || window == nullptr || !IsWindow(window))
+  // The window the timer was set on, even when the owner was detached since;
+  // a timer of a window already gone died with it.
+  if (KillTimer(timerWindow, reinterpret_cast<UINT_PTR>(cell)) || !IsWindow(timerWindow))
     delete cell;
   if (cell == hoverTimer)
     hoverTimer = nullptr;
@@ -220,7 +221,14 @@ void CSkinCaptionButton::StopHoverTimer(CSkinCaptionButton ** cell)
 
 void CALLBACK CSkinCaptionButton::HoverTimerProc(HWND, UINT, UINT_PTR id, DWORD)
 {
-  (*reinterpret_cast<CSkinCaptionButton **>(id))->OnHoverTimer();
+  // Timer procedures bypass the window procedure: the owner is kept alive
+  // here in case the leave notification destroys or re-skins the window.
+  CSkinCaptionButton * button = *reinterpret_cast<CSkinCaptionButton **>(id);
+  CSkinWnd * owner = button->owner;
+  owner->EnterMessage();
+  button->OnHoverTimer();
+  if (owner->LeaveMessage())
+    delete owner;
 }
 
 void CSkinCaptionButton::OnHoverTimer()

@@ -56,6 +56,7 @@ class CSkinCaptionButton : public CSkinArea
     COLORREF keyColor;
     uint32_t shapeFlag;
     CSkinCaptionButton ** hoverTimer;
+    HWND timerWindow;             // the window the hover timer runs on
     int32_t pressed;
     int32_t paintState;
 };

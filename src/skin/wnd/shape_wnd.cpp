@@ -17,18 +17,6 @@ const LONG StrippedStyle = WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_MAXIMIZE
 const LONG StrippedExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE |
                              WS_EX_STATICEDGE;
 
-bool InRect(const RECT & rect, POINT point)
-{
-  return PtInRect(&rect, point) != 0;
-}
-
-RECT Corner(const RECT & rect, bool right, bool bottom)
-{
-  int left = right ? rect.right - 5 : rect.left;
-  int top = bottom ? rect.bottom - 5 : rect.top;
-  return RECT{ left, top, left + 5, top + 5 };
-}
-
 } // namespace
 
 SkinLayeredFunction SkinGetLayeredFunction()
@@ -288,46 +276,21 @@ void CSkinResizeShapeWnd::RenderBackground(int width, int height)
 int CSkinResizeShapeWnd::HitTestBody(int x, int y)
 {
   POINT point = { x, y };
-  const RECT * r = frameRects;
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
   GetWindowPlacement(window, &placement);
   int areaCode = HitTestAreas(point);
+  bool inClient = PtInRect(&frameRects[Client], point) != 0;
   if (placement.showCmd == SW_SHOWMAXIMIZED) {
-    if (areaCode == HTCAPTION || InRect(r[Top], point) || InRect(r[TopLeft], point) || InRect(r[TopRight], point))
+    if (areaCode == HTCAPTION || InCaptionRow(point))
       return HTCAPTION;
-    return InRect(r[Client], point) ? HTCLIENT : 0;
+    return inClient ? HTCLIENT : 0;
   }
   if (areaCode != 0)
     return areaCode;
-  if (InRect(Corner(r[TopLeft], false, false), point))
-    return HTTOPLEFT;
-  if (InRect(r[TopLeft], point))
-    return HTCAPTION;
-  RECT topRows = { r[Top].left, r[Top].top, r[Top].right, r[Top].top + 5 };
-  if (InRect(topRows, point))
-    return HTTOP;
-  if (InRect(r[Top], point))
-    return HTCAPTION;
-  if (InRect(Corner(r[TopRight], true, false), point))
-    return HTTOPRIGHT;
-  if (InRect(r[TopRight], point))
-    return HTCAPTION;
-  if (InRect(r[Right], point))
-    return HTRIGHT;
-  if (InRect(r[Left], point))
-    return HTLEFT;
-  if (InRect(Corner(r[BottomRight], true, true), point))
-    return HTBOTTOMRIGHT;
-  if (InRect(r[BottomRight], point))
-    return HTBOTTOM;
-  if (InRect(Corner(r[BottomLeft], false, true), point))
-    return HTBOTTOMLEFT;
-  if (InRect(r[BottomLeft], point) || InRect(r[Bottom], point))
-    return HTBOTTOM;
-  if (InRect(r[Client], point))
-    return HTCLIENT;
-  return HTERROR;
+  if (int code = HitTestSizingFrame(point))
+    return code;
+  return inClient ? HTCLIENT : HTERROR;
 }
 
 void CSkinResizeShapeWnd::RedrawCaptionArea()

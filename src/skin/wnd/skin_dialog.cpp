@@ -8,23 +8,6 @@
 
 #include <windowsx.h>
 
-namespace {
-
-bool InRect(const RECT & rect, POINT point)
-{
-  return PtInRect(&rect, point) != 0;
-}
-
-// A 5 by 5 square at a corner of a rectangle.
-RECT Corner(const RECT & rect, bool right, bool bottom)
-{
-  int left = right ? rect.right - 5 : rect.left;
-  int top = bottom ? rect.bottom - 5 : rect.top;
-  return RECT{ left, top, left + 5, top + 5 };
-}
-
-} // namespace
-
 CSkinDialog::CSkinDialog()
   : refreshBuffer(0), savedStyle(0), clientBuffer(nullptr)
 {
@@ -234,37 +217,11 @@ int CSkinDialog::HitTest(POINT point)
 {
   if (HitTestAreas(point) == HTCAPTION)
     return HTCAPTION;
-  const RECT * r = frameRects;
-  if (InRect(r[Client], point))
+  if (PtInRect(&frameRects[Client], point))
     return HTCLIENT;
   if (!HasSizingBorder() || IsZoomed(window))
-    return InRect(r[TopLeft], point) || InRect(r[Top], point) || InRect(r[TopRight], point) ? HTCAPTION : 0;
-  if (InRect(Corner(r[TopLeft], false, false), point))
-    return HTTOPLEFT;
-  if (InRect(r[TopLeft], point))
-    return HTCAPTION;
-  RECT topRows = { r[Top].left, r[Top].top, r[Top].right, r[Top].top + 5 };
-  if (InRect(topRows, point))
-    return HTTOP;
-  if (InRect(r[Top], point))
-    return HTCAPTION;
-  if (InRect(Corner(r[TopRight], true, false), point))
-    return HTTOPRIGHT;
-  if (InRect(r[TopRight], point))
-    return HTCAPTION;
-  if (InRect(r[Right], point))
-    return HTRIGHT;
-  if (InRect(r[Left], point))
-    return HTLEFT;
-  if (InRect(Corner(r[BottomRight], true, true), point))
-    return HTBOTTOMRIGHT;
-  if (InRect(r[BottomRight], point))
-    return HTBOTTOM;
-  if (InRect(Corner(r[BottomLeft], false, true), point))
-    return HTBOTTOMLEFT;
-  if (InRect(r[BottomLeft], point) || InRect(r[Bottom], point))
-    return HTBOTTOM;
-  return 0;
+    return InCaptionRow(point) ? HTCAPTION : 0;
+  return HitTestSizingFrame(point);
 }
 
 void CSkinDialog::OnGetMinMaxInfo(MINMAXINFO * info)

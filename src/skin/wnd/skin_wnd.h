@@ -125,6 +125,11 @@ class CSkinWnd : public CSkinObject
     int DrawIconicFrame(const SkinImageFrame & active, const SkinImageFrame & inactive);
     void NcPaint();
     int PaintChildBackground(HDC target, HWND child, HDC source);
+    // The sizing code of a point on a sizable frame (5-pixel corner zones,
+    // the top 5 rows of the top edge), HTCAPTION elsewhere in the caption
+    // row; 0 off the frame.
+    int HitTestSizingFrame(POINT point) const;
+    bool InCaptionRow(POINT point) const;
     LRESULT OnCtlColorStatic(HDC dc, HWND control);
 
   protected:

@@ -315,3 +315,42 @@ void CSkinWnd::MergeMinMaxInfo(MINMAXINFO * info, const MINMAXINFO & own) const
   info->ptMinTrackSize.x = std::max(minimum.x, own.ptMinTrackSize.x);
   info->ptMinTrackSize.y = std::max(minimum.y, own.ptMinTrackSize.y);
 }
+
+namespace {
+
+bool InRect(const RECT & rect, POINT point)
+{
+  return PtInRect(&rect, point) != 0;
+}
+
+// A 5 by 5 square at a corner of a rectangle.
+RECT Corner(const RECT & rect, bool right, bool bottom)
+{
+  int left = right ? rect.right - 5 : rect.left;
+  int top = bottom ? rect.bottom - 5 : rect.top;
+  return RECT{ left, top, left + 5, top + 5 };
+}
+
+} // namespace
+
+int CSkinWnd::HitTestSizingFrame(POINT point) const
+{
+  const RECT * r = frameRects;
+  RECT topRows = { r[Top].left, r[Top].top, r[Top].right, r[Top].top + 5 };
+  const struct { RECT rect; int code; } zones[] = {
+    { Corner(r[TopLeft], false, false), HTTOPLEFT }, { r[TopLeft], HTCAPTION }, { topRows, HTTOP },
+    { r[Top], HTCAPTION }, { Corner(r[TopRight], true, false), HTTOPRIGHT }, { r[TopRight], HTCAPTION },
+    { r[Right], HTRIGHT }, { r[Left], HTLEFT }, { Corner(r[BottomRight], true, true), HTBOTTOMRIGHT },
+    { r[BottomRight], HTBOTTOM }, { Corner(r[BottomLeft], false, true), HTBOTTOMLEFT }, { r[BottomLeft], HTBOTTOM },
+    { r[Bottom], HTBOTTOM },
+  };
+  for (const auto & zone : zones)
+    if (InRect(zone.rect, point))
+      return zone.code;
+  return 0;
+}
+
+bool CSkinWnd::InCaptionRow(POINT point) const
+{
+  return InRect(frameRects[TopLeft], point) || InRect(frameRects[Top], point) || InRect(frameRects[TopRight], point);
+}

@@ -6,6 +6,7 @@
 #include "tel/rtp/ByteOrder.h"
 #include "tel/rtp/RTP_JitterBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,12 @@ const int MaximumOutOfOrder = 10;
 const char * const DescriptionTypeNames[] = {
   "END", "CNAME", "NAME", "EMAIL", "PHONE", "LOC", "TOOL", "NOTE", "PRIV"
 };
+
+// Bytes of one source description item of the text.
+PINDEX SourceDescriptionItemSize(const PString & text)
+{
+  return 2 + std::min<PINDEX>(text.GetLength(), RTP_ControlFrame::MaxItemLength);
+}
 
 } // namespace
 
@@ -442,6 +449,9 @@ bool RTP_Session::SendReport()
   report.AddSourceDescriptionItem(report.GetPointer() + chunkOffset, RTP_ControlFrame::e_CNAME, m_canonicalName);
   // The array may have grown (and moved) for the first item.
   report.AddSourceDescriptionItem(report.GetPointer() + chunkOffset, RTP_ControlFrame::e_TOOL, m_toolName);
+  // Items added one by one may leave a spare zero word after the end item,
+  // which receivers take for a malformed packet: the exact length goes out.
+  report.SetPayloadSize(4 + SourceDescriptionItemSize(m_canonicalName) + SourceDescriptionItemSize(m_toolName) + 1);
 
   // The next report between 8 and 16 seconds from now.
   const DWORD interval = static_cast<DWORD>(m_reportTimeInterval.GetMilliSeconds());

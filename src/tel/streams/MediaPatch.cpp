@@ -157,6 +157,7 @@ TelMediaPatch::Filter::Filter(const PNotifier & filterNotifier, const TelMediaFo
 
 TelMediaPatch::TelMediaPatch(TelMediaStream & source)
   : m_source(&source),
+    m_sinksChanged(true),
     m_patchThread(nullptr)
 {
   source.SetPatch(this);
@@ -257,6 +258,7 @@ bool TelMediaPatch::AddSink(TelMediaStream * stream, const RTP_DataFrame::Payloa
   if (sourceFormat == sinkFormat && m_source->GetDataSize() <= stream->GetDataSize()) {
     PTRACE(3, *this << " Added direct media stream sink " << *stream);
     m_sinks.Append(sink);
+    m_sinksChanged = true;
     return true;
   }
 
@@ -266,6 +268,7 @@ bool TelMediaPatch::AddSink(TelMediaStream * stream, const RTP_DataFrame::Payloa
 
   m_source->SetDataSize(sink->primaryCodec->GetOptimalDataFrameSize(true) * framesPerPacket);
   m_sinks.Append(sink);
+  m_sinksChanged = true;
   return true;
 }
 
@@ -288,6 +291,7 @@ void TelMediaPatch::RemoveSink(TelMediaStream * stream)
   }
   if (found != nullptr) {
     m_sinks.Remove(found);
+    m_sinksChanged = true;
     stream->SetPatch(nullptr);
   }
 }
@@ -382,6 +386,8 @@ void TelMediaPatch::PatchMain(PThread &, int)
 
     RTP_DataFrame frame(source->GetDataSize());
     RTP_DataFrame cleanFrame(source->GetDataSize());
+    std::vector<PSafePtr<Sink>> sinks;
+    m_sinksChanged = true;
 
     while (source->IsOpen() && m_sinks.GetSize() > 0) {
       // A data size that grew since the frames were made is read into a
@@ -403,14 +409,12 @@ void TelMediaPatch::PatchMain(PThread &, int)
         continue;
       }
 
-      {
-        PSafeList<Sink>::LockedIterator it(m_sinks);
-        for (; it != m_sinks.End(); ++it) {
-          PSafePtr<Sink> sink = *it;
-          if (sink != nullptr)
-            sink->WriteFrame(frame);
-        }
-      }
+      // The sinks as they were when the list last changed: walking the list
+      // itself takes its lock for every frame.
+      if (m_sinksChanged.exchange(false))
+        sinks = SnapshotSinks();
+      for (const PSafePtr<Sink> & sink : sinks)
+        sink->WriteFrame(frame);
 
       if (!synchronous || frame.GetPayloadSize() == 0)
         PThread::Sleep(UnpacedPause);
@@ -426,9 +430,25 @@ void TelMediaPatch::PatchMain(PThread &, int)
   RemoveReference();
 }
 
+std::vector<PSafePtr<TelMediaPatch::Sink>> TelMediaPatch::SnapshotSinks() const
+{
+  std::vector<PSafePtr<Sink>> sinks;
+  PSafeList<Sink>::LockedIterator it(m_sinks);
+  for (; it != m_sinks.End(); ++it) {
+    PSafePtr<Sink> sink = *it;
+    if (sink != nullptr)
+      sinks.push_back(sink);
+  }
+  return sinks;
+}
+
 bool TelMediaPatch::RunFilters(const PSafeList<Filter> & filters, RTP_DataFrame & frame,
                                const TelMediaFormat & mediaFormat)
 {
+  // Most stages have no filter: no lock for them.
+  if (filters.GetSize() == 0)
+    return true;
+
   bool continueProcessing = true;
   filterFlags.push_back(&continueProcessing);
   const int handle = static_cast<int>(filterFlags.size());
@@ -531,6 +551,7 @@ void TelMediaPatch::Close()
     sink->stream->SetPatch(nullptr);
     m_sinks.Remove(sink);
   }
+  m_sinksChanged = true;
 
   PTRACE(3, *this << " Waiting for media patch thread to stop");
 

@@ -9,6 +9,9 @@
 #include "tel/codec/Transcoder.h"
 #include "tel/streams/MediaStream.h"
 
+#include <atomic>
+#include <vector>
+
 class TelMediaPatch : public PSafeObject
 {
   PCLASSINFO(TelMediaPatch, PSafeObject)
@@ -116,8 +119,12 @@ class TelMediaPatch : public PSafeObject
     // source's jitter buffer in that case.
     bool IsPathSynchronous();
 
+    // The sinks in order, each with a reference.
+    std::vector<PSafePtr<Sink>> SnapshotSinks() const;
+
     PSafePtr<TelMediaStream> m_source;
     PSafeList<Sink> m_sinks;
+    std::atomic<bool> m_sinksChanged;  // the patch thread takes a new snapshot
     PSafeList<Filter> m_filters;
     PSafeList<Filter> m_writtenFilters;
     PThread * m_patchThread;

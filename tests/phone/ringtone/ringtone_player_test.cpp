@@ -325,6 +325,32 @@ TEST_F(RingTonePlayerTest, FilesOfOtherFormatsAndMissingFilesAreRefused)
   EXPECT_EQ(recording.Size(), 0u);
 }
 
+// The default sounds the build makes beside the program (one folder above
+// the test programs) are in the format the player plays.
+TEST_F(RingTonePlayerTest, DefaultSoundsOfTheBuildPlay)
+{
+  char exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
+  std::string folder(exe);
+  folder.resize(folder.find_last_of('\\'));
+  folder.resize(folder.find_last_of('\\') + 1);
+
+  ASSERT_TRUE(OpenSpeaker());
+  size_t total = 0;
+  for (const char * name : { "ringin.wav", "callstart.wav", "calldrop.wav" }) {
+    const PString path((folder + name).c_str());
+    PWAVFile file;
+    ASSERT_TRUE(file.Open(PFilePath(path), PFile::ReadOnly)) << name;
+    const size_t samples = static_cast<size_t>(file.GetDataLength() / 2);
+    file.Close();
+    EXPECT_GT(samples, 1000u) << name;
+
+    EXPECT_TRUE(player.PlayFile(path, false)) << name;
+    total += samples;
+    EXPECT_EQ(recording.WaitForRest(total).size(), total) << name;
+  }
+}
+
 TEST_F(RingTonePlayerTest, SoundsWaitForADeviceAndUnknownDevicesFail)
 {
   ASSERT_TRUE(player.PlayDTMF('2'));
@@ -363,17 +389,24 @@ TEST_F(RingTonePlayerTest, ChangingTheDeviceEndsABlockedWrite)
 
 // Through the sound server: the ring-back tone comes back from the null
 // sink's monitor with its two frequencies.
+// Power at one frequency, a Goertzel filter per 50 ms block summed over the
+// recording: the blocks are short enough that a sound server's resampling
+// cannot move a tone off its bin (440 and 480 Hz lie two bins apart).
 double Power(const std::vector<short> & samples, double frequency)
 {
-  // Goertzel filter over the whole recording.
+  constexpr size_t Block = 400;
   const double coefficient = 2 * std::cos(2 * 3.14159265358979323846 * frequency / 8000);
-  double s1 = 0, s2 = 0;
-  for (short x : samples) {
-    const double s = x + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s;
+  double total = 0;
+  for (size_t start = 0; start + Block <= samples.size(); start += Block) {
+    double s1 = 0, s2 = 0;
+    for (size_t i = start; i < start + Block; ++i) {
+      const double s = samples[i] + coefficient * s1 - s2;
+      s2 = s1;
+      s1 = s;
+    }
+    total += s1 * s1 + s2 * s2 - coefficient * s1 * s2;
   }
-  return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / samples.size();
+  return total;
 }
 
 TEST(RingTonePlayerDeviceTest, RingBackToneIsHeardOnTheSoundServer)
@@ -401,7 +434,7 @@ TEST(RingTonePlayerDeviceTest, RingBackToneIsHeardOnTheSoundServer)
   const double at1000 = Power(recorded, 1000);
   EXPECT_GT(at440, 100 * at1000);
   EXPECT_GT(at480, 100 * at1000);
-  EXPECT_NEAR(at440 / at480, 1.0, 0.5);
+  EXPECT_NEAR(at440 / at480, 1.0, 0.5);  // the two tones sound equally loud
 }
 
 } // namespace

@@ -73,9 +73,11 @@ TEST_F(SkinnedDialog, CaptionButtonsAnswerARealMouse)
   EXPECT_TRUE(WasReceived(SkinMsgAreaLButtonDown, 2001));
   EXPECT_TRUE(WasReceived(SkinMsgAreaLButtonUp, 2001));
   // The point of an area message is relative to the area.
-  for (const Received & received : ReceivedMessages())
-    if (received.message == SkinMsgAreaLButtonDown && received.wParam == 2001)
+  for (const Received & received : ReceivedMessages()) {
+    if (received.message == SkinMsgAreaLButtonDown && received.wParam == 2001) {
       EXPECT_EQ(MAKELPARAM(8, 6), received.lParam);
+    }
+  }
 
   // Leaving the button: the hover timer notices, the owner hears of it.
   MoveMouse(ScreenPoint(dialog, 138, 80));
@@ -132,6 +134,31 @@ TEST_F(SkinnedDialog, DetachingGivesTheDialogItsOwnLookBack)
   EXPECT_EQ(ERROR, GetWindowRgn(dialog, region));
   DeleteObject(region);
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(dialog));
+}
+
+TEST_F(SkinnedDialog, DetachedWhileAButtonIsHovered)
+{
+  HWND dialog = Skinned();
+  MoveMouse(ScreenPoint(dialog, 208, 14));
+  ASSERT_TRUE(PumpUntil([] { return WasReceived(SkinMsgAreaMouseMove, 2001); }));
+  ASSERT_EQ(1, SkinDetachWindow(dialog));
+  // The hover timer went with the button; its ticks would find it freed.
+  MoveMouse(ScreenPoint(dialog, 138, 80));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_FALSE(WasReceived(SkinMsgCaptionButtonLeave));
+}
+
+TEST_F(SkinnedDialog, LeaveNotificationMayDestroyTheWindow)
+{
+  HWND dialog = Skinned();
+  OnReceived = [](HWND window, UINT message, WPARAM, LPARAM) {
+    if (message == SkinMsgCaptionButtonLeave)
+      DestroyWindow(window);
+  };
+  MoveMouse(ScreenPoint(dialog, 208, 14));
+  MoveMouse(ScreenPoint(dialog, 138, 80));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(dialog); }));
+  EXPECT_EQ(0u, SkinGetWndMan().GetWindowCount());
 }
 
 TEST_F(SkinnedDialog, DestroyedByItsOwnHandlerMidClick)

@@ -72,6 +72,16 @@ TEST_F(ThreadHooks, MenuKeysReachTheMenus)
   PressKey(VK_F10);
   EXPECT_TRUE(PumpUntil([] { return WasReceived(SkinMsgMenuKey, VK_F10); }));
 
+  // Alt alone is offered as key -1.
+  static bool altAlone = false;
+  OnReceived = [](HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == SkinMsgMenuKey && wParam == WPARAM(-1))
+      altAlone = true;
+  };
+  PressKey(VK_MENU);
+  EXPECT_TRUE(PumpUntil([] { return altAlone; }));
+  OnReceived = nullptr;
+
   // While a skinned popup menu is open, keys go to the innermost one.
   HWND inner = Track(CreateTestWindow(WS_POPUP, 60, 10, 40, 40));
   SetForegroundWindow(menu);
@@ -87,11 +97,13 @@ TEST_F(ThreadHooks, MenuKeysReachTheMenus)
 
 TEST_F(ThreadHooks, AfterShutdownTheHooksStandAside)
 {
+  ASSERT_EQ(1, SkinSetDialogDefault(L"Dialog"));
   SkinLibShutdown();
   // A dialog created now is left alone, whatever the default was.
   HWND dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 200, 100));
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(dialog));
   ASSERT_EQ(1, SkinLibStartup(GetModuleHandleW(nullptr)));
+  EXPECT_STREQ("", SkinGetDialogDefault()) << "the stop forgot the default dialog name";
 }
 
 } // namespace

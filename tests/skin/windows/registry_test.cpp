@@ -84,6 +84,30 @@ TEST_F(SkinChange, ObjectOfTheSameKindStandsInForAMissingName)
   EXPECT_EQ(DWORD(LWA_COLORKEY | LWA_ALPHA), flags);
 }
 
+TEST_F(SkinChange, SkinWithoutApplicationObjectGivesNoRegions)
+{
+  HWND dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
+  ASSERT_EQ(1, SkinAttachDialog(dialog, L"Dialog"));
+  std::wstring plain =
+    VariantSkin("noapplication", "awk '/^object Application/{skip=1} !skip{print} skip&&/^end$/{skip=0}'");
+  ASSERT_EQ(1, SkinOpenFile(plain.c_str()));
+  CSkinWnd * object = SkinGetWndMan().FindSkinWnd(dialog);
+  ASSERT_NE(nullptr, object);
+  EXPECT_EQ(0, object->GetRegionFlag());
+  EXPECT_EQ(COLORREF(0xFF00FF), object->GetKeyColor());
+  EXPECT_EQ(nullptr, object->CreateWindowRegion());
+}
+
+TEST(SkinRegistry, KnowsTheKindsOfWindowClasses)
+{
+  CSkinWndMan & registry = SkinGetWndMan();
+  EXPECT_EQ(uint32_t(SkinKindEdit), registry.GetClassKind("Edit"));
+  EXPECT_EQ(uint32_t(SkinKindControlBar), registry.GetClassKind("AfxControlBar70sud"));
+  EXPECT_EQ(uint32_t(SkinKindLinkWnd), registry.GetClassKind("Link Window"));
+  EXPECT_EQ(0u, registry.GetClassKind("#32770"));
+  EXPECT_EQ(0u, registry.GetClassKind(nullptr));
+}
+
 TEST_F(SkinChange, WindowsOfEndedThreadsAreForgotten)
 {
   // A skinned window whose thread ends dies without WM_NCDESTROY.

@@ -1,10 +1,12 @@
 #include "tel/rtp/RTP_JitterBuffer.h"
 
+#include "pbase/runtime/trace_capture.h"
 #include "tel/rtp/media_clock.h"
 #include "tel/rtp/session_double.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -173,4 +175,49 @@ TEST_F(JitterTest, ReaderGetsFalseOnceTheThreadEnded)
   Deliver({ MakeDataFrame(1, 160) });
   clock.Forward(20);
   EXPECT_EQ(160, Next(160));
+}
+
+// A buffer of 20 to 200 ms.
+class AdaptingJitterTest : public JitterTest
+{
+  protected:
+    void SetUp() override { Make(160, 1600); }
+};
+
+TEST_F(AdaptingJitterTest, DelayGrowsWithABacklogAndTheTargetShrinksAfterACalmPeriod)
+{
+  Deliver({ MakeDataFrame(0, 160) });
+  clock.Forward(10);
+  ASSERT_EQ(160, Next(160));
+
+  // A backlog of 800 units behind the newest frame: the delay follows it.
+  std::vector<RTP_DataFrame> backlog;
+  for (WORD i = 1; i <= 6; ++i)
+    backlog.push_back(MakeDataFrame(i, 160 * (i + 1)));
+  Deliver(backlog);
+  TraceCapture trace(3);
+  ASSERT_EQ(320, Next(320));
+  EXPECT_EQ(800u, buffer->GetCurrentJitterTime());
+  EXPECT_EQ(800u, buffer->GetTargetJitterTime());
+  EXPECT_NE(std::string::npos, trace.Text().find("RTP\tJitter buffer size increased to 800 (100ms)"));
+
+  // Then a steady stream for more than five seconds: the largest doubled
+  // jitter seen was 320, so the target drops to 400 (half of 800).
+  DWORD timestamp = 1120;
+  for (WORD i = 7; i < 7 + 260; ++i) {
+    clock.Forward(20);
+    timestamp += 160;
+    Deliver({ MakeDataFrame(i, timestamp) });
+    ASSERT_NE(-1, Next(timestamp - 640)) << i;
+  }
+  EXPECT_EQ(400u, buffer->GetTargetJitterTime());
+  EXPECT_NE(std::string::npos, trace.Text().find("RTP\tJitter buffer target size decreased to 400 (50ms)"));
+  // The delay follows the target down at the next hand-out, no lower than
+  // the spread of the frames buffered then.
+  EXPECT_EQ(800u, buffer->GetCurrentJitterTime());
+  clock.Forward(20);
+  const unsigned spread = 160 * (buffer->GetCurrentDepth() - 1);
+  ASSERT_LT(spread, 800u);
+  ASSERT_NE(-1, Next(timestamp));
+  EXPECT_EQ(std::max(400u, spread), buffer->GetCurrentJitterTime());
 }

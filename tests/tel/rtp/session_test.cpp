@@ -351,3 +351,27 @@ TEST_F(SessionTest, SecondPacketPastTheEndEndsTheWalkQuietly)
   EXPECT_TRUE(session->goodbyes.empty());
   EXPECT_EQ(std::string::npos, trace.Text().find("invalid frame"));
 }
+
+TEST_F(SessionTest, ReportPacketLengthsAddUpToTheDatagram)
+{
+  const char * const names[] = { "a", "root", "root@vm", "someone@some.host.example" };
+  for (const char * name : names) {
+    session->SetCanonicalName(name);
+    RTP_DataFrame frame = MakeDataFrame(0, 8000);
+    ASSERT_TRUE(session->WriteData(frame));
+    NextReport();
+    const std::vector<BYTE> & bytes = session->sentControl.back();
+    size_t offset = 0;
+    int packets = 0;
+    while (offset + 4 <= bytes.size()) {
+      offset += 4 * (ReadBigEndian16(bytes.data() + offset + 2) + 1);
+      ++packets;
+    }
+    EXPECT_EQ(bytes.size(), offset) << name;
+    EXPECT_EQ(2, packets) << name;
+    // Nothing after the end item but the padding to the next word.
+    const size_t sdes = 4 * (ReadBigEndian16(bytes.data() + 2) + 1);
+    const size_t items = 8 + 2 + strlen(name) + 2 + session->GetToolName().GetLength() + 1;
+    EXPECT_EQ((items + 3) / 4 * 4, bytes.size() - sdes) << name;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "pbase/runtime/trace_capture.h"
 #include "tel/rtp/RTP_JitterBuffer.h"
+#include "tel/rtp/free_ports.h"
 #include "tel/rtp/media_clock.h"
 #include "tel/rtp/session_double.h"
 
@@ -13,32 +14,6 @@
 #include <thread>
 
 namespace {
-
-const PIPSocket::Address Loopback(127, 0, 0, 1);
-
-// The first of count free UDP ports on the loopback address, even.
-WORD FreeEvenPorts(int count)
-{
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    PUDPSocket probe;
-    if (!probe.Listen(Loopback, 0, 0))
-      continue;
-    const WORD first = static_cast<WORD>((probe.GetPort() + 2) & 0xFFFE);
-    probe.Close();
-    if (first > 65000)
-      continue;
-    std::vector<std::unique_ptr<PUDPSocket>> held;
-    for (int i = 0; i < count; ++i) {
-      held.emplace_back(new PUDPSocket);
-      if (!held.back()->Listen(Loopback, 0, static_cast<WORD>(first + i)))
-        break;
-    }
-    if (static_cast<int>(held.size()) == count && held.back()->IsOpen())
-      return first;
-  }
-  ADD_FAILURE() << "no free ports";
-  return 0;
-}
 
 std::unique_ptr<RTP_UDP> OpenSession(ServiceClock & clock, bool remoteIsNAT = false)
 {

@@ -25,7 +25,8 @@ inline float Product(const float * a, const float * b, int32_t i)
   return LoadScalar<float>(a + i) * LoadScalar<float>(b + i);
 }
 
-// The sixteen single-precision lane sums, L_(4g+j) in lane j of group g.
+// The sixteen single-precision lane sums, L_(4g+j) in lane j of group g;
+// four named groups, so that they stay in registers.
 class LaneSums
 {
   public:
@@ -33,36 +34,49 @@ class LaneSums
     template <int width>
     void Block(const float * a, const float * b, int32_t i)
     {
-      for (int g = 0; g < width / 4; ++g)
-        groups[g] += LoadUnaligned<F32x4>(a + i + 4 * g) * LoadUnaligned<F32x4>(b + i + 4 * g);
+      g0 += Products(a, b, i);
+      if constexpr (width >= 8)
+        g1 += Products(a, b, i + 4);
+      if constexpr (width >= 12)
+        g2 += Products(a, b, i + 8);
+      if constexpr (width >= 16)
+        g3 += Products(a, b, i + 12);
     }
 
-    void ToFirst(float p) { groups[0][0] += p; }
+    void ToFirst(float p) { g0[0] += p; }
 
     // Elements i, i + 2, ... to L0 and i + 1, i + 3, ... to L1; a single
     // last one to L0.
     void Pairs(const float * a, const float * b, int32_t i, int32_t n)
     {
-      float l0 = groups[0][0];
-      float l1 = groups[0][1];
+      float l0 = g0[0];
+      float l1 = g0[1];
       for (; n - i >= 2; i += 2) {
         l0 += Product(a, b, i);
         l1 += Product(a, b, i + 1);
       }
       if (i < n)
         l0 += Product(a, b, i);
-      groups[0][0] = l0;
-      groups[0][1] = l1;
+      g0[0] = l0;
+      g0[1] = l1;
     }
 
     float Combined() const
     {
-      const F32x4 t = (groups[0] + groups[1]) + (groups[2] + groups[3]);
+      const F32x4 t = (g0 + g1) + (g2 + g3);
       return (t[1] + t[3]) + (t[0] + t[2]);
     }
 
   private:
-    F32x4 groups[4] = {};
+    static F32x4 Products(const float * a, const float * b, int32_t i)
+    {
+      return LoadUnaligned<F32x4>(a + i) * LoadUnaligned<F32x4>(b + i);
+    }
+
+    F32x4 g0 = {};
+    F32x4 g1 = {};
+    F32x4 g2 = {};
+    F32x4 g3 = {};
 };
 
 // Up to 15 elements: even and odd sums, an odd last element to the odd one.

@@ -27,14 +27,15 @@ int16_t WordExtremum(const int16_t * src, int32_t n)
       r = pick(r, LoadScalar<int16_t>(src + i));
     return r;
   }
-  I16x8 lanes[4];
-  for (I16x8 & l : lanes)
-    l = LoadUnaligned<I16x8>(src);
+  I16x8 l0 = LoadUnaligned<I16x8>(src), l1 = l0, l2 = l0, l3 = l0;
   int32_t i = 8;
-  for (; n - i >= 32; i += 32)
-    for (int k = 0; k < 4; ++k)
-      lanes[k] = pick(lanes[k], LoadUnaligned<I16x8>(src + i + 8 * k));
-  I16x8 r = pick(pick(lanes[0], lanes[1]), pick(lanes[2], lanes[3]));
+  for (; n - i >= 32; i += 32) {
+    l0 = pick(l0, LoadUnaligned<I16x8>(src + i));
+    l1 = pick(l1, LoadUnaligned<I16x8>(src + i + 8));
+    l2 = pick(l2, LoadUnaligned<I16x8>(src + i + 16));
+    l3 = pick(l3, LoadUnaligned<I16x8>(src + i + 24));
+  }
+  I16x8 r = pick(pick(l0, l1), pick(l2, l3));
   for (; n - i >= 8; i += 8)
     r = pick(r, LoadUnaligned<I16x8>(src + i));
   if (i < n)
@@ -80,13 +81,14 @@ float FloatExtremum(const float * src, int32_t n)
       i += 4;
     }
     if (n - i >= 16) {
-      F32x4 a[4] = { lanes, lanes, lanes, lanes };
-      for (; n - i >= 16; i += 16)
-        for (int m = 0; m < 4; ++m)
-          a[m] = Rule<maximum>(a[m], Load<F32x4>(src + i + 4 * m));
-      a[0] = Rule<maximum>(a[0], a[2]);
-      a[1] = Rule<maximum>(a[1], a[3]);
-      lanes = Rule<maximum>(a[0], a[1]);
+      F32x4 a0 = lanes, a1 = lanes, a2 = lanes, a3 = lanes;
+      for (; n - i >= 16; i += 16) {
+        a0 = Rule<maximum>(a0, Load<F32x4>(src + i));
+        a1 = Rule<maximum>(a1, Load<F32x4>(src + i + 4));
+        a2 = Rule<maximum>(a2, Load<F32x4>(src + i + 8));
+        a3 = Rule<maximum>(a3, Load<F32x4>(src + i + 12));
+      }
+      lanes = Rule<maximum>(Rule<maximum>(a0, a2), Rule<maximum>(a1, a3));
     }
     for (; n - i >= 4; i += 4)
       lanes = Rule<maximum>(lanes, Load<F32x4>(src + i));
@@ -103,13 +105,14 @@ double DoubleExtremum(const double * src, int32_t n)
   F64x2 lanes = F64x2{} + LoadScalar<double>(src);
   int32_t i = AddressOf(src) % 16 == 8 ? 1 : 0;
   if (n - i >= 8) {
-    F64x2 a[4] = { lanes, lanes, lanes, lanes };
-    for (; n - i >= 8; i += 8)
-      for (int m = 0; m < 4; ++m)
-        a[m] = Rule<maximum>(a[m], LoadUnaligned<F64x2>(src + i + 2 * m));
-    a[0] = Rule<maximum>(a[0], a[1]);
-    a[2] = Rule<maximum>(a[2], a[3]);
-    lanes = Rule<maximum>(a[0], a[2]);
+    F64x2 a0 = lanes, a1 = lanes, a2 = lanes, a3 = lanes;
+    for (; n - i >= 8; i += 8) {
+      a0 = Rule<maximum>(a0, LoadUnaligned<F64x2>(src + i));
+      a1 = Rule<maximum>(a1, LoadUnaligned<F64x2>(src + i + 2));
+      a2 = Rule<maximum>(a2, LoadUnaligned<F64x2>(src + i + 4));
+      a3 = Rule<maximum>(a3, LoadUnaligned<F64x2>(src + i + 6));
+    }
+    lanes = Rule<maximum>(Rule<maximum>(a0, a1), Rule<maximum>(a2, a3));
   }
   for (; n - i >= 2; i += 2)
     lanes = Rule<maximum>(lanes, LoadUnaligned<F64x2>(src + i));

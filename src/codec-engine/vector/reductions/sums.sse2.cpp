@@ -8,55 +8,61 @@ namespace {
 
 double SumDoubles(const double * src, int32_t len)
 {
-  F64x2 a[4] = {};
+  F64x2 a0 = {}, a1 = {}, a2 = {}, a3 = {};
   int32_t i = 0;
   if (reinterpret_cast<uintptr_t>(src) & 8) {
-    a[0][0] = LoadScalar<double>(src);
+    a0[0] = LoadScalar<double>(src);
     i = 1;
   }
   if (len - i >= 8) {
-    for (; len - i >= 8; i += 8)
-      for (int k = 0; k < 4; ++k)
-        a[k] += LoadUnaligned<F64x2>(src + i + 2 * k);
-    a[0] = (a[0] + a[1]) + (a[2] + a[3]);
+    for (; len - i >= 8; i += 8) {
+      a0 += LoadUnaligned<F64x2>(src + i);
+      a1 += LoadUnaligned<F64x2>(src + i + 2);
+      a2 += LoadUnaligned<F64x2>(src + i + 4);
+      a3 += LoadUnaligned<F64x2>(src + i + 6);
+    }
+    a0 = (a0 + a1) + (a2 + a3);
   }
   if (len - i >= 4) {
-    a[0] += LoadUnaligned<F64x2>(src + i);
-    a[0] += LoadUnaligned<F64x2>(src + i + 2);
+    a0 += LoadUnaligned<F64x2>(src + i);
+    a0 += LoadUnaligned<F64x2>(src + i + 2);
     i += 4;
   }
   if (len - i >= 2) {
-    a[0] += LoadUnaligned<F64x2>(src + i);
+    a0 += LoadUnaligned<F64x2>(src + i);
     i += 2;
   }
   if (len - i >= 1)
-    a[0][0] += LoadScalar<double>(src + i);
-  return a[0][1] + a[0][0];
+    a0[0] += LoadScalar<double>(src + i);
+  return a0[1] + a0[0];
 }
 
 template <bool aligned>
 void SumBlock(const float * p, int32_t count, float * sums)
 {
-  F32x4 v[4] = {};
+  F32x4 v0 = {}, v1 = {}, v2 = {}, v3 = {};
   auto load = [](const float * q) { return aligned ? Load<F32x4>(q) : LoadUnaligned<F32x4>(q); };
   if (count >= 16) {
-    for (; count >= 16; count -= 16, p += 16)
-      for (int k = 0; k < 4; ++k)
-        v[k] += load(p + 4 * k);
-    v[0] = (v[0] + v[2]) + (v[1] + v[3]);
+    for (; count >= 16; count -= 16, p += 16) {
+      v0 += load(p);
+      v1 += load(p + 4);
+      v2 += load(p + 8);
+      v3 += load(p + 12);
+    }
+    v0 = (v0 + v2) + (v1 + v3);
   }
   for (; count >= 4; count -= 4, p += 4)
-    v[0] += load(p);
+    v0 += load(p);
   if (count >= 2) {
-    v[0][0] += LoadScalar<float>(p);
-    v[0][1] += LoadScalar<float>(p + 1);
+    v0[0] += LoadScalar<float>(p);
+    v0[1] += LoadScalar<float>(p + 1);
     count -= 2;
     p += 2;
   }
   if (count >= 1)
-    v[0][0] += LoadScalar<float>(p);
-  sums[0] = v[0][0] + v[0][2];
-  sums[1] = v[0][1] + v[0][3];
+    v0[0] += LoadScalar<float>(p);
+  sums[0] = v0[0] + v0[2];
+  sums[1] = v0[1] + v0[3];
 }
 
 const int32_t chunk = 32768;

@@ -450,22 +450,37 @@ PChannel::ErrorCode PSocket::Select(SelectList & read, const PTimeInterval & tim
 
 int PSocket::Select(PSocket & first, PSocket & second, const PTimeInterval & timeout)
 {
-  SelectList read;
-  read.Append(&first);
-  read.Append(&second);
+  // The same answers as the list form, without lists: a media read loop
+  // waits here for every packet, and the lists' locks cost system calls.
+  if (!first.IsOpen() || !second.IsOpen())
+    return ErrNotOpen;
 
-  const ErrorCode code = Select(read, timeout);
-  if (code != ErrNone)
+  const SOCKET firstHandle = first.GetSocket();
+  const SOCKET secondHandle = second.GetSocket();
+  PSocketFdSet readSet;
+  readSet.Add(firstHandle);
+  readSet.Add(secondHandle);
+
+  PSocketTimeval tv(timeout);
+  const int count = select(0x7fffffff, readSet.GetSet(), nullptr, nullptr, tv.GetTimeval());
+  if (count < 0) {
+    SetLastError(static_cast<DWORD>(WSAGetLastError()));
+    ErrorCode code;
+    int number;
+    ConvertOSErrorStatic(-2, code, number);
     return code;
-
-  switch (read.GetSize()) {
-    case 0:
-      return 0;
-    case 1:
-      return read.GetAt(0, ModeReference).GetObject() == &first ? -1 : -2;
-    default:
-      return -3;
   }
+  if (count == 0)
+    return 0;
+
+  if (first.GetHandle() < 0 || second.GetHandle() < 0)
+    return ErrInterrupted;
+
+  const bool firstReady = readSet.Contains(firstHandle);
+  const bool secondReady = readSet.Contains(secondHandle);
+  if (firstReady && secondReady)
+    return -3;
+  return firstReady ? -1 : -2;
 }
 
 
