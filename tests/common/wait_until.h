@@ -5,11 +5,12 @@
 #include <functional>
 #include <thread>
 
-// True once the condition holds; false when it still does not after ten
-// seconds.
-inline bool WaitUntil(const std::function<bool()> & done)
+// True once the condition holds; false when it still does not after the
+// limit.
+inline bool WaitUntil(const std::function<bool()> & done,
+                      std::chrono::steady_clock::duration limit = std::chrono::seconds(10))
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end)
       return false;
