@@ -343,7 +343,7 @@ LRESULT CSkinResizeShapeWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case WM_NCLBUTTONDOWN:
     case WM_INITMENU:
     case WM_INITMENUPOPUP: {
-      LRESULT result = CallWithStyle(GetWindowLongW(window, GWL_STYLE) & ~WS_SYSMENU, message, wParam, lParam);
+      LRESULT result = CallWithStyle(NoSystemMenuStyle(), message, wParam, lParam);
       if (message == WM_INITMENU || message == WM_INITMENUPOPUP)
         RedrawCaptionArea();
       return result;
@@ -369,7 +369,7 @@ LRESULT CSkinResizeShapeWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       }
       return CSkinShapeWndBase::WindowProc(message, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
-      CallWithStyle(LONG(WS_POPUP | (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE)), message, wParam, lParam);
+      CallWithStyle(PopupStyle(), message, wParam, lParam);
       RedrawCaptionArea();
       return 0;
     default:

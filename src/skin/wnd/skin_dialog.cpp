@@ -24,17 +24,6 @@ bool CSkinDialog::IsFramed() const
   return (style & WS_DLGFRAME) || (style & DS_MODALFRAME);
 }
 
-LONG CSkinDialog::NoSystemMenuStyle() const
-{
-  return GetWindowLongW(window, GWL_STYLE) & ~WS_SYSMENU;
-}
-
-LONG CSkinDialog::PopupStyle() const
-{
-  // The visible bit stays: flipping it would hide and show the window.
-  return LONG(WS_POPUP | (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE));
-}
-
 WNDPROC CSkinDialog::Attach(HWND handle)
 {
   // The client the dialog had with its own frame: subclassing may already
@@ -184,16 +173,9 @@ LRESULT CSkinDialog::UnframedProc(UINT message, WPARAM wParam, LPARAM lParam)
       return CallWithStyle(PopupStyle(), message, wParam, lParam);
     case SkinMsgChildBackground:
       return OnChildBackground(wParam, lParam);
-    case SkinMsgDialogRelayout: {
-      RECT size = GetWindowSize();
-      LayoutFrame(size.right, size.bottom);
-      if (HasSizeChanged()) {
-        BuildClientBuffer();
-        ::GetWindowRect(window, &lastWindowRect);
-        SetRegion(CreateWindowRegion(), true);
-      }
+    case SkinMsgDialogRelayout:
+      Relayout(GetWindowSize());
       return 0;
-    }
     default:
       return CallSaved(message, wParam, lParam);
   }
@@ -249,11 +231,7 @@ void CSkinDialog::OnNcPaint(HRGN update)
 {
   bool active = IsActive();
   RECT size = GetWindowSize();
-  LayoutFrame(size.right, size.bottom);
-  if (HasSizeChanged()) {
-    BuildClientBuffer();
-    ::GetWindowRect(window, &lastWindowRect);
-    SetRegion(CreateWindowRegion(), true);
+  if (Relayout(size)) {
     SendMessageW(window, WM_NCPAINT, 1, 0);
     UpdateWindow(window);
     return;
@@ -283,6 +261,17 @@ void CSkinDialog::OnNcPaint(HRGN update)
     }
   }
   ReleaseDC(dc);
+}
+
+bool CSkinDialog::Relayout(const RECT & size)
+{
+  LayoutFrame(size.right, size.bottom);
+  if (!HasSizeChanged())
+    return false;
+  BuildClientBuffer();
+  ::GetWindowRect(window, &lastWindowRect);
+  SetRegion(CreateWindowRegion(), true);
+  return true;
 }
 
 void CSkinDialog::BuildClientBuffer()

@@ -34,9 +34,9 @@ class CSkinDialog : public CSkinWnd
     int OnEraseBackground(HDC dc);
     void BuildClientBuffer();
     LRESULT OnChildBackground(WPARAM wParam, LPARAM lParam);
-    // The style without WS_SYSMENU, and WS_POPUP alone.
-    LONG NoSystemMenuStyle() const;
-    LONG PopupStyle() const;
+    // Lays the frame out for the window size; on a size change also rebuilds
+    // the client buffer and the window region. True when the size changed.
+    bool Relayout(const RECT & size);
 
     int32_t refreshBuffer;
     LONG savedStyle;

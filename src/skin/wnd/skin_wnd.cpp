@@ -223,6 +223,17 @@ LRESULT CSkinWnd::CallWithStyle(LONG style, UINT message, WPARAM wParam, LPARAM 
   return result;
 }
 
+LONG CSkinWnd::NoSystemMenuStyle() const
+{
+  return GetWindowLongW(window, GWL_STYLE) & ~WS_SYSMENU;
+}
+
+LONG CSkinWnd::PopupStyle() const
+{
+  // The visible bit stays: flipping it would hide and show the window.
+  return LONG(WS_POPUP | (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE));
+}
+
 LRESULT CSkinWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   if (savedProc == nullptr)

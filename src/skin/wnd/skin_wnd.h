@@ -135,6 +135,9 @@ class CSkinWnd : public CSkinObject
   protected:
     // Passes a message to the saved procedure while the style is replaced.
     LRESULT CallWithStyle(LONG style, UINT message, WPARAM wParam, LPARAM lParam);
+    // The style without WS_SYSMENU, and WS_POPUP alone.
+    LONG NoSystemMenuStyle() const;
+    LONG PopupStyle() const;
     LRESULT CallSaved(UINT message, WPARAM wParam, LPARAM lParam);
     // Copies the frame's top band, edges and bottom row from a buffer.
     void CopyFrameFromBuffer(HDC target, HDC buffer);

@@ -371,6 +371,22 @@ bool RTP_UDP::SendDatagram(PUDPSocket & socket, bool isData, const void * data, 
   return true;  // given up: the datagram is dropped, the media goes on
 }
 
+bool RTP_UDP::SendJudged(SendReceiveStatus verdict, PSafePtr<PUDPSocket> socket, bool isData, const void * data,
+                         PINDEX length, WORD port)
+{
+  switch (verdict) {
+    case e_IgnorePacket:
+      return true;
+    case e_AbortTransport:
+      return false;
+    default:
+      break;
+  }
+  if (socket == nullptr)
+    return false;
+  return SendDatagram(*socket, isData, data, length, port);
+}
+
 bool RTP_UDP::WriteData(RTP_DataFrame & frame)
 {
   if (m_shutdownWrite) {
@@ -382,20 +398,9 @@ bool RTP_UDP::WriteData(RTP_DataFrame & frame)
   if (!m_remoteAddress.IsValid() || m_remoteDataPort == 0)
     return true;
 
-  switch (OnSendData(frame)) {
-    case e_IgnorePacket:
-      return true;
-    case e_AbortTransport:
-      return false;
-    default:
-      break;
-  }
-
-  PSafePtr<PUDPSocket> socket = m_dataSocket;
-  if (socket == nullptr)
-    return false;
-  return SendDatagram(*socket, true, static_cast<const BYTE *>(frame),
-                      frame.GetHeaderSize() + frame.GetPayloadSize(), m_remoteDataPort);
+  const SendReceiveStatus verdict = OnSendData(frame);
+  return SendJudged(verdict, m_dataSocket, true, static_cast<const BYTE *>(frame),
+                    frame.GetHeaderSize() + frame.GetPayloadSize(), m_remoteDataPort);
 }
 
 bool RTP_UDP::WriteControl(RTP_ControlFrame & frame)
@@ -404,19 +409,8 @@ bool RTP_UDP::WriteControl(RTP_ControlFrame & frame)
     return true;
 
   PINDEX length = frame.GetCompoundSize();
-  switch (OnSendControl(frame, length)) {
-    case e_IgnorePacket:
-      return true;
-    case e_AbortTransport:
-      return false;
-    default:
-      break;
-  }
-
-  PSafePtr<PUDPSocket> socket = m_controlSocket;
-  if (socket == nullptr)
-    return false;
-  return SendDatagram(*socket, false, static_cast<const BYTE *>(frame), length, m_remoteControlPort);
+  const SendReceiveStatus verdict = OnSendControl(frame, length);
+  return SendJudged(verdict, m_controlSocket, false, static_cast<const BYTE *>(frame), length, m_remoteControlPort);
 }
 
 void RTP_UDP::Close(bool reading)

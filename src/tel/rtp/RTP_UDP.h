@@ -57,6 +57,10 @@ class RTP_UDP : public RTP_Session
     SendReceiveStatus ReadDataPDU(RTP_DataFrame & frame);
     SendReceiveStatus ReadControlPDU();
     bool SendDatagram(PUDPSocket & socket, bool isData, const void * data, PINDEX length, WORD port);
+    // Sends a frame as its send hook judged it: an ignored frame counts as
+    // sent; an aborted one, or one whose socket has gone, fails the write.
+    bool SendJudged(SendReceiveStatus verdict, PSafePtr<PUDPSocket> socket, bool isData, const void * data,
+                    PINDEX length, WORD port);
     // Plain sockets bound from the base port up; false when none could be.
     bool BindPlainSockets(WORD portMax, RTP_QOS * qos);
     bool OpenThroughNat(PNatMethod & natMethod);

@@ -8,6 +8,7 @@
 #include "tel/filters/signaldetect.h"
 #include "tel/filters/silencedetect.h"
 
+#include "common/wait_until.h"
 #include "pbase/audio/aec_engine_double.h"
 #include "tel/StandardFormats.h"
 #include "tel/streams/MediaPatch.h"
@@ -16,9 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -30,17 +28,6 @@ std::atomic<PInt64> patchClock(0);
 PTimeInterval PatchTick()
 {
   return PTimeInterval(patchClock += 10);
-}
-
-bool WaitUntil(const std::function<bool()> & done)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 class SignalCounter : public TelAudioSignalListener

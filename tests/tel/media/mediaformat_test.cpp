@@ -1,5 +1,6 @@
 #include "tel/MediaFormat.h"
 
+#include "common/wait_until.h"
 #include "tel/StandardFormats.h"
 #include "tel/codec/Transcoder.h"
 #include "tel/media/format_lists.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -637,26 +637,17 @@ TEST(MediaFormatConcurrencyTest, LateRegistrationsMeetListsMergesAndSearches)
     });
   }
 
-  // Waits, within a bound, until the condition holds; false when it never did.
-  auto waitFor = [](const std::function<bool()> & condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::yield();
-    }
-    return true;
-  };
+  const auto bound = std::chrono::seconds(20);
 
-  bool bounded = waitFor([&] { return rounds >= workers; });
+  bool bounded = WaitUntil([&] { return rounds >= workers; }, bound);
   GetTelLinear16Mono16kHz();
   GetTelLinear16Mono32kHz();
   static const TelMediaFormat late1("Test-Late-1", 1, 123, "L1", true, 1000, 10, 80, 8000);
   static const TelMediaFormat late2("Test-Late-2", 1, 123, "L2", true, 1000, 10, 80, 8000);
   const int registeredAt = rounds;
-  bounded = bounded && waitFor([&] { return rounds >= registeredAt + workers; });
+  bounded = bounded && WaitUntil([&] { return rounds >= registeredAt + workers; }, bound);
   stop = true;
-  bounded = bounded && waitFor([&] { return finished == workers; });
+  bounded = bounded && WaitUntil([&] { return finished == workers; }, bound);
   if (!bounded) {
     std::fputs("media format threads did not get on within 20 s\n", stderr);
     std::_Exit(1);  // the stuck threads would keep the program from ending

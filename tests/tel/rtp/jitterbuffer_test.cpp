@@ -1,5 +1,6 @@
 #include "tel/rtp/RTP_JitterBuffer.h"
 
+#include "common/wait_until.h"
 #include "pbase/runtime/trace_capture.h"
 #include "tel/rtp/media_clock.h"
 #include "tel/rtp/session_double.h"
@@ -7,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace {
 
@@ -27,17 +25,6 @@ class JitterTest : public testing::Test
       buffer = session.GetJitterBuffer();
     }
 
-    static bool Eventually(const std::function<bool()> & done)
-    {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-          return false;
-        std::this_thread::yield();
-      }
-      return true;
-    }
-
     // Hands the frames to the buffer's thread and waits until it holds all
     // those not taken (a depth of -2: only until the thread has read them).
     void Deliver(const std::vector<RTP_DataFrame> & frames, int depth = -1)
@@ -50,7 +37,7 @@ class JitterTest : public testing::Test
         return;
       if (depth < 0)
         depth = static_cast<int>(sent - taken);
-      ASSERT_TRUE(Eventually([&] { return buffer->GetCurrentDepth() == depth; }));
+      ASSERT_TRUE(WaitUntil([&] { return buffer->GetCurrentDepth() == depth; }));
     }
 
     // The next frame handed out: its timestamp, or -1 for an empty frame.
@@ -138,7 +125,7 @@ TEST_F(SmallJitterTest, FullBufferSacrificesTheOldestAndDropsAllAfterTwentyOverr
   for (WORD i = 0; i < 5; ++i)
     frames.push_back(MakeDataFrame(i, 160 * (i + 1)));
   Deliver(frames, -2);
-  EXPECT_TRUE(Eventually([&] { return session.GetJitterBufferDiscards() == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return session.GetJitterBufferDiscards() == 3; }));
   EXPECT_EQ(2, buffer->GetCurrentDepth());
 
   // 18 more make 21 overruns in a row: the whole buffer goes.
@@ -146,7 +133,7 @@ TEST_F(SmallJitterTest, FullBufferSacrificesTheOldestAndDropsAllAfterTwentyOverr
   for (WORD i = 5; i < 23; ++i)
     frames.push_back(MakeDataFrame(i, 160 * (i + 1)));
   Deliver(frames, -2);
-  EXPECT_TRUE(Eventually([&] { return session.GetJitterBufferDiscards() == 21; }));
+  EXPECT_TRUE(WaitUntil([&] { return session.GetJitterBufferDiscards() == 21; }));
   EXPECT_EQ(0, buffer->GetCurrentDepth());
 }
 

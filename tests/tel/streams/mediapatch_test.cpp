@@ -1,5 +1,6 @@
 #include "tel/streams/MediaPatch.h"
 
+#include "common/wait_until.h"
 #include "pbase/runtime/trace_capture.h"
 #include "tel/StandardFormats.h"
 #include "tel/streams/stream_doubles.h"
@@ -7,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace {
 
@@ -33,17 +31,6 @@ class FrameFilter : public PObject
     std::atomic<int> frames{0};
     std::atomic<int> lastPayloadType{-1};
 };
-
-bool WaitUntil(const std::function<bool()> & done)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // A patch from a counting source of the format.
 class PatchTest : public testing::Test
