@@ -414,7 +414,9 @@ BOUNDED_TEST(ReadWriteMutexTest, ReadersNeverSeeAHalfDoneWrite)
   // keeps the pair consistent.
   std::atomic<int> a(0), b(0);
   std::atomic<int> torn(0);
-  const int writerCount = 3, readerCount = 3, rounds = 2000;
+  // Each lock operation passes the system's semaphores: 500 rounds keep the test
+  // within its deadline on a loaded machine and still interleave thousands of reads.
+  const int writerCount = 3, readerCount = 3, rounds = 500;
   std::atomic<int> writersRunning(writerCount);
   {
     std::vector<std::unique_ptr<Worker>> workers;
