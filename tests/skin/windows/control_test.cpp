@@ -1,0 +1,284 @@
+#include "skin/windows/window_test.h"
+
+#include "skin/ctrl/skin_control.h"
+#include "skin/data/control_data.h"
+#include "skin/data/skin_data_man.h"
+#include "skin/lib/skin_lib.h"
+#include "skin/lib/skin_wnd_man.h"
+#include "skin/wnd/skin_messages.h"
+#include "skin/wnd/skin_tooltip.h"
+
+#include <map>
+
+namespace {
+
+const DWORD FramedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+const COLORREF Painted = RGB(255, 0, 0);
+const int LabelId = 1001, ProgressId = 1002, PlainId = 1003;
+
+// A control that paints itself in one colour and counts its hover turns.
+class PaintedControl : public CSkinControl
+{
+  public:
+    using CSkinControl::CSkinControl;
+
+    void Paint(HDC dc) override
+    {
+      RECT client = {};
+      GetClientRect(window, &client);
+      HBRUSH brush = CreateSolidBrush(Painted);
+      FillRect(dc, &client, brush);
+      DeleteObject(brush);
+    }
+    void OnHoverStart() override { ++hoverStarts; CSkinControl::OnHoverStart(); }
+    void OnHoverEnd() override { ++hoverEnds; CSkinControl::OnHoverEnd(); }
+
+    int hoverStarts = 0;
+    int hoverEnds = 0;
+};
+
+// What reached a control's own procedure from the engine.
+struct ControlLog
+{
+  WNDPROC own;
+  int setFont;
+  WPARAM lastRedraw;
+};
+std::map<HWND, ControlLog> & Logs()
+{
+  static std::map<HWND, ControlLog> logs;
+  return logs;
+}
+
+LRESULT CALLBACK LoggingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  ControlLog & log = Logs()[window];
+  if (message == WM_SETFONT) {
+    ++log.setFont;
+    log.lastRedraw = LOWORD(lParam);
+  }
+  return CallWindowProcW(log.own, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK RefusingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == SkinMsgPreSkinQuery)
+    return 1;
+  return CallWindowProcW(Logs()[window].own, window, message, wParam, lParam);
+}
+
+HWND Subclass(HWND window, WNDPROC procedure)
+{
+  Logs()[window] = ControlLog{ reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), 0, 0 };
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+  return window;
+}
+
+// The tooltip seam: a plain visible window that records being hidden.
+class FakeTooltip : public SkinTooltipWindow
+{
+  public:
+    explicit FakeTooltip(HWND window) : window(window) {}
+    HWND GetHandle() const override { return window; }
+    CSkinObject * GetOwner() const override { return owner; }
+    void SetOwner(CSkinObject * object) override { owner = object; }
+    void SetSkinData(CSkinData *) override {}
+    void ShowText(const std::wstring & text) override { shown = text; }
+    void Hide() override { ++hidden; }
+
+    HWND window;
+    CSkinObject * owner = nullptr;
+    std::wstring shown;
+    int hidden = 0;
+};
+
+class SkinnedControl : public SkinnedTest
+{
+  protected:
+    void SetUp() override
+    {
+      SkinnedTest::SetUp();
+      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS };
+      InitCommonControlsEx(&classes);
+      Logs().clear();
+      dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
+      ASSERT_EQ(1, SkinAttachDialog(dialog, L"Dialog"));
+      owner = SkinGetWndMan().FindSkinWnd(dialog);
+      ASSERT_NE(nullptr, owner);
+      ownFont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+      PumpPending();
+    }
+    void TearDown() override
+    {
+      SkinSetTooltipWnd(nullptr);
+      SkinnedTest::TearDown();
+      DeleteObject(ownFont);
+    }
+
+    HWND Child(const wchar_t * className, int id, DWORD style = 0)
+    {
+      HWND child = CreateWindowExW(0, className, L"Label", WS_CHILD | WS_VISIBLE | style, 5, 5, 60, 20, dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont), FALSE);
+      return Subclass(child, LoggingProc);
+    }
+
+    // Skins the child as the registry will: registered, given the kind's
+    // default object, attached. Null when it stayed unskinned.
+    PaintedControl * Attach(HWND child, uint32_t kind, CSkinData * fallback = nullptr)
+    {
+      auto * control = new PaintedControl(owner, kind);
+      SkinGetWndMan().AddWindow(control, child);
+      control->SetSkinData(fallback != nullptr ? fallback : Skin()->FindObject("Static"));
+      if (control->Attach(child) == nullptr) {
+        SkinGetWndMan().RemoveWindow(child, false);
+        return nullptr;
+      }
+      PumpPending();
+      return control;
+    }
+
+    static CSkinDataMan * Skin() { return SkinGetWndMan().GetSkinDataMan(); }
+    static HFONT FontOf(HWND window) { return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)); }
+
+    HWND dialog = nullptr;
+    CSkinWnd * owner = nullptr;
+    HFONT ownFont = nullptr;
+};
+
+TEST_F(SkinnedControl, TakesPlaceAndFontFromItsObjectInTheOwnerAndGivesTheFontBack)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  PaintedControl * control = Attach(label, SkinKindStatic);
+  ASSERT_NE(nullptr, control);
+  EXPECT_STREQ("DialogLabel", control->GetSkinName());
+
+  RECT rect = {};
+  GetWindowRect(label, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
+  EXPECT_EQ(20, rect.left);
+  EXPECT_EQ(40, rect.top);
+  EXPECT_EQ(100, rect.right - rect.left);
+  EXPECT_EQ(20, rect.bottom - rect.top);
+
+  // The save request came first, so the control's own font is kept.
+  const ControlLog & log = Logs()[label];
+  EXPECT_EQ(1, log.setFont);
+  EXPECT_EQ(0u, log.lastRedraw) << "a placed control is repainted by the move";
+  EXPECT_EQ(ownFont, control->GetSavedFont());
+  EXPECT_EQ(static_cast<CControlSkinData *>(control->GetSkinData())->GetFont(), FontOf(label));
+
+  // Painted through the control's own drawing, not the static's.
+  EXPECT_EQ(Painted, ScreenPixel(ScreenPoint(label, 50, 10)));
+
+  // Re-skinning lends the font again and keeps the control's own saved.
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(2, Logs()[label].setFont);
+  EXPECT_EQ(ownFont, control->GetSavedFont());
+
+  SkinGetWndMan().RemoveWindow(label, false);
+  EXPECT_EQ(ownFont, FontOf(label));
+  EXPECT_EQ(1u, Logs()[label].lastRedraw) << "given back with a redraw";
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&LoggingProc), GetWindowLongPtrW(label, GWLP_WNDPROC));
+}
+
+TEST_F(SkinnedControl, ObjectWithoutFontFlagGivesTheOwnFontBackWithoutRedraw)
+{
+  CStaticSkinData lending;
+  lending.fontFlag = 1;
+  lending.CreateResources();
+  HWND plain = Child(L"STATIC", PlainId);
+  PaintedControl * control = Attach(plain, SkinKindStatic, &lending);
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(&lending, control->GetSkinData()) << "no object of its own in the owner: the default stays";
+  EXPECT_EQ(lending.GetFont(), FontOf(plain));
+  EXPECT_EQ(1u, Logs()[plain].lastRedraw);
+
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(ownFont, FontOf(plain));
+  EXPECT_EQ(0u, Logs()[plain].lastRedraw);
+  EXPECT_EQ(nullptr, control->GetSavedFont());
+  SkinGetWndMan().RemoveWindow(plain, false);
+}
+
+TEST_F(SkinnedControl, ControlsWithoutTextNeverGetAFont)
+{
+  HWND progress = Child(PROGRESS_CLASSW, ProgressId);
+  PaintedControl * control = Attach(progress, SkinKindProgressBar);
+  ASSERT_NE(nullptr, control);
+  EXPECT_STREQ("DialogProgress", control->GetSkinName()) << "its object has the font flag";
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(nullptr, control->GetSavedFont());
+  SkinGetWndMan().RemoveWindow(progress, false);
+  EXPECT_EQ(0, Logs()[progress].setFont);
+}
+
+TEST_F(SkinnedControl, ParentCanRefuseTheSkin)
+{
+  Subclass(dialog, RefusingParentProc);
+  HWND label = Child(L"STATIC", LabelId);
+  EXPECT_EQ(nullptr, Attach(label, SkinKindStatic));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&LoggingProc), GetWindowLongPtrW(label, GWLP_WNDPROC));
+  EXPECT_EQ(ownFont, FontOf(label));
+  EXPECT_EQ(0, Logs()[label].setFont);
+  SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Logs()[dialog].own));
+}
+
+TEST_F(SkinnedControl, DestroyedControlLeavesTheRegistryAndItsOwner)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  ASSERT_NE(nullptr, Attach(label, SkinKindStatic));
+  DestroyWindow(label);
+  EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(label));
+  EXPECT_NE(nullptr, SkinGetWndMan().FindSkinWnd(dialog));
+}
+
+TEST_F(SkinnedControl, PaintsOnlyInsideItsWindowRegion)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  ASSERT_NE(nullptr, Attach(label, SkinKindStatic));
+  SetWindowRgn(label, CreateRectRgn(0, 0, 50, 20), TRUE);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpPending();
+  EXPECT_EQ(Painted, ScreenPixel(ScreenPoint(label, 10, 10)));
+  EXPECT_NE(Painted, ScreenPixel(ScreenPoint(label, 80, 10)));
+}
+
+TEST_F(SkinnedControl, HoverFollowsTheMouseAndTheTooltipSurvivesAMoveOntoIt)
+{
+  HWND tipWindow = Track(CreateTestWindow(WS_POPUP | WS_VISIBLE, 500, 500, 60, 30));
+  FakeTooltip tooltip(tipWindow);
+  SkinSetTooltipWnd(&tooltip);
+  HWND label = Child(L"STATIC", LabelId, SS_NOTIFY);
+  PaintedControl * control = Attach(label, SkinKindStatic);
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"Calls");
+  SetForegroundWindow(dialog);
+
+  MoveMouse(ScreenPoint(label, 30, 10));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  MoveMouse(ScreenPoint(label, 40, 12));
+  PumpPending();
+  EXPECT_EQ(1, control->hoverStarts) << "one start per visit";
+  EXPECT_EQ(L"Calls", tooltip.shown);
+  EXPECT_EQ(control, tooltip.owner);
+
+  // Onto the visible tooltip: the hover ends, the tooltip stays.
+  MoveMouse(POINT{ 520, 510 });
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(1, control->hoverEnds);
+  EXPECT_EQ(0, tooltip.hidden);
+
+  // Anywhere else: hidden.
+  MoveMouse(ScreenPoint(label, 30, 10));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  MoveMouse(POINT{ 5, 700 });
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(2, control->hoverEnds);
+  EXPECT_EQ(1, tooltip.hidden);
+}
+
+} // namespace
