@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "skin/ctrl/skin_button.h"
 #include "skin/ctrl/skin_control.h"
 #include "skin/data/control_data.h"
 #include "skin/data/skin_data_man.h"
@@ -127,7 +128,12 @@ class SkinnedControl : public SkinnedTest
     // default object, attached. Null when it stayed unskinned.
     PaintedControl * Attach(HWND child, uint32_t kind, CSkinData * fallback = nullptr)
     {
-      auto * control = new PaintedControl(owner, kind);
+      return Adopt(new PaintedControl(owner, kind), child, fallback);
+    }
+
+    template <class Control>
+    Control * Adopt(Control * control, HWND child, CSkinData * fallback)
+    {
       SkinGetWndMan().AddWindow(control, child);
       control->SetSkinData(fallback != nullptr ? fallback : Skin()->FindObject("Static"));
       if (control->Attach(child) == nullptr) {
@@ -279,6 +285,122 @@ TEST_F(SkinnedControl, HoverFollowsTheMouseAndTheTooltipSurvivesAMoveOntoIt)
   ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
   EXPECT_EQ(2, control->hoverEnds);
   EXPECT_EQ(1, tooltip.hidden);
+}
+
+const COLORREF FaceNormal = RGB(0, 0, 255), FaceHover = RGB(255, 255, 0), FacePressed = RGB(0, 255, 255),
+               FaceDisabled = RGB(128, 128, 128), FaceDefault = RGB(0, 150, 0), FaceFocused = RGB(0, 0, 200);
+const int ButtonId = 1004;
+
+class SkinnedButton : public SkinnedControl
+{
+  protected:
+    // A push button with no text, so that its face shows everywhere.
+    HWND Button(DWORD style = BS_PUSHBUTTON)
+    {
+      HWND button = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | style, 40, 40, 60, 24, dialog,
+                                    reinterpret_cast<HMENU>(INT_PTR(ButtonId)), GetModuleHandleW(nullptr), nullptr);
+      control = Adopt(new CSkinButton(owner), button, Skin()->FindObjectByKind(SkinKindButton));
+      return button;
+    }
+    COLORREF Face(HWND button)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(button, 4, 4));
+    }
+    static void Mouse(DWORD flags)
+    {
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = flags;
+      SendInput(1, &input, sizeof input);
+    }
+    static int Clicks() { return CountReceived(WM_COMMAND, MAKEWPARAM(ButtonId, BN_CLICKED)); }
+
+    CSkinButton * control = nullptr;
+};
+
+TEST_F(SkinnedButton, DrawsEveryStateFromTheSkinAndClicksOnlyInside)
+{
+  HWND button = Button();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  SetFocus(dialog);
+  EXPECT_EQ(FaceNormal, Face(button));
+
+  MoveMouse(ScreenPoint(button, 30, 12));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  EXPECT_EQ(FaceHover, Face(button));
+
+  Mouse(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([&] { return control->IsPressed(); }));
+  EXPECT_EQ(FacePressed, Face(button));
+  // Dragged off while held: drawn raised, and no click on release there.
+  MoveMouse(ScreenPoint(button, 30, 80));
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsPressed(); }));
+  Mouse(MOUSEEVENTF_LEFTUP);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(0, Clicks());
+
+  MoveMouse(ScreenPoint(button, 30, 12));
+  Mouse(MOUSEEVENTF_LEFTDOWN);
+  Mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_EQ(button, GetFocus());
+  EXPECT_EQ(FaceHover, Face(button)) << "the hover face before the focused one";
+  MoveMouse(ScreenPoint(button, 30, 80));
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(FaceFocused, Face(button));
+
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(FaceDisabled, Face(button));
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+TEST_F(SkinnedButton, SpaceBarClicksAndDefaultButtonsShowTheirFace)
+{
+  HWND button = Button(BS_DEFPUSHBUTTON);
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(FaceDefault, Face(button));
+  // A change of the default style is seen at once.
+  LONG style = GetWindowLongW(button, GWL_STYLE);
+  SetWindowLongW(button, GWL_STYLE, (style & ~BS_DEFPUSHBUTTON) | BS_PUSHBUTTON);
+  InvalidateRect(button, nullptr, FALSE);
+  EXPECT_EQ(FaceNormal, Face(button));
+  SetWindowLongW(button, GWL_STYLE, style);
+  InvalidateRect(button, nullptr, FALSE);
+  EXPECT_EQ(FaceDefault, Face(button));
+
+  SetForegroundWindow(dialog);
+  SetFocus(button);
+  EXPECT_EQ(FaceFocused, Face(button));
+
+  PressKey(VK_SPACE, false);
+  ASSERT_TRUE(PumpUntil([&] { return control->IsPressed(); }));
+  EXPECT_EQ(FacePressed, Face(button));
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_FALSE(control->IsPressed());
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+TEST_F(SkinnedButton, NewTextDoesNotLeaveTheSystemDrawingOnScreen)
+{
+  HWND button = Button();
+  ASSERT_NE(nullptr, control);
+  SetWindowTextW(button, L"Call");
+  PumpPending();
+  EXPECT_EQ(FaceNormal, Face(button));
+  wchar_t text[8] = {};
+  GetWindowTextW(button, text, 8);
+  EXPECT_STREQ(L"Call", text);
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
+{
+  HWND button = Button(BS_OWNERDRAW);
+  EXPECT_EQ(nullptr, control);
+  EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(button));
 }
 
 } // namespace
