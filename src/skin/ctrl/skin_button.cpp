@@ -10,6 +10,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,12 @@ const SkinStateRecord & CSkinButtonBase::ChooseStateRecord(const SkinStateRecord
 
 void CSkinButtonBase::Click()
 {
+}
+
+CSkinData * CSkinButtonBase::GetDefaultSkinData()
+{
+  CSkinDataMan * skin = SkinGetWndMan().GetSkinDataMan();
+  return skin != nullptr ? skin->FindObjectByKind(GetKind()) : nullptr;
 }
 
 void CSkinButtonBase::Repaint()
@@ -333,12 +340,6 @@ CButtonSkinData * CSkinButton::GetButtonSkinData() const
   return dynamic_cast<CButtonSkinData *>(skinData);
 }
 
-CSkinData * CSkinButton::GetDefaultSkinData()
-{
-  CSkinDataMan * skin = SkinGetWndMan().GetSkinDataMan();
-  return skin != nullptr ? skin->FindObjectByKind(SkinKindButton) : nullptr;
-}
-
 CSkinData * CSkinButton::SetSkinData(CSkinData * data)
 {
   CSkinData * previous = CSkinButtonBase::SetSkinData(data);
@@ -419,4 +420,200 @@ void CSkinButton::Paint(HDC dc)
   RECT client = {};
   GetClientRect(window, &client);
   DrawPushButton(dc, data, *record, client);
+}
+
+void CSkinButtonBase::LayoutIndicator(const SkinImagePart & indicator, const RECT & area, RECT * indicatorRect,
+                                      RECT * textArea) const
+{
+  LONG style = GetWindowLongW(window, GWL_STYLE);
+  int width = std::max(0L, indicator.source.right - indicator.source.left);
+  int height = std::max(0L, indicator.source.bottom - indicator.source.top);
+  LONG vertical = style & BS_VCENTER;
+  RECT box = area;
+  if (vertical == BS_BOTTOM)
+    box.top = area.bottom - height;
+  else if (vertical == BS_TOP)
+    box.top = area.top;
+  else
+    box.top = area.top + (area.bottom - area.top - height) / 2;
+  box.bottom = box.top + height;
+  *textArea = area;
+  if (style & BS_LEFTTEXT) {
+    box.right = area.right;
+    box.left = area.right - width;
+    textArea->right = box.left;
+  }
+  else {
+    box.left = area.left;
+    box.right = area.left + width;
+    textArea->left = box.right + 2;
+  }
+  *indicatorRect = box;
+}
+
+void CSkinButtonBase::DrawIndicatorButton(HDC dc, const SkinImageFrame & frame, const SkinImagePart & indicator,
+                                          const SkinTextStyle & style, const RECT & rect, bool transparent)
+{
+  CSkinDataMan * skin = skinData != nullptr ? skinData->GetOwner() : nullptr;
+  bool mirror = SkinIsRtlWindow(window) != 0;
+  if (transparent) {
+    SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(window));
+    SkinDrawImageFrameKeyed(skin, dc, rect, frame, keyColor, mirror);
+  }
+  else {
+    SkinDrawImageFrame(skin, dc, rect, frame, GetSysColor(COLOR_BTNFACE), true, mirror);
+  }
+  RECT area = { rect.left + frame.margins.left, rect.top + frame.margins.top, rect.right - frame.margins.right,
+                rect.bottom - frame.margins.bottom };
+  HGDIOBJ oldFont = SelectObject(dc, GetFont());
+  RECT box = {}, textArea = {};
+  LayoutIndicator(indicator, area, &box, &textArea);
+  SkinDrawImagePartKeyed(skin, dc, box, indicator, keyColor, mirror);
+  wchar_t text[200];
+  int length = GetWindowTextW(window, text, 200);
+  text[199] = L'\0';
+  COLORREF oldColor = SetTextColor(dc, RGB(style.red, style.green, style.blue));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  SIZE size = MeasureText(dc, text, length, textArea);
+  RECT placed = AlignContent(textArea, size.cx, size.cy, GetWindowLongW(window, GWL_STYLE));
+  SkinDrawTextWithStyle(dc, style, placed, text, length, GetTextFormat());
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColor);
+  SelectObject(dc, oldFont);
+}
+
+void CSkinButtonBase::PaintPushLike(HDC dc, const RECT & rect)
+{
+  CButtonSkinData * data = GetPushSkinData();
+  if (data == nullptr)
+    return;
+  const SkinStateRecord * states = data->states;
+  const SkinStateRecord & normal = states[CButtonSkinData::Normal];
+  auto state = LRESULT(SendMessageW(window, BM_GETSTATE, 0, 0));
+  const SkinStateRecord * record = &normal;
+  if (IsWindowEnabled(window)) {
+    if ((state & BST_PUSHED) || IsPressed() || (state & BST_CHECKED))
+      record = &ChooseStateRecord(states[CButtonSkinData::Pressed], normal, normal);
+    else if (IsHovered() && !SkinImagePartIsEmpty(states[CButtonSkinData::Hover].face))
+      record = &states[CButtonSkinData::Hover];
+  }
+  else if (state & BST_CHECKED) {
+    record = &ChooseStateRecord(states[CButtonSkinData::Default], normal, normal);
+  }
+  else {
+    record = &ChooseStateRecord(states[CButtonSkinData::Disabled], normal, normal);
+  }
+  DrawPushButton(dc, data, *record, rect);
+}
+
+namespace {
+
+// Which check-look records a state draws: frame and indicator with their
+// fallbacks (-1: none), and the text style.
+struct CheckLook
+{
+  int frame[3];
+  int indicator[3];
+  int style;
+};
+
+const CheckLook DisabledCheckedBox = { { 4, 2, 0 }, { 4, 2, 1 }, 4 };
+const CheckLook DisabledCheckedRadio = { { 4, 1, 0 }, { 4, 1, -1 }, 4 };
+const CheckLook DisabledUnchecked = { { 3, 2, 0 }, { 3, 2, 0 }, 3 };
+const CheckLook Pushed = { { 1, 0, -1 }, { 1, 1, -1 }, 1 };
+const CheckLook HotChecked = { { 6, 1, 0 }, { 6, 1, -1 }, 6 };
+const CheckLook HotUnchecked = { { 5, 0, -1 }, { 5, 0, -1 }, 5 };
+const CheckLook Checked = { { 1, 0, -1 }, { 1, 1, -1 }, 1 };
+const CheckLook Plain = { { 0, 0, -1 }, { 0, 0, -1 }, 0 };
+
+} // namespace
+
+void CSkinButtonBase::PaintCheckLook(HDC dc, bool radio)
+{
+  RECT client = {};
+  GetClientRect(window, &client);
+  if (GetWindowLongW(window, GWL_STYLE) & BS_PUSHLIKE) {
+    PaintPushLike(dc, client);
+    return;
+  }
+  auto * data = dynamic_cast<CCheckBoxSkinData *>(skinData);
+  if (data == nullptr)
+    return;
+  auto state = LRESULT(SendMessageW(window, BM_GETSTATE, 0, 0));
+  bool checked = (state & BST_CHECKED) != 0;
+  bool focused = GetFocus() == window;
+  bool shownChecked = checked || (!radio && IsPressed());
+  const CheckLook * look = &Plain;
+  if (!IsWindowEnabled(window))
+    look = checked ? (radio ? &DisabledCheckedRadio : &DisabledCheckedBox) : &DisabledUnchecked;
+  else if (state & BST_PUSHED)
+    look = &Pushed;
+  else if (focused)
+    look = checked ? &HotChecked : &HotUnchecked;
+  else if (shownChecked)
+    look = IsHovered() ? &HotChecked : &Checked;
+  else if (IsHovered())
+    look = &HotUnchecked;
+  const SkinCheckState * s = data->states;
+  const int * f = look->frame;
+  const int * i = look->indicator;
+  SkinImageFrame frame;
+  SkinChooseFrameImage(&frame, &s[f[0]].background, &s[f[1]].background, f[2] >= 0 ? &s[f[2]].background : nullptr);
+  SkinImagePart indicator;
+  SkinChooseImagePart(&indicator, &s[i[0]].box, &s[i[1]].box, i[2] >= 0 ? &s[i[2]].box : nullptr);
+  DrawIndicatorButton(dc, frame, indicator, s[look->style].style, client, data->transparent != 0);
+}
+
+CSkinCheckBox::CSkinCheckBox(CSkinWnd * owner)
+  : CSkinButtonBase(owner, SkinKindCheckBox)
+{
+}
+
+void CSkinCheckBox::Paint(HDC dc)
+{
+  PaintCheckLook(dc, false);
+}
+
+void CSkinCheckBox::Click()
+{
+  auto check = LRESULT(SendMessageW(window, BM_GETCHECK, 0, 0));
+  switch (GetWindowLongW(window, GWL_STYLE) & 0x1F) {
+    case BS_AUTOCHECKBOX:
+      SendMessageW(window, BM_SETCHECK, check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case BS_AUTO3STATE:
+      SendMessageW(window, BM_SETCHECK,
+                   check == BST_UNCHECKED ? BST_CHECKED : check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+CSkinRadio::CSkinRadio(CSkinWnd * owner)
+  : CSkinButtonBase(owner, SkinKindRadio)
+{
+}
+
+void CSkinRadio::Paint(HDC dc)
+{
+  PaintCheckLook(dc, true);
+}
+
+void CSkinRadio::Click()
+{
+  if ((GetWindowLongW(window, GWL_STYLE) & 0x1F) != BS_AUTORADIOBUTTON)
+    return;
+  HWND first = window;
+  while (first != nullptr && !(GetWindowLongW(first, GWL_STYLE) & WS_GROUP))
+    first = GetWindow(first, GW_HWNDPREV);
+  if (first == nullptr)
+    first = GetWindow(window, GW_HWNDFIRST);
+  for (HWND sibling = first; sibling != nullptr; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    if (sibling != first && (GetWindowLongW(sibling, GWL_STYLE) & WS_GROUP))
+      break;
+    if (SendMessageW(sibling, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+      SendMessageW(sibling, BM_SETCHECK, sibling == window ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
 }

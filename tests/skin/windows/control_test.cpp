@@ -396,6 +396,99 @@ TEST_F(SkinnedButton, NewTextDoesNotLeaveTheSystemDrawingOnScreen)
   SkinGetWndMan().RemoveWindow(button, false);
 }
 
+const COLORREF BoxNormal = RGB(0, 0, 100), BoxChecked = RGB(100, 0, 0), BoxDisabled = RGB(100, 0, 100),
+               BoxHotUnchecked = RGB(0, 75, 0), BoxHotChecked = RGB(200, 0, 0);
+
+class SkinnedCheckBox : public SkinnedButton
+{
+  protected:
+    template <class Control>
+    HWND Box(DWORD style, int id, int y, Control ** object)
+    {
+      HWND box = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | style, 130, y, 60, 20, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+      *object = Adopt(new Control(owner), box, Skin()->FindObjectByKind(SkinKindCheckBox));
+      return box;
+    }
+    // The indicator sits at the left, centred; the background beside it.
+    COLORREF Indicator(HWND box)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(box, 5, 10));
+    }
+    static LRESULT Check(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0); }
+};
+
+TEST_F(SkinnedCheckBox, ClicksAndSpaceToggleWithOneCommandEachAndDrawEveryState)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTOCHECKBOX, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(BoxNormal, Indicator(box));
+  EXPECT_EQ(FaceNormal, ScreenPixel(ScreenPoint(box, 40, 10)));
+
+  ClickAt(ScreenPoint(box, 30, 10));
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_EQ(BST_CHECKED, Check(box));
+  EXPECT_EQ(BoxHotChecked, Indicator(box)) << "focused and checked";
+
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 2; }));
+  EXPECT_EQ(BST_UNCHECKED, Check(box));
+  EXPECT_EQ(BoxHotUnchecked, Indicator(box));
+
+  // Disabled: checked falls back from the empty disabled records to the
+  // checked one; unchecked shows its own.
+  SetFocus(dialog);
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  EnableWindow(box, FALSE);
+  EXPECT_EQ(BoxChecked, Indicator(box));
+  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_EQ(BoxDisabled, Indicator(box));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(2, Clicks());
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
+TEST_F(SkinnedCheckBox, ThreeStateBoxCyclesThroughIndeterminate)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTO3STATE, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  SetFocus(box);
+  const LRESULT cycle[] = { BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED };
+  for (int i = 0; i < 3; ++i) {
+    PressKey(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return Clicks() == i + 1; }));
+    EXPECT_EQ(cycle[i], Check(box)) << "press " << i;
+  }
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
+TEST_F(SkinnedCheckBox, AutoRadioChecksItselfAndUnchecksItsGroupOnly)
+{
+  // The first radio has no WS_GROUP: the group starts at the first sibling.
+  CSkinRadio * radios[4] = {};
+  HWND windows[4];
+  for (int i = 0; i < 4; ++i)
+    windows[i] = Box(BS_AUTORADIOBUTTON | (i == 3 ? WS_GROUP : 0), 2001 + i, 10 + 22 * i, &radios[i]);
+  for (CSkinRadio * radio : radios)
+    ASSERT_NE(nullptr, radio);
+  SendMessageW(windows[0], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(windows[3], BM_SETCHECK, BST_CHECKED, 0);
+  SetForegroundWindow(dialog);
+  ClickAt(ScreenPoint(windows[2], 30, 10));
+  ASSERT_TRUE(PumpUntil([] { return WasReceived(WM_COMMAND, MAKEWPARAM(2003, BN_CLICKED)); }));
+  EXPECT_EQ(BST_UNCHECKED, Check(windows[0]));
+  EXPECT_EQ(BST_UNCHECKED, Check(windows[1]));
+  EXPECT_EQ(BST_CHECKED, Check(windows[2]));
+  EXPECT_EQ(BST_CHECKED, Check(windows[3])) << "another group";
+  for (HWND window : windows)
+    SkinGetWndMan().RemoveWindow(window, false);
+}
+
 TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
 {
   HWND button = Button(BS_OWNERDRAW);
