@@ -371,13 +371,9 @@ LRESULT CSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return result;
     }
     case WM_SETTEXT: {
-      // The common control draws its text when it takes it: hidden meanwhile.
       HWND handle = window;
-      LONG style = GetWindowLongW(handle, GWL_STYLE);
-      SetWindowLongW(handle, GWL_STYLE, style & ~WS_VISIBLE);
-      LRESULT result = CSkinControl::WindowProc(message, wParam, lParam);
+      LRESULT result = CallQuietly(message, wParam, lParam);
       if (IsWindow(handle)) {
-        SetWindowLongW(handle, GWL_STYLE, style);
         InvalidateRect(handle, nullptr, TRUE);
         UpdateWindow(handle);
       }

@@ -210,6 +210,17 @@ void CSkinControl::PostSkinUpdate()
     PostMessageW(window, SkinMsgControlSkinUpdate, 0, 0);
 }
 
+LRESULT CSkinControl::CallQuietly(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  HWND handle = window;
+  LONG style = GetWindowLongW(handle, GWL_STYLE);
+  SetWindowLongW(handle, GWL_STYLE, style & ~WS_VISIBLE);
+  LRESULT result = CSkinControl::WindowProc(message, wParam, lParam);
+  if (IsWindow(handle))
+    SetWindowLongW(handle, GWL_STYLE, style);
+  return result;
+}
+
 HFONT CSkinControl::GetFont()
 {
   return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));

@@ -35,6 +35,10 @@ class CSkinControl : public CSkinWnd
     void PostSkinUpdate();
     HFONT GetFont();
 
+    // Lets the common control handle a message that would make it paint,
+    // hidden meanwhile; the caller repaints.
+    LRESULT CallQuietly(UINT message, WPARAM wParam, LPARAM lParam);
+
     uint32_t GetKind() const { return kind; }
     HWND GetOwnerWindow() const { return ownerWindow; }
     HFONT GetSavedFont() const { return savedFont; }

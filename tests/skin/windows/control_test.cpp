@@ -2,6 +2,7 @@
 
 #include "skin/ctrl/skin_button.h"
 #include "skin/ctrl/skin_control.h"
+#include "skin/ctrl/skin_group_box.h"
 #include "skin/data/control_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
@@ -487,6 +488,58 @@ TEST_F(SkinnedCheckBox, AutoRadioChecksItselfAndUnchecksItsGroupOnly)
   EXPECT_EQ(BST_CHECKED, Check(windows[3])) << "another group";
   for (HWND window : windows)
     SkinGetWndMan().RemoveWindow(window, false);
+}
+
+class SkinnedGroupBox : public SkinnedButton
+{
+  protected:
+    HWND Group(const wchar_t * title)
+    {
+      HWND group = CreateWindowExW(0, L"BUTTON", title, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 20, 200, 80, dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(ButtonId)), GetModuleHandleW(nullptr), nullptr);
+      control = Adopt(new CSkinGroupBox(owner), group, Skin()->FindObjectByKind(SkinKindGroupBox));
+      return group;
+    }
+    COLORREF At(HWND group, int x, int y)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(group, x, y));
+    }
+
+    CSkinGroupBox * control = nullptr;
+};
+
+const COLORREF DialogClient = RGB(0, 200, 200), Border = FaceDisabled, TitleFace = FacePressed;
+
+TEST_F(SkinnedGroupBox, EmptyTitleDrawsOnlyTheBorderFromHalfTheLetterHeight)
+{
+  HWND group = Group(L"");
+  ASSERT_NE(nullptr, control);
+  HDC dc = GetDC(group);
+  RECT title = {}, border = {};
+  control->LayoutTitle(dc, L"", 0, &title, &border);
+  ReleaseDC(group, dc);
+  EXPECT_EQ(4, title.left);
+  EXPECT_GT(border.top, 4);
+  EXPECT_EQ(Border, At(group, 100, border.top + 1));
+  EXPECT_EQ(DialogClient, At(group, 100, border.top - 2)) << "above the border";
+  EXPECT_EQ(DialogClient, At(group, 100, 50)) << "the inside shows the parent";
+  EXPECT_EQ(DialogClient, At(group, 8, 2)) << "no title face";
+  SkinGetWndMan().RemoveWindow(group, false);
+}
+
+TEST_F(SkinnedGroupBox, ShorterTitleLeavesNoRemains)
+{
+  HWND group = Group(L"A rather long group title");
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(TitleFace, At(group, 90, 1));
+  SetWindowTextW(group, L"A");
+  EXPECT_EQ(DialogClient, At(group, 90, 1));
+  EXPECT_EQ(TitleFace, At(group, 5, 1));
+  wchar_t text[8] = {};
+  GetWindowTextW(group, text, 8);
+  EXPECT_STREQ(L"A", text);
+  SkinGetWndMan().RemoveWindow(group, false);
 }
 
 TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
