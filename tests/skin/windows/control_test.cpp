@@ -490,6 +490,29 @@ TEST_F(SkinnedCheckBox, AutoRadioChecksItselfAndUnchecksItsGroupOnly)
     SkinGetWndMan().RemoveWindow(window, false);
 }
 
+TEST_F(SkinnedCheckBox, PushLikeStyleBringsTheButtonLookAndRegionAndTakesThemAway)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTOCHECKBOX, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+
+  LONG style = GetWindowLongW(box, GWL_STYLE);
+  SetWindowLongW(box, GWL_STYLE, style | BS_PUSHLIKE);
+  EXPECT_NE(ERROR, GetWindowRgn(box, region));
+  InvalidateRect(box, nullptr, FALSE);
+  EXPECT_EQ(FaceNormal, Indicator(box)) << "the push button's face, no indicator";
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(FacePressed, Indicator(box)) << "checked shows pressed";
+
+  SetWindowLongW(box, GWL_STYLE, style);
+  EXPECT_EQ(ERROR, GetWindowRgn(box, region));
+  InvalidateRect(box, nullptr, FALSE);
+  EXPECT_EQ(BoxChecked, Indicator(box));
+  DeleteObject(region);
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
 class SkinnedGroupBox : public SkinnedButton
 {
   protected:
