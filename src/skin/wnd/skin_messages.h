@@ -13,8 +13,11 @@ enum SkinMessage : unsigned
   SkinMsgCaptionButtonLeave = 3031, // wParam area id
   SkinMsgAreaTooltipText = 3032,    // wParam area id, lParam NMTTDISPINFOW *
   SkinMsgShapeBufferPaint = 3033,   // wParam buffer DC, lParam client RECT *
+  SkinMsgControlSkinUpdate = 6030,  // a control applies its skin object to the common control
   SkinMsgControlDestroyed = 6035,   // wParam the control's window
   SkinMsgMenuKey = 6036,            // wParam virtual key or -1 (Alt alone), lParam key data
   SkinMsgChildBackground = 6037,    // wParam DC, lParam the control's window
-  SkinMsgDialogRelayout = 6043
+  SkinMsgSaveFont = 6038,           // a control stores its present font before a new one
+  SkinMsgDialogRelayout = 6043,
+  SkinMsgPreSkinQuery = 33768       // to the parent: wParam control id, lParam control; non-zero leaves it unskinned
 };

@@ -1,0 +1,575 @@
+#include "skin/windows/window_test.h"
+
+#include "skin/ctrl/skin_button.h"
+#include "skin/ctrl/skin_control.h"
+#include "skin/ctrl/skin_group_box.h"
+#include "skin/data/control_data.h"
+#include "skin/data/skin_data_man.h"
+#include "skin/lib/skin_lib.h"
+#include "skin/lib/skin_wnd_man.h"
+#include "skin/wnd/skin_messages.h"
+#include "skin/wnd/skin_tooltip.h"
+
+#include <map>
+
+namespace {
+
+const DWORD FramedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+const COLORREF Painted = RGB(255, 0, 0);
+const int LabelId = 1001, ProgressId = 1002, PlainId = 1003;
+
+// A control that paints itself in one colour and counts its hover turns.
+class PaintedControl : public CSkinControl
+{
+  public:
+    using CSkinControl::CSkinControl;
+
+    void Paint(HDC dc) override
+    {
+      RECT client = {};
+      GetClientRect(window, &client);
+      HBRUSH brush = CreateSolidBrush(Painted);
+      FillRect(dc, &client, brush);
+      DeleteObject(brush);
+    }
+    void OnHoverStart() override { ++hoverStarts; CSkinControl::OnHoverStart(); }
+    void OnHoverEnd() override { ++hoverEnds; CSkinControl::OnHoverEnd(); }
+
+    int hoverStarts = 0;
+    int hoverEnds = 0;
+};
+
+// What reached a control's own procedure from the engine.
+struct ControlLog
+{
+  WNDPROC own;
+  int setFont;
+  WPARAM lastRedraw;
+};
+std::map<HWND, ControlLog> & Logs()
+{
+  static std::map<HWND, ControlLog> logs;
+  return logs;
+}
+
+LRESULT CALLBACK LoggingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  ControlLog & log = Logs()[window];
+  if (message == WM_SETFONT) {
+    ++log.setFont;
+    log.lastRedraw = LOWORD(lParam);
+  }
+  return CallWindowProcW(log.own, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK RefusingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == SkinMsgPreSkinQuery)
+    return 1;
+  return CallWindowProcW(Logs()[window].own, window, message, wParam, lParam);
+}
+
+HWND Subclass(HWND window, WNDPROC procedure)
+{
+  Logs()[window] = ControlLog{ reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), 0, 0 };
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+  return window;
+}
+
+// The tooltip seam: a plain visible window that records being hidden.
+class FakeTooltip : public SkinTooltipWindow
+{
+  public:
+    explicit FakeTooltip(HWND window) : window(window) {}
+    HWND GetHandle() const override { return window; }
+    CSkinObject * GetOwner() const override { return owner; }
+    void SetOwner(CSkinObject * object) override { owner = object; }
+    void SetSkinData(CSkinData *) override {}
+    void ShowText(const std::wstring & text) override { shown = text; }
+    void Hide() override { ++hidden; }
+
+    HWND window;
+    CSkinObject * owner = nullptr;
+    std::wstring shown;
+    int hidden = 0;
+};
+
+class SkinnedControl : public SkinnedTest
+{
+  protected:
+    void SetUp() override
+    {
+      SkinnedTest::SetUp();
+      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS };
+      InitCommonControlsEx(&classes);
+      Logs().clear();
+      dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
+      ASSERT_EQ(1, SkinAttachDialog(dialog, L"Dialog"));
+      owner = SkinGetWndMan().FindSkinWnd(dialog);
+      ASSERT_NE(nullptr, owner);
+      ownFont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+      PumpPending();
+    }
+    void TearDown() override
+    {
+      SkinSetTooltipWnd(nullptr);
+      SkinnedTest::TearDown();
+      DeleteObject(ownFont);
+    }
+
+    HWND Child(const wchar_t * className, int id, DWORD style = 0)
+    {
+      HWND child = CreateWindowExW(0, className, L"Label", WS_CHILD | WS_VISIBLE | style, 5, 5, 60, 20, dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(ownFont), FALSE);
+      return Subclass(child, LoggingProc);
+    }
+
+    // Skins the child as the registry will: registered, given the kind's
+    // default object, attached. Null when it stayed unskinned.
+    PaintedControl * Attach(HWND child, uint32_t kind, CSkinData * fallback = nullptr)
+    {
+      return Adopt(new PaintedControl(owner, kind), child, fallback);
+    }
+
+    template <class Control>
+    Control * Adopt(Control * control, HWND child, CSkinData * fallback)
+    {
+      SkinGetWndMan().AddWindow(control, child);
+      control->SetSkinData(fallback != nullptr ? fallback : Skin()->FindObject("Static"));
+      if (control->Attach(child) == nullptr) {
+        SkinGetWndMan().RemoveWindow(child, false);
+        return nullptr;
+      }
+      PumpPending();
+      return control;
+    }
+
+    static CSkinDataMan * Skin() { return SkinGetWndMan().GetSkinDataMan(); }
+    static HFONT FontOf(HWND window) { return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)); }
+
+    HWND dialog = nullptr;
+    CSkinWnd * owner = nullptr;
+    HFONT ownFont = nullptr;
+};
+
+TEST_F(SkinnedControl, TakesPlaceAndFontFromItsObjectInTheOwnerAndGivesTheFontBack)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  PaintedControl * control = Attach(label, SkinKindStatic);
+  ASSERT_NE(nullptr, control);
+  EXPECT_STREQ("DialogLabel", control->GetSkinName());
+
+  RECT rect = {};
+  GetWindowRect(label, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
+  EXPECT_EQ(20, rect.left);
+  EXPECT_EQ(40, rect.top);
+  EXPECT_EQ(100, rect.right - rect.left);
+  EXPECT_EQ(20, rect.bottom - rect.top);
+
+  // The save request came first, so the control's own font is kept.
+  const ControlLog & log = Logs()[label];
+  EXPECT_EQ(1, log.setFont);
+  EXPECT_EQ(0u, log.lastRedraw) << "a placed control is repainted by the move";
+  EXPECT_EQ(ownFont, control->GetSavedFont());
+  EXPECT_EQ(static_cast<CControlSkinData *>(control->GetSkinData())->GetFont(), FontOf(label));
+
+  // Painted through the control's own drawing, not the static's.
+  EXPECT_EQ(Painted, ScreenPixel(ScreenPoint(label, 50, 10)));
+
+  // Re-skinning lends the font again and keeps the control's own saved.
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(2, Logs()[label].setFont);
+  EXPECT_EQ(ownFont, control->GetSavedFont());
+
+  SkinGetWndMan().RemoveWindow(label, false);
+  EXPECT_EQ(ownFont, FontOf(label));
+  EXPECT_EQ(1u, Logs()[label].lastRedraw) << "given back with a redraw";
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&LoggingProc), GetWindowLongPtrW(label, GWLP_WNDPROC));
+}
+
+TEST_F(SkinnedControl, ObjectWithoutFontFlagGivesTheOwnFontBackWithoutRedraw)
+{
+  CStaticSkinData lending;
+  lending.fontFlag = 1;
+  lending.CreateResources();
+  HWND plain = Child(L"STATIC", PlainId);
+  PaintedControl * control = Attach(plain, SkinKindStatic, &lending);
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(&lending, control->GetSkinData()) << "no object of its own in the owner: the default stays";
+  EXPECT_EQ(lending.GetFont(), FontOf(plain));
+  EXPECT_EQ(1u, Logs()[plain].lastRedraw);
+
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(ownFont, FontOf(plain));
+  EXPECT_EQ(0u, Logs()[plain].lastRedraw);
+  EXPECT_EQ(nullptr, control->GetSavedFont());
+  SkinGetWndMan().RemoveWindow(plain, false);
+}
+
+TEST_F(SkinnedControl, ControlsWithoutTextNeverGetAFont)
+{
+  HWND progress = Child(PROGRESS_CLASSW, ProgressId);
+  PaintedControl * control = Attach(progress, SkinKindProgressBar);
+  ASSERT_NE(nullptr, control);
+  EXPECT_STREQ("DialogProgress", control->GetSkinName()) << "its object has the font flag";
+  control->SetSkinData(Skin()->FindObject("Static"));
+  PumpPending();
+  EXPECT_EQ(nullptr, control->GetSavedFont());
+  SkinGetWndMan().RemoveWindow(progress, false);
+  EXPECT_EQ(0, Logs()[progress].setFont);
+}
+
+TEST_F(SkinnedControl, ParentCanRefuseTheSkin)
+{
+  Subclass(dialog, RefusingParentProc);
+  HWND label = Child(L"STATIC", LabelId);
+  EXPECT_EQ(nullptr, Attach(label, SkinKindStatic));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&LoggingProc), GetWindowLongPtrW(label, GWLP_WNDPROC));
+  EXPECT_EQ(ownFont, FontOf(label));
+  EXPECT_EQ(0, Logs()[label].setFont);
+  SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Logs()[dialog].own));
+}
+
+TEST_F(SkinnedControl, DestroyedControlLeavesTheRegistryAndItsOwner)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  ASSERT_NE(nullptr, Attach(label, SkinKindStatic));
+  DestroyWindow(label);
+  EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(label));
+  EXPECT_NE(nullptr, SkinGetWndMan().FindSkinWnd(dialog));
+}
+
+TEST_F(SkinnedControl, PaintsOnlyInsideItsWindowRegion)
+{
+  HWND label = Child(L"STATIC", LabelId);
+  ASSERT_NE(nullptr, Attach(label, SkinKindStatic));
+  SetWindowRgn(label, CreateRectRgn(0, 0, 50, 20), TRUE);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpPending();
+  EXPECT_EQ(Painted, ScreenPixel(ScreenPoint(label, 10, 10)));
+  EXPECT_NE(Painted, ScreenPixel(ScreenPoint(label, 80, 10)));
+}
+
+TEST_F(SkinnedControl, HoverFollowsTheMouseAndTheTooltipSurvivesAMoveOntoIt)
+{
+  HWND tipWindow = Track(CreateTestWindow(WS_POPUP | WS_VISIBLE, 500, 500, 60, 30));
+  FakeTooltip tooltip(tipWindow);
+  SkinSetTooltipWnd(&tooltip);
+  HWND label = Child(L"STATIC", LabelId, SS_NOTIFY);
+  PaintedControl * control = Attach(label, SkinKindStatic);
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"Calls");
+  SetForegroundWindow(dialog);
+
+  MoveMouse(ScreenPoint(label, 30, 10));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  MoveMouse(ScreenPoint(label, 40, 12));
+  PumpPending();
+  EXPECT_EQ(1, control->hoverStarts) << "one start per visit";
+  EXPECT_EQ(L"Calls", tooltip.shown);
+  EXPECT_EQ(control, tooltip.owner);
+
+  // Onto the visible tooltip: the hover ends, the tooltip stays.
+  MoveMouse(POINT{ 520, 510 });
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(1, control->hoverEnds);
+  EXPECT_EQ(0, tooltip.hidden);
+
+  // Anywhere else: hidden.
+  MoveMouse(ScreenPoint(label, 30, 10));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  MoveMouse(POINT{ 5, 700 });
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(2, control->hoverEnds);
+  EXPECT_EQ(1, tooltip.hidden);
+}
+
+const COLORREF FaceNormal = RGB(0, 0, 255), FaceHover = RGB(255, 255, 0), FacePressed = RGB(0, 255, 255),
+               FaceDisabled = RGB(128, 128, 128), FaceDefault = RGB(0, 150, 0), FaceFocused = RGB(0, 0, 200);
+const int ButtonId = 1004;
+
+class SkinnedButton : public SkinnedControl
+{
+  protected:
+    // A push button with no text, so that its face shows everywhere.
+    HWND Button(DWORD style = BS_PUSHBUTTON)
+    {
+      HWND button = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | style, 40, 40, 60, 24, dialog,
+                                    reinterpret_cast<HMENU>(INT_PTR(ButtonId)), GetModuleHandleW(nullptr), nullptr);
+      control = Adopt(new CSkinButton(owner), button, Skin()->FindObjectByKind(SkinKindButton));
+      return button;
+    }
+    COLORREF Face(HWND button)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(button, 4, 4));
+    }
+    static void Mouse(DWORD flags)
+    {
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = flags;
+      SendInput(1, &input, sizeof input);
+    }
+    static int Clicks() { return CountReceived(WM_COMMAND, MAKEWPARAM(ButtonId, BN_CLICKED)); }
+
+    CSkinButton * control = nullptr;
+};
+
+TEST_F(SkinnedButton, DrawsEveryStateFromTheSkinAndClicksOnlyInside)
+{
+  HWND button = Button();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  SetFocus(dialog);
+  EXPECT_EQ(FaceNormal, Face(button));
+
+  MoveMouse(ScreenPoint(button, 30, 12));
+  ASSERT_TRUE(PumpUntil([&] { return control->IsHovered(); }));
+  EXPECT_EQ(FaceHover, Face(button));
+
+  Mouse(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(PumpUntil([&] { return control->IsPressed(); }));
+  EXPECT_EQ(FacePressed, Face(button));
+  // Dragged off while held: drawn raised, and no click on release there.
+  MoveMouse(ScreenPoint(button, 30, 80));
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsPressed(); }));
+  Mouse(MOUSEEVENTF_LEFTUP);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(0, Clicks());
+
+  MoveMouse(ScreenPoint(button, 30, 12));
+  Mouse(MOUSEEVENTF_LEFTDOWN);
+  Mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_EQ(button, GetFocus());
+  EXPECT_EQ(FaceHover, Face(button)) << "the hover face before the focused one";
+  MoveMouse(ScreenPoint(button, 30, 80));
+  ASSERT_TRUE(PumpUntil([&] { return !control->IsHovered(); }));
+  EXPECT_EQ(FaceFocused, Face(button));
+
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(FaceDisabled, Face(button));
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+TEST_F(SkinnedButton, SpaceBarClicksAndDefaultButtonsShowTheirFace)
+{
+  HWND button = Button(BS_DEFPUSHBUTTON);
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(FaceDefault, Face(button));
+  // A change of the default style is seen at once.
+  LONG style = GetWindowLongW(button, GWL_STYLE);
+  SetWindowLongW(button, GWL_STYLE, (style & ~BS_DEFPUSHBUTTON) | BS_PUSHBUTTON);
+  InvalidateRect(button, nullptr, FALSE);
+  EXPECT_EQ(FaceNormal, Face(button));
+  SetWindowLongW(button, GWL_STYLE, style);
+  InvalidateRect(button, nullptr, FALSE);
+  EXPECT_EQ(FaceDefault, Face(button));
+
+  SetForegroundWindow(dialog);
+  SetFocus(button);
+  EXPECT_EQ(FaceFocused, Face(button));
+
+  PressKey(VK_SPACE, false);
+  ASSERT_TRUE(PumpUntil([&] { return control->IsPressed(); }));
+  EXPECT_EQ(FacePressed, Face(button));
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_FALSE(control->IsPressed());
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+TEST_F(SkinnedButton, NewTextDoesNotLeaveTheSystemDrawingOnScreen)
+{
+  HWND button = Button();
+  ASSERT_NE(nullptr, control);
+  SetWindowTextW(button, L"Call");
+  PumpPending();
+  EXPECT_EQ(FaceNormal, Face(button));
+  wchar_t text[8] = {};
+  GetWindowTextW(button, text, 8);
+  EXPECT_STREQ(L"Call", text);
+  SkinGetWndMan().RemoveWindow(button, false);
+}
+
+const COLORREF BoxNormal = RGB(0, 0, 100), BoxChecked = RGB(100, 0, 0), BoxDisabled = RGB(100, 0, 100),
+               BoxHotUnchecked = RGB(0, 75, 0), BoxHotChecked = RGB(200, 0, 0);
+
+class SkinnedCheckBox : public SkinnedButton
+{
+  protected:
+    template <class Control>
+    HWND Box(DWORD style, int id, int y, Control ** object)
+    {
+      HWND box = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | style, 130, y, 60, 20, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+      *object = Adopt(new Control(owner), box, Skin()->FindObjectByKind(SkinKindCheckBox));
+      return box;
+    }
+    // The indicator sits at the left, centred; the background beside it.
+    COLORREF Indicator(HWND box)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(box, 5, 10));
+    }
+    static LRESULT Check(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0); }
+};
+
+TEST_F(SkinnedCheckBox, ClicksAndSpaceToggleWithOneCommandEachAndDrawEveryState)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTOCHECKBOX, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(BoxNormal, Indicator(box));
+  EXPECT_EQ(FaceNormal, ScreenPixel(ScreenPoint(box, 40, 10)));
+
+  ClickAt(ScreenPoint(box, 30, 10));
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 1; }));
+  EXPECT_EQ(BST_CHECKED, Check(box));
+  EXPECT_EQ(BoxHotChecked, Indicator(box)) << "focused and checked";
+
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(PumpUntil([] { return Clicks() == 2; }));
+  EXPECT_EQ(BST_UNCHECKED, Check(box));
+  EXPECT_EQ(BoxHotUnchecked, Indicator(box));
+
+  // Disabled: checked falls back from the empty disabled records to the
+  // checked one; unchecked shows its own.
+  SetFocus(dialog);
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  EnableWindow(box, FALSE);
+  EXPECT_EQ(BoxChecked, Indicator(box));
+  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_EQ(BoxDisabled, Indicator(box));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(2, Clicks());
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
+TEST_F(SkinnedCheckBox, ThreeStateBoxCyclesThroughIndeterminate)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTO3STATE, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  SetFocus(box);
+  const LRESULT cycle[] = { BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED };
+  for (int i = 0; i < 3; ++i) {
+    PressKey(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return Clicks() == i + 1; }));
+    EXPECT_EQ(cycle[i], Check(box)) << "press " << i;
+  }
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
+TEST_F(SkinnedCheckBox, AutoRadioChecksItselfAndUnchecksItsGroupOnly)
+{
+  // The first radio has no WS_GROUP: the group starts at the first sibling.
+  CSkinRadio * radios[4] = {};
+  HWND windows[4];
+  for (int i = 0; i < 4; ++i)
+    windows[i] = Box(BS_AUTORADIOBUTTON | (i == 3 ? WS_GROUP : 0), 2001 + i, 10 + 22 * i, &radios[i]);
+  for (CSkinRadio * radio : radios)
+    ASSERT_NE(nullptr, radio);
+  SendMessageW(windows[0], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(windows[3], BM_SETCHECK, BST_CHECKED, 0);
+  SetForegroundWindow(dialog);
+  ClickAt(ScreenPoint(windows[2], 30, 10));
+  ASSERT_TRUE(PumpUntil([] { return WasReceived(WM_COMMAND, MAKEWPARAM(2003, BN_CLICKED)); }));
+  EXPECT_EQ(BST_UNCHECKED, Check(windows[0]));
+  EXPECT_EQ(BST_UNCHECKED, Check(windows[1]));
+  EXPECT_EQ(BST_CHECKED, Check(windows[2]));
+  EXPECT_EQ(BST_CHECKED, Check(windows[3])) << "another group";
+  for (HWND window : windows)
+    SkinGetWndMan().RemoveWindow(window, false);
+}
+
+TEST_F(SkinnedCheckBox, PushLikeStyleBringsTheButtonLookAndRegionAndTakesThemAway)
+{
+  CSkinCheckBox * control = nullptr;
+  HWND box = Box(BS_AUTOCHECKBOX, ButtonId, 10, &control);
+  ASSERT_NE(nullptr, control);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+
+  LONG style = GetWindowLongW(box, GWL_STYLE);
+  SetWindowLongW(box, GWL_STYLE, style | BS_PUSHLIKE);
+  EXPECT_NE(ERROR, GetWindowRgn(box, region));
+  InvalidateRect(box, nullptr, FALSE);
+  EXPECT_EQ(FaceNormal, Indicator(box)) << "the push button's face, no indicator";
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(FacePressed, Indicator(box)) << "checked shows pressed";
+
+  SetWindowLongW(box, GWL_STYLE, style);
+  EXPECT_EQ(ERROR, GetWindowRgn(box, region));
+  InvalidateRect(box, nullptr, FALSE);
+  EXPECT_EQ(BoxChecked, Indicator(box));
+  DeleteObject(region);
+  SkinGetWndMan().RemoveWindow(box, false);
+}
+
+class SkinnedGroupBox : public SkinnedButton
+{
+  protected:
+    HWND Group(const wchar_t * title)
+    {
+      HWND group = CreateWindowExW(0, L"BUTTON", title, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 20, 200, 80, dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(ButtonId)), GetModuleHandleW(nullptr), nullptr);
+      control = Adopt(new CSkinGroupBox(owner), group, Skin()->FindObjectByKind(SkinKindGroupBox));
+      return group;
+    }
+    COLORREF At(HWND group, int x, int y)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(group, x, y));
+    }
+
+    CSkinGroupBox * control = nullptr;
+};
+
+const COLORREF DialogClient = RGB(0, 200, 200), Border = FaceDisabled, TitleFace = FacePressed;
+
+TEST_F(SkinnedGroupBox, EmptyTitleDrawsOnlyTheBorderFromHalfTheLetterHeight)
+{
+  HWND group = Group(L"");
+  ASSERT_NE(nullptr, control);
+  HDC dc = GetDC(group);
+  RECT title = {}, border = {};
+  control->LayoutTitle(dc, L"", 0, &title, &border);
+  ReleaseDC(group, dc);
+  EXPECT_EQ(4, title.left);
+  EXPECT_GT(border.top, 4);
+  EXPECT_EQ(Border, At(group, 100, border.top + 1));
+  EXPECT_EQ(DialogClient, At(group, 100, border.top - 2)) << "above the border";
+  EXPECT_EQ(DialogClient, At(group, 100, 50)) << "the inside shows the parent";
+  EXPECT_EQ(DialogClient, At(group, 8, 2)) << "no title face";
+  SkinGetWndMan().RemoveWindow(group, false);
+}
+
+TEST_F(SkinnedGroupBox, ShorterTitleLeavesNoRemains)
+{
+  HWND group = Group(L"A rather long group title");
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(TitleFace, At(group, 90, 1));
+  SetWindowTextW(group, L"A");
+  EXPECT_EQ(DialogClient, At(group, 90, 1));
+  EXPECT_EQ(TitleFace, At(group, 5, 1));
+  wchar_t text[8] = {};
+  GetWindowTextW(group, text, 8);
+  EXPECT_STREQ(L"A", text);
+  SkinGetWndMan().RemoveWindow(group, false);
+}
+
+TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
+{
+  HWND button = Button(BS_OWNERDRAW);
+  EXPECT_EQ(nullptr, control);
+  EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(button));
+}
+
+} // namespace
