@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -44,6 +45,15 @@ TEST(G723LspTables, CodebookEntriesLandWhereTheBandsSay)
     EXPECT_EQ(c.values, Entry(c.band, c.index)) << "band " << c.band << " entry " << c.index;
   EXPECT_EQ(-4764, *std::min_element(G723LspCodebooks, G723LspCodebooks + G723LspCodebookValues));
   EXPECT_EQ(6012, *std::max_element(G723LspCodebooks, G723LspCodebooks + G723LspCodebookValues));
+}
+
+TEST(G723LspTables, ConversionTablesFollowTheirRules)
+{
+  for (int k = 0; k < G723LspOrder; ++k)
+    EXPECT_EQ(std::lround(32768.0 * std::pow(0.994, k + 1)), G723LspBandwidthTable[k]) << "k " << k;
+  const double pi = std::acos(-1.0);
+  for (int j = 0; j < G723CosineTableSize; ++j)
+    EXPECT_EQ(std::lround(16384.0 * std::cos(2.0 * pi * j / 512.0)), G723CosineTable[j]) << "j " << j;
 }
 
 } // namespace
