@@ -4,6 +4,7 @@
 // lengths, and a processor-copy selection that counts its calls.
 #pragma once
 
+#include "pbase/core/object.h"
 #include "tel/codec/CodecEngine.h"
 
 #include <map>
