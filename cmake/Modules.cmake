@@ -95,6 +95,11 @@ function(add_test_suite name)
   if("sound" IN_LIST ARG_LABELS)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+  # Display suites share one screen, its pointer and keyboard focus: two of
+  # them at once would move each other's mouse and cover each other's pixels.
+  if("display" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
   if(ARG_PEERS)
     add_peer_fixture()
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED peers)
