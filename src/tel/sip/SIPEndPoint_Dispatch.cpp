@@ -75,10 +75,14 @@ bool SIPEndPoint::WaitForPDU(TelTransport & transport)
     return code == PChannel::ErrTimeout || IsConnectionReset(transport);
 
   PTRACE(1, "SIP\tMalformed request received on " << transport);
-  // Without a Via there is nobody to answer.
-  if (pdu->GetMethod() != SIP_PDU::NumMethods && !pdu->GetMIME().GetVia().IsEmpty()) {
-    pdu->SetInterfaceAddress(transport.GetLocalAddress());
-    SendResponse(transport, *pdu, 400);
+  // What could not be read has no usable Via: the answer goes to whoever
+  // sent the datagram, and only a request is answered.
+  if (pdu->GetMethod() != SIP_PDU::NumMethods) {
+    SIP_PDU response(*pdu, 400);
+    if (transport.IsReliable())
+      response.Write(transport, transport.GetLocalAddress());
+    else
+      response.WriteTo(transport, transport.GetLocalAddress(), transport.GetLastReceivedAddress());
   }
   return true;
 }
