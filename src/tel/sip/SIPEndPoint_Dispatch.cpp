@@ -458,9 +458,11 @@ bool SIPEndPoint::OnReceivedNOTIFY(TelTransport & transport, SIP_PDU & notify)
   }
   else
     PTRACE(3, "SIP\tCould not find a SUBSCRIBE corresponding to the NOTIFY");
-  handler = nullptr;
 
+  // Answered while a removed handler is still held: its transport closes
+  // with it.
   SendResponse(transport, notify, 200);
+  handler = nullptr;
 
   const PString & body = notify.GetEntityBody();
   if (body.IsEmpty())

@@ -72,10 +72,11 @@ WORD FreeUdpPort()
 
 bool WaitForUdpPort(WORD port)
 {
-  return WaitUntil([port] {
-    PUDPSocket probe;
-    return !probe.Listen(PIPSocket::Address("127.0.0.1"), 5, port);
-  });
+  // Asked of the host: a probe bind of our own could take the port from
+  // the peer that is starting.
+  TempDirectory folder;
+  const std::string check = "ss -Hlun 'sport = :" + std::to_string(port) + "' | grep -q .";
+  return WaitUntil([&] { return RunHostCommand(check, folder.Path(), 5000) == 0; });
 }
 
 TelTransportAddress Loopback(WORD port)
@@ -125,8 +126,7 @@ void TestEndPoint::OnMessageReceived(const SIPURL & from, const PString & body)
 
 bool TestEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
 {
-  if (pdu.GetMethod() == SIP_PDU::NumMethods)
-  {
+  if (recordResponses && pdu.GetMethod() == SIP_PDU::NumMethods) {
     const PString cseq = pdu.GetMIME().GetCSeq();
     Record("response " + std::to_string(pdu.GetStatusCode()) + " " + std::string(cseq.Mid(cseq.Find(' ') + 1)));
   }

@@ -8,6 +8,7 @@
 #include "pbase/services/manual_clock.h"
 #include "tel/sip/SIPEndPoint.h"
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
@@ -41,7 +42,8 @@ class TestEndPoint : public SIPEndPoint
     void OnRegistrationFailed(const PString & host, const PString & user, int reason, bool registering) override;
     void OnMWIReceived(const PString & host, const PString & user, int messageClass, const PString & counts) override;
     void OnMessageReceived(const SIPURL & from, const PString & body) override;
-    // Also records each response as "response <code> <method>".
+    // With recordResponses, also records each response as
+    // "response <code> <method>".
     bool OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu) override;
 
     std::vector<std::string> Events() const;
@@ -55,6 +57,7 @@ class TestEndPoint : public SIPEndPoint
     WORD Listen();
 
     bool refuseConnections = false;
+    std::atomic<bool> recordResponses{false};
 
   private:
     void Record(const std::string & event);

@@ -102,6 +102,7 @@ TEST_F(RegistrarTest, RegistersRefreshesKeepsAliveAndUnregisters)
 
   // Keep-alive: an OPTIONS once per binding period, which the registrar
   // answers; the answer belongs to no transaction.
+  endpoint.recordResponses = true;
   endpoint.SetNATBindingMethod(SIPEndPoint::OptionsNATBinding);
   endpoint.SetNATBindingTimeout(PTimeInterval(0, 30));
   Advance(30000);
