@@ -123,4 +123,45 @@ TEST_F(DispatchTest, MessageSummaryNotifyWithoutASubscriptionIsAnsweredAndReport
   EXPECT_TRUE(endpoint.Events().empty());
 }
 
+// A call leg that keeps what the endpoint queues to it.
+class QueueingConnection : public SIPConnection
+{
+  public:
+    using SIPConnection::SIPConnection;
+    void QueuePDU(SIP_PDU & pdu) override
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queued.push_back(std::string(pdu.GetMIME().GetCSeq()));
+    }
+    std::vector<std::string> Queued() const
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      return queued;
+    }
+
+  private:
+    mutable std::mutex mutex;
+    std::vector<std::string> queued;
+};
+
+TEST_F(DispatchTest, MessagesOfACallGoToItsConnectionWhateverTheirHostPart)
+{
+  QueueingConnection * connection = new QueueingConnection(endpoint, "call-of-test@10.0.0.1");
+  PSafePtr<QueueingConnection> holder(connection);
+  endpoint.AddConnection("call-of-test@10.0.0.1", connection);
+
+  std::string bye = Request("BYE", peer.Port(), listenerPort);
+  const size_t callID = bye.find("Call-ID: ") + 9;
+  bye.replace(callID, bye.find("\r\n", callID) - callID, "call-of-test@127.0.0.1");
+  EXPECT_TRUE(Ask(bye, 300).empty());   // the call answers, not the endpoint
+  std::string response = "SIP/2.0 180 Ringing\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(listenerPort) +
+                         ";branch=z9hG4bKcall\r\nFrom: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:b@127.0.0.1>;tag=2\r\n"
+                         "Call-ID: call-of-test@10.0.0.1\r\nCSeq: 7 INVITE\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(peer.Send(response, listenerPort));
+  EXPECT_TRUE(WaitUntil([&] { return connection->Queued().size() == 2; }));
+  EXPECT_EQ(connection->Queued(), (std::vector<std::string>{"1 BYE", "7 INVITE"}));
+  holder = nullptr;
+  EXPECT_TRUE(endpoint.RemoveConnection("call-of-test@10.0.0.1"));
+}
+
 }  // namespace
