@@ -1,0 +1,35 @@
+// Drawing surfaces and pictures of the GUI tests: a 32-bit memory canvas
+// whose pixels can be read back, and bitmap files written from a colour
+// function.
+#pragma once
+
+#include "winframe/gdi.h"
+
+#include <functional>
+#include <string>
+
+class Canvas
+{
+  public:
+    Canvas(int width, int height, COLORREF fill);
+    ~Canvas();
+    Canvas(const Canvas &) = delete;
+    Canvas & operator=(const Canvas &) = delete;
+
+    CDC & Dc() { return dc; }
+    COLORREF Pixel(int x, int y) const;
+
+  private:
+    CDC dc;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    const uint32_t * bits = nullptr;
+    int width;
+};
+
+// A 24-bit bitmap file of the size, coloured pixel by pixel.
+bool WriteBitmapFile(const std::wstring & path, int width, int height,
+                     const std::function<COLORREF(int x, int y)> & colour);
+
+// A fresh file name in the temporary folder.
+std::wstring TemporaryFile(const wchar_t * name);

@@ -1,0 +1,112 @@
+#include "gui/TransparentBitmap.h"
+#include "gui/canvas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const COLORREF Grey = RGB(128, 128, 128);
+const COLORREF Magenta = RGB(255, 0, 255);
+const COLORREF Black = RGB(0, 0, 0);
+const COLORREF Green = RGB(0, 255, 0);
+
+// A 16 × 8 picture: a frame of the key colour around coloured columns,
+// with one black and one green pixel in it.
+COLORREF PictureColour(COLORREF key, int x, int y)
+{
+  if (x == 0 || y == 0 || x == 15 || y == 7)
+    return key;
+  if (x == 5 && y == 3)
+    return Black;
+  if (x == 9 && y == 4)
+    return Green;
+  return RGB(20 * x, 200 - 20 * y, 60);
+}
+
+class TransparentBitmapTest : public ::testing::Test
+{
+  protected:
+    std::wstring WritePicture(const wchar_t * name, COLORREF key)
+    {
+      std::wstring path = TemporaryFile(name);
+      EXPECT_TRUE(WriteBitmapFile(path, 16, 8, [key](int x, int y) { return PictureColour(key, x, y); }));
+      files.push_back(path);
+      return path;
+    }
+
+    void TearDown() override
+    {
+      for (const std::wstring & path : files)
+        DeleteFileW(path.c_str());
+    }
+
+    std::vector<std::wstring> files;
+};
+
+} // namespace
+
+TEST_F(TransparentBitmapTest, ThePixelsOfTheChosenColourLetTheBackgroundThrough)
+{
+  struct Case
+  {
+    const char * what;
+    COLORREF key;       // the picture's frame colour
+    COLORREF given;     // the colour passed to the load
+    CPoint point;
+    COLORREF seeThrough;
+  };
+  const Case cases[] = {
+    { "colour of the top-left pixel", Magenta, 0, CPoint(0, 0), Magenta },
+    { "a colour named", Magenta, Green, CPoint(0, 0), Green },
+    { "black, chosen by a point on it", Black, 0, CPoint(0, 7), Black },
+    { "colour of an inner pixel", Magenta, 0, CPoint(9, 4), Green },
+  };
+  for (const Case & test : cases) {
+    SCOPED_TRACE(test.what);
+    std::wstring path = WritePicture(L"picture.bmp", test.key);
+    CTransparentBitmap bitmap;
+    EXPECT_TRUE(bitmap.IsEmpty());
+    ASSERT_TRUE(bitmap.LoadFromFile(path.c_str(), test.given, test.point.x, test.point.y));
+    EXPECT_FALSE(bitmap.IsEmpty());
+    EXPECT_EQ(16, bitmap.GetWidth());
+    EXPECT_EQ(8, bitmap.GetHeight());
+
+    Canvas canvas(20, 12, Grey);
+    bitmap.Draw(&canvas.Dc(), CRect(2, 3, 18, 11), CPoint(0, 0));
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        bool inside = x >= 2 && x < 18 && y >= 3 && y < 11;
+        COLORREF picture = inside ? PictureColour(test.key, x - 2, y - 3) : Grey;
+        COLORREF expected = !inside || picture == test.seeThrough ? Grey : picture;
+        ASSERT_EQ(expected, canvas.Pixel(x, y)) << "at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(TransparentBitmapTest, DrawsThePartFromTheSourcePoint)
+{
+  CTransparentBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadFromFile(WritePicture(L"part.bmp", Magenta).c_str(), 0, 0, 0));
+  Canvas canvas(4, 4, Grey);
+  bitmap.Draw(&canvas.Dc(), CRect(0, 0, 4, 4), CPoint(4, 2));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(PictureColour(Magenta, x + 4, y + 2), canvas.Pixel(x, y));
+  }
+}
+
+TEST_F(TransparentBitmapTest, AFailedLoadLeavesItEmpty)
+{
+  CTransparentBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadFromFile(WritePicture(L"good.bmp", Magenta).c_str(), 0, 0, 0));
+  EXPECT_FALSE(bitmap.LoadFromFile(TemporaryFile(L"missing.bmp").c_str(), 0, 0, 0));
+  EXPECT_TRUE(bitmap.IsEmpty());
+  EXPECT_FALSE(bitmap.LoadFromResource(9999, 0, 0, 0));
+  EXPECT_FALSE(bitmap.Load(7, 0, nullptr, 0, 0, 0));
+  EXPECT_FALSE(bitmap.Load(CTransparentBitmap::BitmapFile, 0, nullptr, 0, 0, 0));
+  EXPECT_TRUE(bitmap.IsEmpty());
+  // Drawing an empty picture is harmless.
+  Canvas canvas(4, 4, Grey);
+  bitmap.Draw(&canvas.Dc(), CRect(0, 0, 4, 4), CPoint(0, 0));
+}
