@@ -92,6 +92,8 @@ void CCustomBitmap::DrawText()
     box = CRect(0, 0, image.GetWidth() * 4 / 5, image.GetHeight() * 4 / 5);
   CPaintDC dc(this);
   dc.Rectangle(box);
+  // The text may be larger than the box: it must not blank the frame.
+  dc.SetBkMode(TRANSPARENT);
   dc.DrawText(text.c_str(), int(text.size()), box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -70,6 +70,24 @@ bool WriteBitmapFile(const std::wstring & path, int width, int height,
 }
 
 
+COLORREF FramedPictureColour(COLORREF key, int x, int y)
+{
+  if (x == 0 || y == 0 || x == 15 || y == 7)
+    return key;
+  if (x == 5 && y == 3)
+    return RGB(0, 0, 0);
+  if (x == 9 && y == 4)
+    return Green;
+  return RGB(20 * x, 200 - 20 * y, 60);
+}
+
+
+bool WriteFramedPicture(const std::wstring & path, COLORREF key)
+{
+  return WriteBitmapFile(path, 16, 8, [key](int x, int y) { return FramedPictureColour(key, x, y); });
+}
+
+
 std::wstring TemporaryFile(const wchar_t * name)
 {
   wchar_t folder[MAX_PATH] = {};

@@ -31,5 +31,13 @@ class Canvas
 bool WriteBitmapFile(const std::wstring & path, int width, int height,
                      const std::function<COLORREF(int x, int y)> & colour);
 
+const COLORREF Magenta = RGB(255, 0, 255);
+const COLORREF Green = RGB(0, 255, 0);
+
+// A 16 × 8 picture: a frame of the key colour around coloured columns,
+// with one black and one green pixel in it.
+COLORREF FramedPictureColour(COLORREF key, int x, int y);
+bool WriteFramedPicture(const std::wstring & path, COLORREF key);
+
 // A fresh file name in the temporary folder.
 std::wstring TemporaryFile(const wchar_t * name);

@@ -6,22 +6,7 @@
 namespace {
 
 const COLORREF Grey = RGB(128, 128, 128);
-const COLORREF Magenta = RGB(255, 0, 255);
 const COLORREF Black = RGB(0, 0, 0);
-const COLORREF Green = RGB(0, 255, 0);
-
-// A 16 × 8 picture: a frame of the key colour around coloured columns,
-// with one black and one green pixel in it.
-COLORREF PictureColour(COLORREF key, int x, int y)
-{
-  if (x == 0 || y == 0 || x == 15 || y == 7)
-    return key;
-  if (x == 5 && y == 3)
-    return Black;
-  if (x == 9 && y == 4)
-    return Green;
-  return RGB(20 * x, 200 - 20 * y, 60);
-}
 
 class TransparentBitmapTest : public ::testing::Test
 {
@@ -29,7 +14,7 @@ class TransparentBitmapTest : public ::testing::Test
     std::wstring WritePicture(const wchar_t * name, COLORREF key)
     {
       std::wstring path = TemporaryFile(name);
-      EXPECT_TRUE(WriteBitmapFile(path, 16, 8, [key](int x, int y) { return PictureColour(key, x, y); }));
+      EXPECT_TRUE(WriteFramedPicture(path, key));
       files.push_back(path);
       return path;
     }
@@ -76,7 +61,7 @@ TEST_F(TransparentBitmapTest, ThePixelsOfTheChosenColourLetTheBackgroundThrough)
     for (int y = 0; y < 12; ++y) {
       for (int x = 0; x < 20; ++x) {
         bool inside = x >= 2 && x < 18 && y >= 3 && y < 11;
-        COLORREF picture = inside ? PictureColour(test.key, x - 2, y - 3) : Grey;
+        COLORREF picture = inside ? FramedPictureColour(test.key, x - 2, y - 3) : Grey;
         COLORREF expected = !inside || picture == test.seeThrough ? Grey : picture;
         ASSERT_EQ(expected, canvas.Pixel(x, y)) << "at " << x << ", " << y;
       }
@@ -92,7 +77,7 @@ TEST_F(TransparentBitmapTest, DrawsThePartFromTheSourcePoint)
   bitmap.Draw(&canvas.Dc(), CRect(0, 0, 4, 4), CPoint(4, 2));
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(PictureColour(Magenta, x + 4, y + 2), canvas.Pixel(x, y));
+      EXPECT_EQ(FramedPictureColour(Magenta, x + 4, y + 2), canvas.Pixel(x, y));
   }
 }
 
