@@ -4,7 +4,36 @@
 
 namespace {
 
-// The colour bitmap of an icon; the icon and its mask are released.
+// A 24-bit copy of a bitmap. An icon's colour bitmap may carry an alpha
+// byte, which the conversion to the monochrome mask would count as part of
+// the colour; the copy leaves only the colour.
+HBITMAP WithoutAlpha(HBITMAP bitmap)
+{
+  BITMAP description = {};
+  if (GetObjectW(bitmap, sizeof description, &description) == 0)
+    return nullptr;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = description.bmWidth;
+  info.bmiHeader.biHeight = description.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void * bits = nullptr;
+  HBITMAP copy = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC source = CreateCompatibleDC(nullptr);
+  HDC target = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldSource = SelectObject(source, bitmap);
+  HGDIOBJ oldTarget = SelectObject(target, copy);
+  BitBlt(target, 0, 0, description.bmWidth, description.bmHeight, source, 0, 0, SRCCOPY);
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  return copy;
+}
+
+// The colour bitmap of an icon, without alpha; the icon and its bitmaps
+// are released.
 HBITMAP ColourOfIcon(HANDLE icon)
 {
   if (icon == nullptr)
@@ -13,7 +42,8 @@ HBITMAP ColourOfIcon(HANDLE icon)
   HBITMAP colour = nullptr;
   if (GetIconInfo(static_cast<HICON>(icon), &info)) {
     DeleteObject(info.hbmMask);
-    colour = info.hbmColor;
+    colour = WithoutAlpha(info.hbmColor);
+    DeleteObject(info.hbmColor);
   }
   DestroyIcon(static_cast<HICON>(icon));
   return colour;

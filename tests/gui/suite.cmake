@@ -11,6 +11,8 @@ add_custom_command(OUTPUT ${gui_slider_skin}
 add_custom_target(gui_test_skins DEPENDS ${gui_slider_skin})
 
 add_test_suite(gui_tests DIR gui DEPS gui pbaseex LABELS display)
-target_sources(gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_test_support.cpp)
-add_dependencies(gui_tests gui_test_skins)
+target_sources(gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_test_support.cpp
+                                 ${GUI_RESOURCES_OBJECT})
+set_source_files_properties(${GUI_RESOURCES_OBJECT} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)
+add_dependencies(gui_tests gui_test_skins gui_resources)
 target_compile_definitions(gui_tests PRIVATE GUI_SLIDER_SKIN="${gui_slider_skin}")

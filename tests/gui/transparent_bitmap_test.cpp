@@ -1,5 +1,6 @@
 #include "gui/TransparentBitmap.h"
 #include "gui/canvas.h"
+#include "gui/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,73 @@ TEST_F(TransparentBitmapTest, AFailedLoadLeavesItEmpty)
   // Drawing an empty picture is harmless.
   Canvas canvas(4, 4, Grey);
   bitmap.Draw(&canvas.Dc(), CRect(0, 0, 4, 4), CPoint(0, 0));
+}
+
+namespace {
+
+// The picture as it is, copied to a canvas.
+void DrawPlain(HBITMAP picture, Canvas & canvas, int width, int height)
+{
+  CDC source;
+  source.CreateCompatibleDC(&canvas.Dc());
+  HGDIOBJ old = source.SelectObject(picture);
+  canvas.Dc().BitBlt(0, 0, width, height, &source, 0, 0, SRCCOPY);
+  source.SelectObject(old);
+}
+
+HBITMAP IconColour(UINT id, int size)
+{
+  HICON icon = static_cast<HICON>(
+    LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  ICONINFO info = {};
+  GetIconInfo(icon, &info);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  return info.hbmColor;
+}
+
+} // namespace
+
+TEST_F(TransparentBitmapTest, ResourcesDrawWithTheCornerColourSeeThrough)
+{
+  struct Case
+  {
+    const char * what;
+    int kind;
+    UINT id;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+    { "bitmap resource", CTransparentBitmap::BitmapResource, IDB_TRAY_PICTURE, 110, 34 },
+    { "icon resource at 32 x 32", CTransparentBitmap::IconResource, IDR_MAINFRAME, 32, 32 },
+    { "icon resource at 16 x 16", CTransparentBitmap::IconResource, IDR_MAINFRAME, 16, 16 },
+  };
+  for (const Case & test : cases) {
+    SCOPED_TRACE(test.what);
+    CTransparentBitmap bitmap;
+    ASSERT_TRUE(bitmap.Load(test.kind, test.id, nullptr, 0, 0, 0, test.width, test.height));
+    EXPECT_EQ(test.width, bitmap.GetWidth());
+    EXPECT_EQ(test.height, bitmap.GetHeight());
+
+    HBITMAP raw = test.kind == CTransparentBitmap::BitmapResource
+                    ? LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(test.id))
+                    : IconColour(test.id, test.width);
+    Canvas plain(test.width, test.height, Grey);
+    DrawPlain(raw, plain, test.width, test.height);
+    DeleteObject(raw);
+    Canvas drawn(test.width, test.height, Grey);
+    bitmap.Draw(&drawn.Dc(), CRect(0, 0, test.width, test.height), CPoint(0, 0));
+    COLORREF key = plain.Pixel(0, 0);
+    int seeThrough = 0;
+    for (int y = 0; y < test.height; ++y) {
+      for (int x = 0; x < test.width; ++x) {
+        COLORREF expected = plain.Pixel(x, y) == key ? Grey : plain.Pixel(x, y);
+        seeThrough += plain.Pixel(x, y) == key;
+        ASSERT_EQ(expected, drawn.Pixel(x, y)) << "at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(seeThrough, 0);
+    EXPECT_LT(seeThrough, test.width * test.height);
+  }
 }
