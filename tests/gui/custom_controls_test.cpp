@@ -1,6 +1,6 @@
 #include "gui/CustomBitmap.h"
 #include "gui/CustomSlider.h"
-#include "gui/canvas.h"
+#include "gui/gui_test_support.h"
 
 #include "skin/lib/skin_lib.h"
 #include "winframe/window_test_support.h"
@@ -12,14 +12,6 @@ namespace {
 const UINT LevelMessage = WM_USER + 101;
 const COLORREF Blue = RGB(0, 0, 255);
 const COLORREF Red = RGB(255, 0, 0);
-
-std::wstring WindowsPathOf(const char * hostPath)
-{
-  std::wstring path = L"Z:";
-  for (const char * c = hostPath; *c != 0; ++c)
-    path += *c == '/' ? L'\\' : wchar_t(*c);
-  return path;
-}
 
 COLORREF WindowPixel(HWND window, int x, int y)
 {
@@ -79,7 +71,7 @@ TEST_F(CustomSliderTest, WithoutSkinObjectsItStaysHiddenAndIgnoresPresses)
 
 TEST_F(CustomSliderTest, TheSkinPlacesAndShowsEachSlider)
 {
-  ASSERT_EQ(1, SkinOpenFile(WindowsPathOf(GUI_SLIDER_SKIN).c_str()));
+  ASSERT_EQ(1, SkinOpenFile(TestSkinPath().c_str()));
   Host host;
   CustomSlider speaker(true, LevelMessage);
   CustomSlider microphone(false, LevelMessage);
@@ -96,7 +88,7 @@ TEST_F(CustomSliderTest, TheSkinPlacesAndShowsEachSlider)
 
 TEST_F(CustomSliderTest, APressSetsTheLevelAndTellsTheParent)
 {
-  ASSERT_EQ(1, SkinOpenFile(WindowsPathOf(GUI_SLIDER_SKIN).c_str()));
+  ASSERT_EQ(1, SkinOpenFile(TestSkinPath().c_str()));
   Host host;
   CustomSlider speaker(true, LevelMessage);
   CustomSlider microphone(false, LevelMessage);
@@ -129,7 +121,7 @@ TEST_F(CustomSliderTest, APressSetsTheLevelAndTellsTheParent)
 
 TEST_F(CustomSliderTest, TheLevelIsClampedAndShownAsTheFullBarsShare)
 {
-  ASSERT_EQ(1, SkinOpenFile(WindowsPathOf(GUI_SLIDER_SKIN).c_str()));
+  ASSERT_EQ(1, SkinOpenFile(TestSkinPath().c_str()));
   Host host;
   CustomSlider speaker(true, LevelMessage);
   CustomSlider microphone(false, LevelMessage);

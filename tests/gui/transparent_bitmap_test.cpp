@@ -1,5 +1,5 @@
 #include "gui/TransparentBitmap.h"
-#include "gui/canvas.h"
+#include "gui/gui_test_support.h"
 #include "gui/resource.h"
 
 #include <gtest/gtest.h>

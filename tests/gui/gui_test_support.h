@@ -1,6 +1,5 @@
-// Drawing surfaces and pictures of the GUI tests: a 32-bit memory canvas
-// whose pixels can be read back, and bitmap files written from a colour
-// function.
+// Shared pieces of the GUI tests: a 32-bit memory canvas whose pixels can be
+// read back, bitmap files written from a colour function, the test skin.
 #pragma once
 
 #include "winframe/gdi.h"
@@ -41,3 +40,6 @@ bool WriteFramedPicture(const std::wstring & path, COLORREF key);
 
 // A fresh file name in the temporary folder.
 std::wstring TemporaryFile(const wchar_t * name);
+
+// The packed test skin, as a path for the skin library.
+std::wstring TestSkinPath();

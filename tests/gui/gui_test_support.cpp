@@ -1,4 +1,4 @@
-#include "gui/canvas.h"
+#include "gui/gui_test_support.h"
 
 #include <cstdio>
 #include <vector>
@@ -93,4 +93,13 @@ std::wstring TemporaryFile(const wchar_t * name)
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   return std::wstring(folder) + L"gui_tests_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
+}
+
+
+std::wstring TestSkinPath()
+{
+  std::wstring path = L"Z:";
+  for (const char * c = GUI_TEST_SKIN; *c != 0; ++c)
+    path += *c == '/' ? L'\\' : wchar_t(*c);
+  return path;
 }
