@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the ten pictures of the built-in skin next to its text form.
+"""Draws the ten pictures of the built-in skin next to its text form, and a
+sheet of them (sheet.png) for the eye.
 
 Usage: draw_skin.py SKIN_TEXT OUTPUT_FOLDER FONT_FILE BOLD_FONT_FILE
 
@@ -271,6 +272,24 @@ def main():
     menu_items().save(out / "menuitems.bmp")
     from draw_resources import logo
     logo(font_file).save(out / "logo.bmp")
+    contact_sheet(out, ImageFont.truetype(font_file, 11)).save(out / "sheet.png")
+
+
+def contact_sheet(folder, font):
+    """The ten pictures on one sheet with their names, for the eye."""
+    names = sorted(path.name for path in folder.glob("*.bmp"))
+    pictures = [Image.open(folder / name).convert("RGB") for name in names]
+    columns = 4
+    cell_width = max(p.size[0] for p in pictures) + 16
+    cell_height = max(p.size[1] for p in pictures) + 30
+    rows = (len(pictures) + columns - 1) // columns
+    sheet = Image.new("RGB", (columns * cell_width, rows * cell_height), (128, 128, 128))
+    draw = ImageDraw.Draw(sheet)
+    for index, (name, picture) in enumerate(zip(names, pictures)):
+        x, y = (index % columns) * cell_width + 8, (index // columns) * cell_height + 4
+        draw.text((x, y), name, font=font, fill=(255, 255, 255))
+        sheet.paste(picture, (x, y + 18))
+    return sheet
 
 
 if __name__ == "__main__":
