@@ -32,9 +32,9 @@ add_custom_command(OUTPUT ${gui_pictures_dir}/builtin.smf
 
 set(GUI_RESOURCES_OBJECT ${gui_pictures_dir}/gui_res.o CACHE INTERNAL "The GUI's compiled resources")
 add_custom_command(OUTPUT ${GUI_RESOURCES_OBJECT}
-  COMMAND ${CMAKE_RC_COMPILER} -I ${gui_pictures_dir} -I ${PROJECT_SOURCE_DIR}/src
+  COMMAND ${CMAKE_RC_COMPILER} -I ${gui_pictures_dir} -I ${PROJECT_SOURCE_DIR}/src -I ${gui_resources_source}
           -i ${gui_resources_source}/gui.rc -o ${GUI_RESOURCES_OBJECT}
-  DEPENDS ${gui_resources_source}/gui.rc ${PROJECT_SOURCE_DIR}/src/gui/resource.h ${gui_pictures}
+  DEPENDS ${gui_resources_source}/gui.rc ${gui_resources_source}/pages.rc ${PROJECT_SOURCE_DIR}/src/gui/resource.h ${gui_pictures}
           ${gui_pictures_dir}/builtin.smf
   VERBATIM)
 add_custom_target(gui_resources DEPENDS ${GUI_RESOURCES_OBJECT})

@@ -17,4 +17,6 @@ target_sources(gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_tes
 set_source_files_properties(${GUI_RESOURCES_OBJECT} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)
 add_dependencies(gui_tests gui_test_skins gui_resources)
 target_compile_definitions(gui_tests PRIVATE GUI_TEST_SKIN="${gui_test_skin}"
-  GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/gui_screenshots")
+  GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/gui_screenshots"
+  GUI_LOGO_FILE=L"Z:${CMAKE_BINARY_DIR}/logo.bmp")
+add_dependencies(gui_tests gui_logo)
