@@ -12,10 +12,11 @@ std::mutex TestSound::mutex;
 std::map<std::string, std::vector<short>> TestSound::played;
 std::atomic<bool> TestSound::micSilent{ false };
 std::atomic<int> TestPCSSConnection::totalReleased{ 0 };
+std::atomic<int> TestManager::clearedTotal{ 0 };
 
 namespace {
 
-// One device of the test driver, paced like a real card when recording.
+// One device of the test driver, paced like a real card.
 class TestSoundChannel : public PSoundChannel
 {
   public:
@@ -60,6 +61,7 @@ class TestSoundChannel : public PSoundChannel
       if (!open || direction != Playing)
         return false;
       TestSound::Keep(deviceName, static_cast<const short *>(buffer), static_cast<size_t>(length / 2));
+      pacer.Play(length / 2 * 8000L / static_cast<long>(sampleRate));
       lastWrite = length;
       return true;
     }
@@ -147,19 +149,17 @@ void TestSound::Keep(const std::string & device, const short * samples, size_t c
 TestManager::~TestManager()
 {
   ShutDown();
-  destroying = true;
 }
 
 void TestManager::OnEstablishedCall(TelCall & call)
 {
-  hooksWhileDestroying += destroying ? 1 : 0;
   std::lock_guard<std::mutex> lock(mutex);
   ++established[static_cast<const char *>(call.GetToken())];
 }
 
 void TestManager::OnClearedCall(TelCall & call)
 {
-  hooksWhileDestroying += destroying ? 1 : 0;
+  ++clearedTotal;
   {
     std::lock_guard<std::mutex> lock(mutex);
     ++cleared[static_cast<const char *>(call.GetToken())];
@@ -271,6 +271,8 @@ DoubleEndPoint::DoubleEndPoint(TelManager & manager, const char * prefix)
   : TelEndPoint(manager, prefix, 1),
     transport(new TelTransportUDP(*this, Loopback, 0))
 {
+  formats.Add(GetTelG711uLaw());
+  formats.Add(GetTelG711ALaw());
   SetDefaultSignalPort(5060);
   transport->SetRemoteAddress(TelTransportAddress("udp$127.0.0.1:5060"));
 }
@@ -285,9 +287,6 @@ bool DoubleEndPoint::MakeConnection(TelCall & call, const PString & remoteParty,
 
 TelMediaFormatList DoubleEndPoint::GetMediaFormats() const
 {
-  TelMediaFormatList formats;
-  formats.Add(GetTelG711uLaw());
-  formats.Add(GetTelG711ALaw());
   return formats;
 }
 

@@ -77,8 +77,8 @@ class TestManager : public TelManager
     std::atomic<int> callsCreated{ 0 };
     std::atomic<int> streamsOpened{ 0 };
     std::atomic<int> signalsDetected{ 0 };
-    std::atomic<bool> destroying{ false };
-    std::atomic<int> hooksWhileDestroying{ 0 };
+    // Cleared-call hooks of every manager of the process.
+    static std::atomic<int> clearedTotal;
 
   private:
     std::mutex mutex;
@@ -155,6 +155,8 @@ class DoubleEndPoint : public TelEndPoint
     // receiving side starts it; the new leg, or null.
     PSafePtr<class DoubleConnection> Incoming(const PString & caller, const PString & address);
 
+    // The formats of every leg: G.711 by default.
+    TelMediaFormatList formats;
     // Where the legs send their media (port of RTP; RTCP on the next).
     WORD remoteMediaPort = 0;
     // The signalling transport the legs' RTP sessions are made for.
