@@ -226,6 +226,12 @@ HFONT CSkinControl::GetFont()
   return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
 }
 
+void CSkinControl::PaintBackgroundWindow(HDC dc)
+{
+  SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(window));
+}
+
 LRESULT CSkinControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   switch (message) {

@@ -34,6 +34,9 @@ class CSkinControl : public CSkinWnd
     void Redraw();
     void PostSkinUpdate();
     HFONT GetFont();
+    // Asks the window behind the control (its parent, or a tab control it
+    // lies on) to paint the control's background into the DC.
+    void PaintBackgroundWindow(HDC dc);
 
     // Lets the common control handle a message that would make it paint,
     // hidden meanwhile; the caller repaints.

@@ -2,7 +2,10 @@
 
 #include "skin/ctrl/skin_button.h"
 #include "skin/ctrl/skin_control.h"
+#include "skin/ctrl/skin_bars.h"
 #include "skin/ctrl/skin_group_box.h"
+#include "skin/ctrl/skin_static.h"
+#include "skin/ctrl/skin_tool_bar.h"
 #include "skin/data/control_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
@@ -100,7 +103,7 @@ class SkinnedControl : public SkinnedTest
     void SetUp() override
     {
       SkinnedTest::SetUp();
-      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS };
+      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES };
       InitCommonControlsEx(&classes);
       Logs().clear();
       dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
@@ -570,6 +573,310 @@ TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
   HWND button = Button(BS_OWNERDRAW);
   EXPECT_EQ(nullptr, control);
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(button));
+}
+
+const COLORREF LabelBack = RGB(100, 50, 0), StatusBack = RGB(200, 200, 0), StatusPart = RGB(200, 100, 0);
+const COLORREF ToolNormal = RGB(100, 0, 100), ToolPressed = RGB(50, 50, 50), ToolHover = RGB(150, 150, 150),
+               ToolDisabled = RGB(50, 0, 50), ToolBackLeft = RGB(100, 100, 0), ToolBackRight = RGB(0, 100, 100);
+const int BarId = 1005;
+
+// Controls that show rather than take input, each in its own test skin object.
+class SkinnedDisplay : public SkinnedControl
+{
+  protected:
+    template <class Control>
+    HWND Create(Control ** made, const wchar_t * className, const wchar_t * text, DWORD style, const char * look,
+                HWND parent = nullptr, RECT rect = RECT{ 20, 20, 140, 50 })
+    {
+      HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent : dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      *made = Adopt(new Control(owner), child, Skin()->FindObject(look));
+      return child;
+    }
+    static COLORREF At(HWND window, int x, int y)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(window, x, y));
+    }
+    // Whether any pixel of the rectangle (every second one) differs from the colour.
+    static bool AnyOtherThan(HWND window, const RECT & rect, COLORREF color)
+    {
+      PumpPending();
+      for (int y = rect.top; y < rect.bottom; y += 2)
+        for (int x = rect.left; x < rect.right; x += 2)
+          if (ScreenPixel(ScreenPoint(window, x, y)) != color)
+            return true;
+      return false;
+    }
+};
+
+TEST_F(SkinnedDisplay, TextStaticDrawsItsTextOnTheSkinBackgroundWhateverHappensToIt)
+{
+  CSkinStatic * control = nullptr;
+  HWND label = Create(&control, L"STATIC", L"", SS_LEFT, "LabelLook");
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(CSkinStatic::Text, control->GetContentKind());
+  EXPECT_EQ(LabelBack, At(label, 60, 15));
+  EXPECT_FALSE(GetWindowLongW(label, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+
+  SetWindowTextW(label, L"Registered");
+  EXPECT_EQ(LabelBack, At(label, 110, 25)) << "no system drawing after new text";
+  EXPECT_TRUE(AnyOtherThan(label, RECT{ 0, 0, 50, 14 }, LabelBack)) << "the text is drawn";
+  EnableWindow(label, FALSE);
+  EXPECT_EQ(LabelBack, At(label, 110, 25));
+  EXPECT_TRUE(AnyOtherThan(label, RECT{ 0, 0, 50, 14 }, LabelBack));
+
+  // Erasing (the parent repainting under it) paints the skin background too.
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(LabelBack, At(label, 110, 25));
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, TransparentStaticShowsItsBackgroundWindow)
+{
+  CStaticSkinData seeThrough;
+  ASSERT_NE(0u, seeThrough.parentBackground);
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, 120, 30, dialog,
+                               reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(nullptr, Adopt(new CSkinStatic(owner), label, &seeThrough));
+  EXPECT_TRUE(GetWindowLongW(label, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  EXPECT_EQ(DialogClient, At(label, 60, 15));
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, OwnerDrawnSimpleAndMetafileStaticsStayUnskinned)
+{
+  for (DWORD style : { DWORD(SS_OWNERDRAW), DWORD(SS_SIMPLE), DWORD(SS_ENHMETAFILE) }) {
+    CSkinStatic * control = nullptr;
+    HWND label = Create(&control, L"STATIC", L"", style, "LabelLook");
+    EXPECT_EQ(nullptr, control) << style;
+    EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(label));
+    DestroyWindow(label);
+  }
+  CSkinStatic * icon = nullptr;
+  HWND label = Create(&icon, L"STATIC", L"", SS_ICON, "LabelLook");
+  ASSERT_NE(nullptr, icon);
+  EXPECT_EQ(CSkinStatic::Icon, icon->GetContentKind());
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, StatusBarDrawsItsPartsFromTheSkinOrItsBuiltInLook)
+{
+  CSkinStatusBar * control = nullptr;
+  HWND bar = Create(&control, STATUSCLASSNAMEW, L"", 0, "StatusLook");
+  ASSERT_NE(nullptr, control);
+  EXPECT_TRUE(GetWindowLongW(bar, GWL_STYLE) & WS_CLIPCHILDREN);
+  int edges[] = { 80, 160 };
+  SendMessageW(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(bar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"A status text far longer than its part"));
+  RECT client = {}, second = {};
+  GetClientRect(bar, &client);
+  SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&second));
+  int middle = client.bottom / 2;
+  EXPECT_EQ(StatusPart, At(bar, 40, middle));
+  EXPECT_EQ(StatusBack, At(bar, (160 + client.right) / 2, middle)) << "beyond the last part";
+  EXPECT_TRUE(AnyOtherThan(bar, second, StatusPart)) << "the part's text";
+  EXPECT_EQ(StatusPart, At(bar, second.right - 2, middle)) << "the text ends in an ellipsis inside its part";
+
+  EXPECT_EQ(Skin()->FindObject("StatusLook"), control->SetSkinData(nullptr));
+  EXPECT_NE(nullptr, control->GetStatusSkinData());
+  InvalidateRect(bar, nullptr, TRUE);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), At(bar, 40, middle)) << "the built-in look";
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedDisplay, ControlBarPaintsTheSkinBackground)
+{
+  CSkinControlBar * control = nullptr;
+  HWND bar = Create(&control, L"STATIC", L"", 0, "ToolLook");
+  ASSERT_NE(nullptr, control);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(ToolBackLeft, At(bar, 5, 5));
+  EXPECT_EQ(ToolBackRight, At(bar, 110, 25));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+class SkinnedToolBar : public SkinnedDisplay
+{
+  protected:
+    enum Command { Plain = 101, Off = 102, Checked = 103, DropDown = 104 };
+
+    void TearDown() override
+    {
+      SkinnedDisplay::TearDown();
+      if (images != nullptr)
+        ImageList_Destroy(images);
+    }
+    // A flat tool bar with white images: a plain, a disabled, a checked and
+    // a drop-down button.
+    HWND Tools(HWND parent = nullptr, RECT rect = RECT{ 10, 10, 210, 50 })
+    {
+      const DWORD style = CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER | TBSTYLE_FLAT;
+      HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent : dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+      images = ImageList_Create(16, 16, ILC_COLOR24, 1, 0);
+      HDC screen = GetDC(nullptr);
+      HBITMAP white = CreateCompatibleBitmap(screen, 16, 16);
+      HDC memory = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(memory, white);
+      RECT all = { 0, 0, 16, 16 };
+      FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      SelectObject(memory, old);
+      DeleteDC(memory);
+      ReleaseDC(nullptr, screen);
+      ImageList_Add(images, white, nullptr);
+      DeleteObject(white);
+      SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+      TBBUTTON buttons[] = {
+        { 0, Plain, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1 },
+        { 0, Off, 0, BTNS_BUTTON, {}, 0, -1 },
+        { 0, Checked, TBSTATE_ENABLED | TBSTATE_CHECKED, BTNS_CHECK, {}, 0, -1 },
+        { 0, DropDown, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, -1 },
+      };
+      SendMessageW(bar, TB_ADDBUTTONSW, 4, reinterpret_cast<LPARAM>(buttons));
+      control = Adopt(new CSkinToolBar(owner), bar, Skin()->FindObject("ToolLook"));
+      return bar;
+    }
+    RECT Button(HWND bar, int command)
+    {
+      RECT rect = {};
+      SendMessageW(bar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&rect));
+      return rect;
+    }
+    COLORREF Face(HWND bar, int command)
+    {
+      RECT rect = Button(bar, command);
+      return At(bar, rect.left + 1, rect.top + 1);
+    }
+
+    HIMAGELIST images = nullptr;
+    CSkinToolBar * control = nullptr;
+};
+
+TEST_F(SkinnedToolBar, DrawsEveryButtonFaceAndImageAndTheDropDownArrow)
+{
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(ToolNormal, Face(bar, Plain));
+  EXPECT_EQ(ToolDisabled, Face(bar, Off));
+  EXPECT_EQ(ToolPressed, Face(bar, Checked));
+  EXPECT_EQ(ToolNormal, Face(bar, DropDown));
+  EXPECT_FALSE(control->HasButtonText());
+
+  // Without text every image is centred in its button.
+  RECT plain = Button(bar, Plain);
+  int middle = (plain.top + plain.bottom) / 2;
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, (plain.left + plain.right) / 2, middle));
+  EXPECT_NE(RGB(255, 255, 255), At(bar, (Button(bar, Off).left + Button(bar, Off).right) / 2, middle))
+    << "a disabled button without a disabled list is embossed";
+
+  // The drop-down arrow takes 6 pixels of the button from the image.
+  RECT drop = Button(bar, DropDown);
+  int imageLeft = drop.left + (drop.right - 6 - drop.left - 16) / 2;
+  EXPECT_EQ(RGB(0, 0, 0), At(bar, drop.right - 6, middle - 2));
+  EXPECT_EQ(RGB(0, 0, 0), At(bar, drop.right - 6, middle + 1));
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, imageLeft, middle));
+  EXPECT_NE(RGB(255, 255, 255), At(bar, imageLeft + 16, middle));
+
+  // The common control's own presses show at once.
+  SendMessageW(bar, TB_CHECKBUTTON, Plain, TRUE);
+  EXPECT_EQ(ToolPressed, Face(bar, Plain));
+  SendMessageW(bar, TB_ENABLEBUTTON, Off, TRUE);
+  EXPECT_EQ(ToolNormal, Face(bar, Off));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedToolBar, HoverFaceAndOneTooltipPerButton)
+{
+  HWND tipWindow = Track(CreateTestWindow(WS_POPUP | WS_VISIBLE, 500, 500, 60, 30));
+  FakeTooltip tooltip(tipWindow);
+  SkinSetTooltipWnd(&tooltip);
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"tips");
+  SetForegroundWindow(dialog);
+
+  RECT plain = Button(bar, Plain), drop = Button(bar, DropDown);
+  MoveMouse(ScreenPoint(bar, plain.left + 4, plain.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return Face(bar, Plain) == ToolHover; }));
+  EXPECT_EQ(L"TB", tooltip.shown);
+  EXPECT_EQ(control, tooltip.owner);
+
+  tooltip.shown.clear();
+  MoveMouse(ScreenPoint(bar, plain.left + 6, plain.top + 5));
+  PumpPending();
+  EXPECT_TRUE(tooltip.shown.empty()) << "the same button does not restart the tooltip";
+  MoveMouse(ScreenPoint(bar, drop.left + 4, drop.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == 3; }));
+  EXPECT_EQ(L"TB", tooltip.shown) << "restarted for the next button";
+  EXPECT_TRUE(PumpUntil([&] { return Face(bar, Plain) == ToolNormal; }));
+
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == -1; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedToolBar, LongButtonTextIsFetchedWholeAndCut)
+{
+  HWND bar = Tools(nullptr, RECT{ 10, 10, 250, 70 });
+  ASSERT_NE(nullptr, control);
+  std::wstring text(150, L'x');
+  TBBUTTONINFOW info = {};
+  info.cbSize = sizeof info;
+  info.dwMask = TBIF_TEXT;
+  info.pszText = &text[0];
+  ASSERT_TRUE(SendMessageW(bar, TB_SETBUTTONINFOW, Plain, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_TRUE(control->HasButtonText());
+  EXPECT_EQ(std::wstring(99, L'x'), control->GetButtonText(Plain));
+  EXPECT_EQ(L"", control->GetButtonText(Off));
+  // With text the image sits near the top of its button.
+  InvalidateRect(bar, nullptr, FALSE);
+  RECT plain = Button(bar, Plain);
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, (plain.left + plain.right) / 2, plain.top + 4));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+LRESULT CALLBACK DockingBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(SkinnedToolBar, BackgroundTurnsOnlyWhenDockedAtASide)
+{
+  WNDCLASSW docking = {};
+  docking.lpfnWndProc = DockingBarProc;
+  docking.hInstance = GetModuleHandleW(nullptr);
+  docking.lpszClassName = L"AfxControlBar42sd";
+  RegisterClassW(&docking);
+  struct Case
+  {
+    DWORD align;
+    bool turned;
+  } cases[] = { { 0x1000, true }, { 0x4000, true }, { 0x2000, false }, { 0, false } };
+  for (const Case & c : cases) {
+    HWND dock = CreateWindowExW(0, L"AfxControlBar42sd", L"", WS_CHILD | WS_VISIBLE | c.align, 0, 0, 80, 118,
+                                dialog, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND bar = Tools(dock, RECT{ 0, 0, 40, 110 });
+    ASSERT_NE(nullptr, control);
+    // Drawn below the buttons: the background alone.
+    if (c.turned) {
+      EXPECT_EQ(At(bar, 5, 60), At(bar, 35, 60)) << c.align;
+      EXPECT_NE(At(bar, 20, 40), At(bar, 20, 100)) << c.align;
+    }
+    else {
+      EXPECT_EQ(ToolBackLeft, At(bar, 5, 100)) << c.align;
+      EXPECT_EQ(ToolBackRight, At(bar, 35, 100)) << c.align;
+    }
+    SkinGetWndMan().RemoveWindow(bar, false);
+    DestroyWindow(dock);
+    ImageList_Destroy(images);
+    images = nullptr;
+  }
+  UnregisterClassW(L"AfxControlBar42sd", GetModuleHandleW(nullptr));
 }
 
 } // namespace
