@@ -136,13 +136,20 @@ LRESULT CSkinControl::OnNcDestroy()
   return CSkinWnd::OnNcDestroy();
 }
 
+void CSkinControl::RenewHoverTracking()
+{
+  if (!hover)
+    return;
+  TRACKMOUSEEVENT track = { sizeof track, TME_LEAVE, window, HOVER_DEFAULT };
+  TrackMouseEvent(&track);
+}
+
 void CSkinControl::TrackHover()
 {
   if (hover)
     return;
-  TRACKMOUSEEVENT track = { sizeof track, TME_LEAVE, window, HOVER_DEFAULT };
-  TrackMouseEvent(&track);
   hover = 1;
+  RenewHoverTracking();
   OnHoverStart();
   ShowTooltip();
 }

@@ -31,6 +31,8 @@ class CSkinControl : public CSkinWnd
     // Gives the control a font through its queue, its own font saved first.
     void PostFont(HWND target, HFONT font, BOOL redraw);
     void TrackHover();
+    // Asks again for the leave notice, which taking the capture cancels.
+    void RenewHoverTracking();
     void Redraw();
     void PostSkinUpdate();
     HFONT GetFont();

@@ -4,9 +4,13 @@
 #include "skin/ctrl/skin_control.h"
 #include "skin/ctrl/skin_bars.h"
 #include "skin/ctrl/skin_group_box.h"
+#include "skin/ctrl/skin_progress_bar.h"
+#include "skin/ctrl/skin_scroll_bar.h"
+#include "skin/ctrl/skin_slider.h"
 #include "skin/ctrl/skin_static.h"
 #include "skin/ctrl/skin_tool_bar.h"
 #include "skin/data/control_data.h"
+#include "skin/data/list_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/lib/skin_wnd_man.h"
@@ -103,7 +107,7 @@ class SkinnedControl : public SkinnedTest
     void SetUp() override
     {
       SkinnedTest::SetUp();
-      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES };
+      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS };
       InitCommonControlsEx(&classes);
       Logs().clear();
       dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
@@ -877,6 +881,413 @@ TEST_F(SkinnedToolBar, BackgroundTurnsOnlyWhenDockedAtASide)
     images = nullptr;
   }
   UnregisterClassW(L"AfxControlBar42sd", GetModuleHandleW(nullptr));
+}
+
+const COLORREF Blue200 = RGB(0, 0, 200), Green150 = RGB(0, 150, 0), Red100 = RGB(100, 0, 0), Navy100 = RGB(0, 0, 100),
+               Green75 = RGB(0, 75, 0), Grey150 = RGB(150, 150, 150), Grey50 = RGB(50, 50, 50),
+               Grey25 = RGB(25, 25, 25), Grey75 = RGB(75, 75, 75), Purple50 = RGB(50, 0, 50), Olive = RGB(200, 200, 0);
+
+// Controls that show a value, driven by a real mouse.
+class SkinnedValue : public SkinnedDisplay
+{
+  protected:
+    void TearDown() override
+    {
+      OnReceived = nullptr;
+      SkinnedDisplay::TearDown();
+    }
+    static void Button(bool down)
+    {
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+      SendInput(1, &input, sizeof input);
+    }
+    static void Wait(int ms) { PumpUntil([] { return false; }, ms); }
+    static POINT Centre(const RECT & rect) { return POINT{ (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 }; }
+};
+
+TEST_F(SkinnedValue, SliderDrawsChannelAndThumbAndGivesItsStyleBack)
+{
+  CSkinSlider * control = nullptr;
+  HWND slider = Create(&control, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS, "SliderLook", nullptr,
+                       RECT{ 20, 20, 220, 50 });
+  ASSERT_NE(nullptr, control);
+  EXPECT_TRUE(GetWindowLongW(slider, GWL_STYLE) & TBS_BOTH);
+  RECT thumb = {}, channel = {};
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageW(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  EXPECT_EQ(Green150, At(slider, (channel.left + channel.right) * 3 / 4, Centre(channel).y));
+  EXPECT_EQ(Blue200, At(slider, 150, 1));
+
+  // The common control moves the thumb; the skin draws it there.
+  SendMessageW(slider, TBM_SETPOS, TRUE, 80);
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  SkinGetWndMan().RemoveWindow(slider, false);
+  EXPECT_FALSE(GetWindowLongW(slider, GWL_STYLE) & TBS_BOTH);
+}
+
+TEST_F(SkinnedValue, VerticalSliderTurnsTheHorizontalThumb)
+{
+  CSkinSlider * control = nullptr;
+  HWND slider = Create(&control, TRACKBAR_CLASSW, L"", TBS_VERT | TBS_NOTICKS, "SliderLook", nullptr,
+                       RECT{ 20, 10, 50, 110 });
+  ASSERT_NE(nullptr, control);
+  RECT thumb = {};
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  EXPECT_EQ(Blue200, At(slider, 1, 90));
+  SkinGetWndMan().RemoveWindow(slider, false);
+}
+
+TEST_F(SkinnedValue, SpinShowsHotPressedAndDisabledButtonsWithFallbacks)
+{
+  CSkinSpin * control = nullptr;
+  HWND spin = Create(&control, UPDOWN_CLASSW, L"", 0, "SpinLook", nullptr, RECT{ 30, 20, 60, 80 });
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(Navy100, At(spin, 15, 15));
+  EXPECT_EQ(Green75, At(spin, 15, 45));
+
+  MoveMouse(ScreenPoint(spin, 15, 15));
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 15) == Grey25; })) << "hot first button";
+  EXPECT_EQ(Green75, At(spin, 15, 45));
+  MoveMouse(ScreenPoint(spin, 15, 45));
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 45) == Grey75; })) << "hot second button";
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return control->GetButtonState() == CSkinSpin::SecondPressed; }));
+  EXPECT_EQ(Green75, At(spin, 15, 45)) << "no pressed picture: the normal one";
+  Button(false);
+  MoveMouse(ScreenPoint(spin, 15, 15));
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 15) == Grey150; })) << "pressed first button";
+  Button(false);
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetButtonState() == CSkinSpin::None; }));
+
+  EnableWindow(spin, FALSE);
+  InvalidateRect(spin, nullptr, FALSE);
+  EXPECT_EQ(Purple50, At(spin, 15, 15));
+  EXPECT_EQ(Green75, At(spin, 15, 45)) << "no disabled picture: the normal one";
+  SkinGetWndMan().RemoveWindow(spin, false);
+}
+
+TEST_F(SkinnedValue, HorizontalSpinWithoutItsOwnArtworkTurnsTheVerticalOne)
+{
+  CSkinSpin * control = nullptr;
+  HWND spin = Create(&control, UPDOWN_CLASSW, L"", UDS_HORZ, "SpinLook", nullptr, RECT{ 30, 20, 90, 50 });
+  ASSERT_NE(nullptr, control);
+  COLORREF left = At(spin, 15, 15), right = At(spin, 45, 15);
+  EXPECT_NE(left, right);
+  EXPECT_TRUE((left == Navy100 && right == Green75) || (left == Green75 && right == Navy100));
+  EXPECT_EQ(left, At(spin, 15, 5));
+  SkinGetWndMan().RemoveWindow(spin, false);
+}
+
+class SkinnedProgress : public SkinnedValue
+{
+  protected:
+    HWND Progress(DWORD style = 0, RECT rect = RECT{ 20, 20, 220, 40 })
+    {
+      HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+      SendMessageW(bar, PBM_SETSTEP, 10, 0);
+      SendMessageW(bar, PBM_SETPOS, 30, 0);
+      data = static_cast<CProgressBarSkinData *>(Skin()->FindObject("ProgressLook"));
+      control = Adopt(new CSkinProgressBar(owner), bar, data);
+      return bar;
+    }
+    void TearDown() override
+    {
+      if (data != nullptr) {
+        data->values[1] = CSkinProgressBar::Fitted;
+        data->bar.source = RECT{ 20, 10, 30, 20 };
+      }
+      SkinnedValue::TearDown();
+    }
+    // The bar's client pixel in the middle row.
+    COLORREF Row(HWND bar, int x)
+    {
+      InvalidateRect(bar, nullptr, TRUE);
+      RECT client = {};
+      GetClientRect(bar, &client);
+      return At(bar, x, client.bottom / 2);
+    }
+
+    CProgressBarSkinData * data = nullptr;
+    CSkinProgressBar * control = nullptr;
+};
+
+TEST_F(SkinnedProgress, TakesTheValuesOverAndStopsAtTheEnd)
+{
+  HWND bar = Progress();
+  ASSERT_NE(nullptr, control);
+  ASSERT_TRUE(control->IsTakenOver());
+  EXPECT_EQ(30, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(0, SendMessageW(bar, PBM_GETRANGE, TRUE, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  PBRANGE range = {};
+  SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(0, range.iLow);
+  EXPECT_EQ(100, range.iHigh);
+
+  for (int i = 0; i < 8; ++i)
+    SendMessageW(bar, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETPOS, 0, 0)) << "no wrap-around";
+  EXPECT_EQ(100, SendMessageW(bar, PBM_SETPOS, 150, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_DELTAPOS, WPARAM(-60), 0));
+  EXPECT_EQ(40, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(MAKELONG(0, 100), SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(50, 80)));
+  EXPECT_EQ(50, SendMessageW(bar, PBM_GETPOS, 0, 0)) << "raised to the new minimum";
+  EXPECT_EQ(LRESULT(CLR_DEFAULT), SendMessageW(bar, PBM_SETBARCOLOR, 0, RGB(1, 2, 3)));
+
+  // Detached, the common control has range, position and step back.
+  SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+  SendMessageW(bar, PBM_SETPOS, 60, 0);
+  SkinGetWndMan().RemoveWindow(bar, false);
+  EXPECT_EQ(60, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  EXPECT_EQ(10, SendMessageW(bar, PBM_SETSTEP, 1, 0));
+}
+
+TEST_F(SkinnedProgress, DrawsTheDonePartInEveryMode)
+{
+  HWND bar = Progress();
+  ASSERT_NE(nullptr, control);
+  RECT client = {};
+  GetClientRect(bar, &client);
+  int width = client.right;
+  SendMessageW(bar, PBM_SETPOS, 50, 0);
+  for (uint32_t mode : { 0u, 1u, 2u }) {
+    data->values[1] = mode;
+    EXPECT_EQ(Green150, Row(bar, width / 4)) << mode;
+    EXPECT_EQ(Blue200, Row(bar, width * 3 / 4)) << mode;
+  }
+  // Blocks are whole: 47 % of the bar leaves its last partial block empty.
+  data->values[1] = CSkinProgressBar::Blocks;
+  SendMessageW(bar, PBM_SETPOS, 47, 0);
+  int filled = 47 * width / 100, blocks = filled / 10 * 10;
+  EXPECT_EQ(Green150, Row(bar, blocks - 2));
+  EXPECT_EQ(Blue200, Row(bar, blocks + 1));
+
+  // A bar image without width draws one unbroken bar of colour 2.
+  data->bar.source = RECT{ 20, 10, 20, 20 };
+  COLORREF saved = data->color2;
+  data->color2 = Olive;
+  EXPECT_EQ(Olive, Row(bar, filled - 2));
+  EXPECT_EQ(Blue200, Row(bar, filled + 2));
+  data->color2 = saved;
+
+  // An empty range shows no bar.
+  SendMessageW(bar, PBM_SETRANGE32, 5, 5);
+  EXPECT_EQ(Blue200, Row(bar, 2));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedProgress, VerticalBarRunsAlongItsHeight)
+{
+  HWND bar = Progress(PBS_VERTICAL, RECT{ 20, 10, 40, 110 });
+  ASSERT_NE(nullptr, control);
+  SendMessageW(bar, PBM_SETPOS, 50, 0);
+  InvalidateRect(bar, nullptr, TRUE);
+  RECT client = {};
+  GetClientRect(bar, &client);
+  COLORREF top = At(bar, client.right / 2, 5), bottom = At(bar, client.right / 2, client.bottom - 5);
+  EXPECT_TRUE((top == Green150 && bottom == Blue200) || (top == Blue200 && bottom == Green150));
+  EXPECT_EQ(top, At(bar, 2, 5));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+// What a scroll-bar control sent its parent.
+struct ScrollLog
+{
+  std::vector<std::pair<WORD, int>> events;  // scroll code, position
+  int Count(WORD code) const
+  {
+    int count = 0;
+    for (const auto & event : events)
+      count += event.first == code;
+    return count;
+  }
+};
+
+class SkinnedScrollBar : public SkinnedValue
+{
+  protected:
+    HWND Bar(DWORD style = SBS_HORZ, RECT rect = RECT{ 20, 40, 220, 57 })
+    {
+      HWND bar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SCROLLINFO info = { sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0 };
+      SetScrollInfo(bar, SB_CTL, &info, TRUE);
+      control = Adopt(new CSkinScrollBar(owner), bar, Skin()->FindObject("ScrollLook"));
+      OnReceived = [this, bar](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        if ((message != WM_HSCROLL && message != WM_VSCROLL) || reinterpret_cast<HWND>(lParam) != bar)
+          return;
+        log.events.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+        if (followPages && LOWORD(wParam) == SB_PAGEDOWN)
+          SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 10, TRUE);
+      };
+      return bar;
+    }
+
+    ScrollLog log;
+    bool followPages = false;
+    CSkinScrollBar * control = nullptr;
+};
+
+TEST_F(SkinnedScrollBar, TakesTheValuesOverAndDrawsEveryPieceAndLook)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  ASSERT_TRUE(control->IsTakenOver());
+  EXPECT_EQ(99, control->GetInfo().nMax);
+  EXPECT_EQ(10u, control->GetInfo().nPage);
+  // Arrows 10 wide; thumb MulDiv(10, 180, 100) = 18 long at the start.
+  EXPECT_EQ(Navy100, At(bar, 5, 8));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  EXPECT_EQ(Green150, At(bar, 19, 8));
+  EXPECT_EQ(Blue200, At(bar, 100, 8));
+
+  // Position 45: the thumb starts 10 + MulDiv(45, 162, 90) = 91 pixels in.
+  SetScrollPos(bar, SB_CTL, 45, TRUE);
+  EXPECT_EQ(45, control->GetInfo().nPos);
+  EXPECT_EQ(Green150, At(bar, 92, 8));
+  EXPECT_EQ(Blue200, At(bar, 89, 8));
+  EXPECT_EQ(Blue200, At(bar, 110, 8));
+  EXPECT_EQ(45, SendMessageW(bar, SBM_GETPOS, 0, 0));
+
+  // Beyond the range: the nearest end.
+  SCROLLINFO beyond = { sizeof beyond, SIF_POS, 0, 0, 0, 500, 0 };
+  SetScrollInfo(bar, SB_CTL, &beyond, TRUE);
+  EXPECT_EQ(99, GetScrollPos(bar, SB_CTL));
+  beyond.nPos = -5;
+  SetScrollInfo(bar, SB_CTL, &beyond, TRUE);
+  EXPECT_EQ(0, GetScrollPos(bar, SB_CTL));
+  SCROLLINFO read = { sizeof read, SIF_ALL, 0, 0, 0, 0, 0 };
+  ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &read));
+  EXPECT_EQ(99, read.nMax);
+  EXPECT_EQ(10u, read.nPage);
+
+  // Hover and press looks, disabled look with its fallbacks.
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 5, 8));
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 5, 8) == Grey25; }));
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 195, 8) == Grey25 && At(bar, 5, 8) == Navy100; }));
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 195, 8) == Grey150; }));
+  Button(false);
+  MoveMouse(ScreenPoint(bar, 100, 8));
+  EXPECT_TRUE(PumpUntil([&] { return control->GetElement() == CSkinScrollBar::PageAfter; }));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  EnableWindow(bar, FALSE);
+  EXPECT_EQ(Purple50, At(bar, 5, 8));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, HeldArrowRepeatsPausesOffItAndEndsOnRelease)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  Button(true);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_LINEDOWN) >= 1; }));
+  EXPECT_EQ(1, log.Count(SB_LINEDOWN)) << "one at once";
+  Wait(500);
+  int held = log.Count(SB_LINEDOWN);
+  EXPECT_GE(held, 6) << "about one every 50 ms";
+  EXPECT_LE(held, 13);
+
+  MoveMouse(ScreenPoint(bar, 100, 40));
+  int paused = log.Count(SB_LINEDOWN);
+  Wait(300);
+  EXPECT_LE(log.Count(SB_LINEDOWN), paused + 1) << "off the arrow the repeat pauses";
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  int resumed = log.Count(SB_LINEDOWN);
+  Wait(300);
+  EXPECT_GE(log.Count(SB_LINEDOWN), resumed + 3) << "back on it, it resumes";
+
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  int released = log.Count(SB_LINEDOWN);
+  Wait(200);
+  EXPECT_EQ(released, log.Count(SB_LINEDOWN)) << "nothing after the release";
+  EXPECT_EQ(SB_ENDSCROLL, log.events.back().first);
+  EXPECT_FALSE(control->IsTracking());
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, PageRepeatStopsWhenTheThumbReachesTheCursor)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  followPages = true;
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 150, 8));
+  Button(true);
+  Wait(1200);
+  // Position 70 puts the thumb over x = 136 ... 154.
+  EXPECT_EQ(7, log.Count(SB_PAGEDOWN));
+  EXPECT_EQ(70, GetScrollPos(bar, SB_CTL));
+  Button(false);
+  EXPECT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, DraggedThumbReportsPositionsWithinTheRange)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 19, 8));
+  Button(true);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_THUMBTRACK) == 1; }));
+  EXPECT_EQ(0, log.events.back().second);
+  MoveMouse(ScreenPoint(bar, 100, 8));
+  MoveMouse(ScreenPoint(bar, 400, 30));
+  ASSERT_TRUE(PumpUntil([&] { return !log.events.empty() && log.events.back().second == 90; }));
+  EXPECT_EQ(Grey50, At(bar, 180, 8)) << "the pressed thumb drawn where it is dragged";
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  for (const auto & event : log.events)
+    if (event.first == SB_THUMBTRACK) {
+      EXPECT_GE(event.second, 0);
+      EXPECT_LE(event.second, 90);
+    }
+  ASSERT_GE(log.events.size(), 3u);
+  EXPECT_EQ(SB_THUMBPOSITION, log.events[log.events.size() - 2].first);
+  EXPECT_EQ(90, log.events[log.events.size() - 2].second);
+  EXPECT_EQ(SB_ENDSCROLL, log.events.back().first);
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, SizeGripAndTinyBarsStayInsideTheControl)
+{
+  HWND grip = Bar(SBS_SIZEGRIP, RECT{ 20, 40, 37, 57 });
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(Olive, At(grip, 8, 8));
+  SkinGetWndMan().RemoveWindow(grip, false);
+
+  // Shorter than two arrows: half each, no thumb, no division by zero.
+  HWND tiny = Bar(SBS_HORZ, RECT{ 20, 80, 32, 97 });
+  ASSERT_NE(nullptr, control);
+  RECT first = {}, second = {}, thumb = {};
+  control->GetPartRects(&first, &second, &thumb);
+  EXPECT_EQ(6, first.right);
+  EXPECT_EQ(6, second.left);
+  EXPECT_TRUE(IsRectEmpty(&thumb));
+  EXPECT_EQ(Navy100, At(tiny, 2, 8));
+  EXPECT_EQ(Green75, At(tiny, 9, 8));
+  SkinGetWndMan().RemoveWindow(tiny, false);
 }
 
 } // namespace
