@@ -31,7 +31,8 @@ class CSkinControl : public CSkinWnd
     // Gives the control a font through its queue, its own font saved first.
     void PostFont(HWND target, HFONT font, BOOL redraw);
     void TrackHover();
-    // Asks again for the leave notice, which taking the capture cancels.
+    // Asks again for the leave notice (the common control's own mouse
+    // tracking may have replaced it).
     void RenewHoverTracking();
     void Redraw();
     void PostSkinUpdate();

@@ -298,7 +298,6 @@ void CSkinScrollBar::OnLButtonUp(int x, int y)
 {
   KillTimer(window, RepeatTimer);
   ReleaseCapture();
-  RenewHoverTracking();
   if (!tracking)
     return;
   if (element == Thumb)
@@ -485,9 +484,13 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(wParam, x, y);
-      // The common control's own hot tracking would draw over the skin.
-      if (takenOver)
-        return CallQuietly(message, wParam, lParam);
+      // The common control's own hot tracking would draw over the skin, and
+      // its own mouse tracking replaces the control's leave notice.
+      if (takenOver) {
+        LRESULT result = CallQuietly(message, wParam, lParam);
+        RenewHoverTracking();
+        return result;
+      }
       break;
     case WM_MOUSELEAVE:
       if (takenOver)

@@ -1187,6 +1187,8 @@ TEST_F(SkinnedScrollBar, TakesTheValuesOverAndDrawsEveryPieceAndLook)
   MoveMouse(ScreenPoint(bar, 100, 8));
   EXPECT_TRUE(PumpUntil([&] { return control->GetElement() == CSkinScrollBar::PageAfter; }));
   EXPECT_EQ(Green75, At(bar, 195, 8));
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetElement() == CSkinScrollBar::Nowhere; })) << "left";
   EnableWindow(bar, FALSE);
   EXPECT_EQ(Purple50, At(bar, 5, 8));
   EXPECT_EQ(Green75, At(bar, 195, 8));
