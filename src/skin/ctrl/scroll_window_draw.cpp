@@ -67,14 +67,12 @@ class BarPainter
                               : (part == 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN);
       if (off)
         state |= DFCS_INACTIVE;
-      if (bar->style != SkinScrollBar::Normal3D)
-        state |= DFCS_FLAT;
-      if (pressed && !off)
-        state |= DFCS_PUSHED | DFCS_FLAT;
-      else if (hot && !off)
-        state |= DFCS_HOT;
-      RECT copy = rect;
-      DrawFrameControl(dc, &copy, DFC_SCROLL, state);
+      if (bar->style == SkinScrollBar::Normal3D) {
+        RECT copy = rect;
+        DrawFrameControl(dc, &copy, DFC_SCROLL, state | (pressed && !off ? DFCS_PUSHED | DFCS_FLAT : 0));
+        return;
+      }
+      FlatArrow(rect, state, pressed && !off, hot && !off && bar->style == SkinScrollBar::FlatHot);
     }
 
     void Page(const RECT & rect, int part, bool pressed)
@@ -120,6 +118,42 @@ class BarPainter
     }
 
   private:
+    // A flat arrow; pressed and hot ones show the glyph in white on a dark
+    // ground, through a monochrome mask of the glyph.
+    void FlatArrow(const RECT & rect, UINT state, bool pressed, bool hot)
+    {
+      int width = rect.right - rect.left, height = rect.bottom - rect.top;
+      if (width <= 0 || height <= 0)
+        return;
+      CBitmapDC arrow(dc, width, height);
+      RECT local = { 0, 0, width, height };
+      DrawFrameControl(arrow, &local, DFC_SCROLL, state | DFCS_FLAT);
+      if (!pressed && !hot) {
+        BitBlt(dc, rect.left, rect.top, width, height, arrow, 0, 0, SRCCOPY);
+        return;
+      }
+      HDC maskDc = CreateCompatibleDC(dc);
+      HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+      HGDIOBJ oldMask = SelectObject(maskDc, mask);
+      // Glyph pixels (the button-text colour) become 1 in the mask.
+      SetBkColor(arrow, GetSysColor(COLOR_BTNTEXT));
+      if (hot) {
+        PatBlt(maskDc, 0, 0, width, height, WHITENESS);
+        BitBlt(maskDc, 0, 0, width, height, arrow, 0, 0, SRCINVERT);
+      }
+      else {
+        BitBlt(maskDc, 0, 0, width, height, arrow, 0, 0, SRCCOPY);
+      }
+      COLORREF oldBack = SetBkColor(dc, hot ? GetSysColor(COLOR_BTNSHADOW) : RGB(255, 255, 255));
+      COLORREF oldText = SetTextColor(dc, hot ? RGB(255, 255, 255) : GetSysColor(COLOR_3DDKSHADOW));
+      BitBlt(dc, rect.left, rect.top, width, height, maskDc, 0, 0, SRCCOPY);
+      SetTextColor(dc, oldText);
+      SetBkColor(dc, oldBack);
+      SelectObject(maskDc, oldMask);
+      DeleteObject(mask);
+      DeleteDC(maskDc);
+    }
+
     // Hands the piece to the skin's painter; true when it drew it.
     bool Item(const RECT & rect, int part, bool pressed, bool hot, bool disabled)
     {

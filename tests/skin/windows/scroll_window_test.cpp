@@ -2,6 +2,10 @@
 
 #include "skin/ctrl/scroll_window.h"
 #include "skin/ctrl/scroll_window_draw.h"
+#include "skin/lib/skin_lib.h"
+#include "skin/support/skin_test_support.h"
+
+#include <string>
 
 #include <utility>
 #include <vector>
@@ -267,6 +271,67 @@ TEST_F(SkinnedScrollWindow, DraggedThumbTracksAndSnapsBackFarFromTheBar)
   EXPECT_EQ(SB_THUMBPOSITION, events[events.size() - 2].first);
   EXPECT_EQ(dragged, events[events.size() - 2].second);
   EXPECT_FALSE(SkinIsThumbTracking(window));
+}
+
+// The window test skin without its scroll-bar object, packed into a file.
+std::wstring SkinWithoutScrollBars()
+{
+  std::string folder = MakeWorkFolder("no_scroll_bars");
+  std::string source = std::string(SKIN_FIXTURES) + "/windows";
+  std::string packed = folder + "/no_scroll_bars.smf";
+  EXPECT_EQ(0, RunOnHost("cp " + Quoted(source) + "/*.bmp " + Quoted(folder) +
+                         " && awk '/^object ScrollBar/{skip=1} !skip{print} skip&&/^end$/{skip=0}' < " +
+                         Quoted(source + "/skin.txt") + " > " + Quoted(folder + "/skin.txt") + " && " + SKIN_PACKER +
+                         " pack " + Quoted(folder) + " " + Quoted(packed)));
+  std::string path = WindowsPath(packed);
+  return std::wstring(path.begin(), path.end());
+}
+
+TEST_F(SkinnedScrollWindow, WithoutASkinObjectTheBarsTakeTheSystemsStyle)
+{
+  ASSERT_EQ(1, SkinOpenFile(SkinWithoutScrollBars().c_str()));
+  SkinScrollBarDrawItem item = {};
+  item.stage = SkinScrollBarDrawItem::PrePaint;
+  EXPECT_EQ(0, SkinScrollBarCustomDraw(0, &item));
+  SkinSetScrollPos(window, SB_HORZ, 45, TRUE);
+  RECT horizontal = Bar(SB_HORZ), vertical = Bar(SB_VERT);
+  int middle = (horizontal.top + horizontal.bottom) / 2, size = 0, start = 0;
+  SkinCalcThumb(horizontal, SkinGetScrollBar(window, SB_HORZ), &size, &start);
+  POINT thumb = { start + size / 2, middle };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(face, At(thumb));
+  COLORREF page = At(POINT{ start - 4, middle });
+  EXPECT_TRUE(page == GetSysColor(COLOR_SCROLLBAR) || page == GetSysColor(COLOR_BTNHIGHLIGHT) ||
+              page == GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(face, At(POINT{ vertical.left + 3, horizontal.top + 3 })) << "no size grip outside a parent's corner";
+
+  // A flat bar with hot tracking shows the thumb under the mouse dark.
+  SkinSetScrollBarStyle(window, SB_BOTH, SkinScrollBar::FlatHot);
+  SetForegroundWindow(window);
+  MoveMouse(thumb);
+  EXPECT_TRUE(PumpUntil([&] { return At(thumb) == GetSysColor(COLOR_BTNSHADOW); }));
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return At(thumb) == face; })) << "the hot look goes with the mouse";
+
+  // In the bottom-right corner of its parent's client area: a size grip.
+  HWND parent = CreateTestWindow(WS_POPUP | WS_VISIBLE, 450, 100, 200, 150);
+  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 200, 150,
+                               parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SCROLLINFO info = { sizeof info, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0 };
+  SetScrollInfo(child, SB_HORZ, &info, FALSE);
+  SetScrollInfo(child, SB_VERT, &info, FALSE);
+  ASSERT_EQ(1, SkinInitScrollBars(child));
+  RedrawWindow(child, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT childHorizontal = {}, childVertical = {};
+  SkinGetHorzBarRect(SkinGetScrollState(child), child, &childHorizontal);
+  SkinGetVertBarRect(SkinGetScrollState(child), child, &childVertical);
+  bool drawn = false;
+  PumpPending();
+  for (int y = childHorizontal.top; y < childHorizontal.bottom; ++y)
+    for (int x = childVertical.left; x < childVertical.right; ++x)
+      drawn = drawn || ScreenPixel(POINT{ x, y }) != face;
+  EXPECT_TRUE(drawn) << "the grip's lines";
+  DestroyWindow(parent);
 }
 
 } // namespace
