@@ -87,7 +87,12 @@ void CSkinSlider::PaintVertical(HDC dc, CSliderSkinData * data, const RECT & cli
   else {
     SkinDrawImageFrame(skin, canvas, canvas.GetRect(), data->background, face, true, mirror);
   }
-  SkinDrawImageFrame(skin, canvas, channel, data->channel, face, true, mirror);
+  // The channel comes lying down, as the canvas wants it; a control that
+  // reports it upright has it laid down here (the inverse of the turn).
+  RECT lying = channel;
+  if (channel.bottom - channel.top > channel.right - channel.left)
+    lying = RECT{ client.bottom - channel.bottom, channel.left, client.bottom - channel.top, channel.right };
+  SkinDrawImageFrame(skin, canvas, lying, data->channel, face, true, mirror);
   canvas.DrawTurned(dc, 270);
   if (SkinImagePartIsEmpty(data->thumb2)) {
     CTurnedCanvas turned(dc, thumb);

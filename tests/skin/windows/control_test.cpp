@@ -938,6 +938,7 @@ TEST_F(SkinnedValue, VerticalSliderTurnsTheHorizontalThumb)
   RECT thumb = {};
   SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
   EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  EXPECT_EQ(Green150, At(slider, Centre(thumb).x, thumb.bottom + 20)) << "the channel runs along the slider";
   EXPECT_EQ(Blue200, At(slider, 1, 90));
   SkinGetWndMan().RemoveWindow(slider, false);
 }

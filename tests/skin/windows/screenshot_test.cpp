@@ -117,6 +117,14 @@ TEST_F(Screenshot, EveryControlInItsNormalHoverAndPressedLooks)
   Skin<CSkinStatic>(owner, label, "LabelLook");
   HWND slider = Child(dialog, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS, RECT{ 10, 75, 160, 100 }, 2006);
   Skin<CSkinSlider>(owner, slider, "SliderLook");
+  HWND upright = Child(dialog, TRACKBAR_CLASSW, L"", TBS_VERT | TBS_NOTICKS, RECT{ 360, 150, 390, 240 }, 2012);
+  SendMessageW(upright, TBM_SETPOS, TRUE, 30);
+  Skin<CSkinSlider>(owner, upright, "SliderLook");
+  HWND rising = Child(dialog, PROGRESS_CLASSW, L"", PBS_VERTICAL, RECT{ 330, 150, 350, 240 }, 2013);
+  SendMessageW(rising, PBM_SETPOS, 40, 0);
+  Skin<CSkinProgressBar>(owner, rising, "ProgressLook");
+  HWND across = Child(dialog, UPDOWN_CLASSW, L"", UDS_HORZ, RECT{ 250, 150, 310, 170 }, 2014);
+  Skin<CSkinSpin>(owner, across, "SpinLook");
   HWND spin = Child(dialog, UPDOWN_CLASSW, L"", 0, RECT{ 170, 70, 190, 110 }, 2007);
   Skin<CSkinSpin>(owner, spin, "SpinLook");
   HWND progress = Child(dialog, PROGRESS_CLASSW, L"", 0, RECT{ 200, 75, 390, 95 }, 2008);
