@@ -1293,4 +1293,43 @@ TEST_F(SkinnedScrollBar, SizeGripAndTinyBarsStayInsideTheControl)
   SkinGetWndMan().RemoveWindow(tiny, false);
 }
 
+TEST_F(SkinnedValue, DetachedControlsDrawTheirOwnLookAgain)
+{
+  struct Case
+  {
+    const wchar_t * className;
+    DWORD style;
+    const char * look;
+    POINT at;
+    COLORREF skinned;
+  };
+  const Case cases[] = {
+    { L"STATIC", SS_LEFT, "LabelLook", { 100, 20 }, LabelBack },
+    { TRACKBAR_CLASSW, TBS_HORZ | TBS_NOTICKS, "SliderLook", { 100, 1 }, Blue200 },
+    { UPDOWN_CLASSW, 0, "SpinLook", { 10, 6 }, Navy100 },
+    { PROGRESS_CLASSW, 0, "ProgressLook", { 100, 10 }, Blue200 },
+    { L"SCROLLBAR", SBS_HORZ, "ScrollLook", { 100, 8 }, Blue200 },
+  };
+  for (const Case & c : cases) {
+    HWND child = CreateWindowExW(0, c.className, L"", WS_CHILD | WS_VISIBLE | c.style, 20, 20, 200, 30, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+    CSkinData * data = Skin()->FindObject(c.look);
+    CSkinControl * control = nullptr;
+    switch (data->GetKind()) {
+      case SkinKindStatic: control = Adopt(new CSkinStatic(owner), child, data); break;
+      case SkinKindSlider: control = Adopt(new CSkinSlider(owner), child, data); break;
+      case SkinKindSpin: control = Adopt(new CSkinSpin(owner), child, data); break;
+      case SkinKindProgressBar: control = Adopt(new CSkinProgressBar(owner), child, data); break;
+      default: control = Adopt(new CSkinScrollBar(owner), child, data); break;
+    }
+    ASSERT_NE(nullptr, control) << c.look;
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    EXPECT_EQ(c.skinned, At(child, c.at.x, c.at.y)) << c.look;
+    SkinGetWndMan().RemoveWindow(child, false);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_NE(c.skinned, At(child, c.at.x, c.at.y)) << c.look << ": the common control's own look";
+    DestroyWindow(child);
+  }
+}
+
 } // namespace
