@@ -1,11 +1,39 @@
+// The filter from its data, the phase rows from the filter while compiling.
 #include "codec-engine/g729/adaptive_codebook/interpolation_table.h"
 
-// Made by scripts/g729-tables.py from the G.729 data files; do not edit.
+#include "codec-engine/g729/adaptive_codebook/interpolation_points.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<float, 3 * G729InterpolationRow> PhaseRows()
+{
+  std::array<float, 3 * G729InterpolationRow> rows{};
+  for (int f = 0; f < 3; ++f) {
+    for (int t = 0; t < 10; ++t) {
+      rows[G729InterpolationRow * f + t] = G729InterpolationFilter3Points[f + 3 * (9 - t)];
+      rows[G729InterpolationRow * f + 10 + t] = G729InterpolationFilter3Points[3 - f + 3 * t];
+    }
+  }
+  return rows;
+}
+
+alignas(16) constexpr auto phaseRows = PhaseRows();
+
+} // namespace
 
 extern "C" {
 
 alignas(16) const float G729InterpolationFilter3[31] = {
-  0.898517f, 0.769271f, 0.448635f, 0.095915f, -0.134333f, -0.178528f, -0.084919f, 0.036952f, 0.095533f, 0.068936f, 0.000000f, -0.050404f, -0.050835f, -0.014169f, 0.023083f, 0.033543f, 0.016774f, -0.007466f, -0.019340f, -0.013755f, 0.000000f, 0.009400f, 0.009029f, 0.002381f, -0.003658f, -0.005027f, -0.002405f, 0.001050f, 0.002780f, 0.002145f, 0.000000f,
+#define POINT(i) G729InterpolationFilter3Points[i]
+  POINT(0),  POINT(1),  POINT(2),  POINT(3),  POINT(4),  POINT(5),  POINT(6),  POINT(7),
+  POINT(8),  POINT(9),  POINT(10), POINT(11), POINT(12), POINT(13), POINT(14), POINT(15),
+  POINT(16), POINT(17), POINT(18), POINT(19), POINT(20), POINT(21), POINT(22), POINT(23),
+  POINT(24), POINT(25), POINT(26), POINT(27), POINT(28), POINT(29), POINT(30),
+#undef POINT
 };
 
-} // extern "C"
+const float * const G729InterpolationPhaseTaps = phaseRows.data();
+
+}
