@@ -41,10 +41,6 @@ GROUPS = {
         ("SidSecondStageSubset", "SidSecondStageSubset.txt", "int32_t", 16, 16),
         ("SidStageOneScale", "SidStageOneScale.txt", "float", 2, 2),
     ]),
-    "gain/gain_tables.cpp": ("codec-engine/g729/gain/gain_tables.h", [
-        ("G729GainCodebook1", "G729GainCodebook1.txt", "float", 2, 2),
-        ("G729GainCodebook2", "G729GainCodebook2.txt", "float", 2, 2),
-    ]),
 }
 
 # Points that C++ code turns into tables at compile time:
@@ -52,6 +48,8 @@ GROUPS = {
 POINT_HEADERS = {
     "lsp_conversion/lsp_grid_points.h": [("G729LspGrid50Points", "lsp_search_grid_50.txt", 51)],
     "adaptive_codebook/interpolation_points.h": [("G729InterpolationFilter3Points", "G729InterpolationFilter3.txt", 31)],
+    "gain/gain_points.h": [("G729GainCodebook1Points", "G729GainCodebook1.txt", 16),
+                           ("G729GainCodebook2Points", "G729GainCodebook2.txt", 32)],
 }
 
 
