@@ -31,12 +31,14 @@ void CorrelateBackwardLagsF32Pack_Sse2(const float * x, const float * y, int32_t
   for (int32_t j = 0; j < len; ++j)
     b[j] = F32x4{} + LoadScalar<float>(x + j);
   F32x4 * w = b + len;
-  for (int32_t m = 0; m < len + lags - 1; ++m) {
+  const int32_t windows = len + lags - 1;
+  int32_t m = 0;
+  for (; m < windows - 3; ++m)
+    w[m] = LoadUnaligned<F32x4>(y + m - lags + 1);
+  for (; m < windows; ++m) {
     F32x4 window = {};
-    for (int32_t i = 0; i < 4; ++i) {
-      const int32_t at = m - lags + 1 + i;
-      window[i] = at <= len - 1 ? LoadScalar<float>(y + at) : 0.0f;
-    }
+    for (int32_t i = 0; m - lags + 1 + i <= len - 1; ++i)
+      window[i] = LoadScalar<float>(y + m - lags + 1 + i);
     w[m] = window;
   }
 }

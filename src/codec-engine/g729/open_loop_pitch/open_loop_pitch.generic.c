@@ -33,7 +33,15 @@ static float Dot(const float * a, const float * b)
 }
 
 
-#define PITCH_CORRELATION(x, t) Correlation(x, t)
+// Nothing to prepare: every correlation reads x directly.
+typedef struct
+{
+  char unused;
+} NoContext;
+
+#define PITCH_CONTEXT NoContext
+#define PITCH_PREPARE(context, x) ((void)(context))
+#define PITCH_CORRELATION(context, x, t) Correlation(x, t)
 #define PITCH_DOT(a, b) Dot(a, b)
 #define PITCH_NORMALISE(r, e) ((r) * (1.0 / sqrt(e)))
 #include "codec-engine/g729/open_loop_pitch/pitch_search.inc"

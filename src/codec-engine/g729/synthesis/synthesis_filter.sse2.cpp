@@ -46,19 +46,48 @@ void Blocks(const float * a, const float * x, float * y, int32_t n, float * hist
   memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
 
-// Sums of products in pairs, the pairs added as a balanced tree from the
-// front.
-inline float TreeSum(float * terms, int32_t count)
+// The small-order kernel of order p with its outputs in a window of
+// `groups` vectors held in registers, oldest first: position m holds
+// y[i - 4 groups + m], and positions before y[-p] hold 0 (so do their
+// coefficients). Output i is x[i] plus the lane-wise pair sums of the
+// negated-coefficient products, then (lane 0 + lane 2) + (lane 1 + lane 3).
+template <int32_t p>
+void SmallOrder(const float * a, const float * x, float * y, int32_t n, float * history)
 {
-  while (count > 1) {
-    int32_t half = 0;
-    for (int32_t t = 0; t + 1 < count; t += 2)
-      terms[half++] = terms[t] + terms[t + 1];
-    if (count % 2)
-      terms[half++] = terms[count - 1];
-    count = half;
+  constexpr int32_t groups = (p + 3) / 4;
+  constexpr int32_t span = 4 * groups;
+  float coefficients[span] = {};
+  float start[span] = {};
+  for (int32_t m = span - p; m < span; ++m) {
+    coefficients[m] = -a[span - m];
+    start[m] = history[p - span + m];
   }
-  return terms[0];
+  F32x4 c[groups], w[groups];
+  for (int32_t g = 0; g < groups; ++g) {
+    c[g] = LoadUnaligned<F32x4>(coefficients + 4 * g);
+    w[g] = LoadUnaligned<F32x4>(start + 4 * g);
+  }
+  float * h = history + p;
+  for (int32_t i = 0; i < n; ++i) {
+    F32x4 products[groups];
+    for (int32_t g = 0; g < groups; ++g)
+      products[g] = c[g] * w[g];
+    F32x4 sum;
+    if constexpr (groups == 1)
+      sum = products[0];
+    else if constexpr (groups == 2)
+      sum = products[0] + products[1];
+    else if constexpr (groups == 3)
+      sum = (products[0] + products[1]) + products[2];
+    else
+      sum = (products[0] + products[1]) + (products[2] + products[3]);
+    const float out = LoadScalar<float>(x + i) + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
+    h[i] = out;
+    for (int32_t g = 0; g + 1 < groups; ++g)
+      w[g] = __builtin_shufflevector(w[g], w[g + 1], 1, 2, 3, 4);
+    w[groups - 1] = __builtin_shufflevector(w[groups - 1], F32x4{} + out, 1, 2, 3, 4);
+  }
+  memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
 
 } // namespace
@@ -100,20 +129,17 @@ void G729SynthesisFilter30Core_Sse2(const float * a, const float * x, float * y,
   Blocks<30>(a, x, y, n, history);
 }
 
-// Each output directly: x[i] plus the products of the negated coefficients
-// with the p outputs before it, added by TreeSum.
+// Orders 3, 4, 6, 10 and 16 only.
 void G729SynthesisFilterSmallOrderCore_Ssse3(const float * a, int32_t p, const float * x, float * y, int32_t n,
                                              float * history)
 {
-  float * h = history + p;
-  for (int32_t i = 0; i < n; ++i) {
-    float terms[16];
-    for (int32_t j = 1; j <= p; ++j)
-      terms[j - 1] = -a[j] * h[i - j];
-    const float out = LoadScalar<float>(x + i) + TreeSum(terms, p);
-    h[i] = out;
+  switch (p) {
+  case 3: SmallOrder<3>(a, x, y, n, history); break;
+  case 4: SmallOrder<4>(a, x, y, n, history); break;
+  case 6: SmallOrder<6>(a, x, y, n, history); break;
+  case 10: SmallOrder<10>(a, x, y, n, history); break;
+  default: SmallOrder<16>(a, x, y, n, history); break;
   }
-  memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
 
 int32_t G729SynthesisFilter_Sse2(const float * a, int32_t p, const float * x, float * y, int32_t n,
