@@ -29,7 +29,6 @@ OUT = os.path.join(ROOT, "src", "codec-engine", "g729")
 # output file -> (header, [(C name, data file, C type, columns per row, padded columns)])
 GROUPS = {
     "lsp_codebook/lsp_tables.cpp": ("codec-engine/g729/lsp_codebook/lsp_tables.h", [
-        ("LspFirstStageCodebook", "LspFirstStageCodebook.txt", "float", 10, 12),
         ("LspSecondStageCodebook", "LspSecondStageCodebook.txt", "float", 10, 10),
         ("LspMaPredictor", "LspMaPredictor.txt", "float", 10, 10),
         ("LspMaPredictorSum", "LspMaPredictorSum.txt", "float", 10, 10),
@@ -48,6 +47,7 @@ GROUPS = {
 POINT_HEADERS = {
     "lsp_conversion/lsp_grid_points.h": [("G729LspGrid50Points", "lsp_search_grid_50.txt", 51)],
     "adaptive_codebook/interpolation_points.h": [("G729InterpolationFilter3Points", "G729InterpolationFilter3.txt", 31)],
+    "lsp_codebook/lsp_first_stage_points.h": [("LspFirstStagePoints", "LspFirstStageCodebook.txt", 1280)],
     "gain/gain_points.h": [("G729GainCodebook1Points", "G729GainCodebook1.txt", 16),
                            ("G729GainCodebook2Points", "G729GainCodebook2.txt", 32)],
 }

@@ -51,7 +51,10 @@ TEST(G729LspTables, KnownRowsAndDerivedRules)
   for (int e = 0; e < 128; ++e) {
     EXPECT_EQ(LspFirstStageCodebook[12 * e + 10], 0.0f);
     EXPECT_EQ(LspFirstStageCodebook[12 * e + 11], 0.0f);
+    for (int j = 0; j < 10; ++j)
+      ASSERT_EQ(LspFirstStageGroups[40 * (e / 4) + 4 * j + e % 4], LspFirstStageCodebook[12 * e + j]) << e << " " << j;
   }
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(LspFirstStageGroups) % 16, 0u);
   EXPECT_EQ(Row(LspSecondStageCodebook, 10, 0), std::vector<float>({ -0.0532f, -0.0995f, -0.0906f, 0.1261f, -0.0633f,
                                                                      0.0711f, -0.1467f, 0.1012f, 0.0106f, 0.047f }));
   EXPECT_EQ(Row(LspSecondStageCodebook, 10, 31), std::vector<float>({ -0.0199f, 0.0823f, -0.0014f, -0.1082f, 0.0649f,

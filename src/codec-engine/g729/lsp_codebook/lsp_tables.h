@@ -24,7 +24,10 @@ enum
 };
 
 ENGINE_EXTERN_C_BEGIN
-extern const float LspFirstStageCodebook[128 * 12];
+extern const float * const LspFirstStageCodebook;   // 128 rows of 12
+// For each group g of four entries and each value j, the values j of entries
+// 4g .. 4g + 3 (32 x 10 x 4, 16-byte aligned).
+extern const float * const LspFirstStageGroups;
 extern const float LspSecondStageCodebook[32 * 10];
 extern const float LspMaPredictor[2 * 4 * 10];
 extern const float LspMaPredictorSum[2 * 10];

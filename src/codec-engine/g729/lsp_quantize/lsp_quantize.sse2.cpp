@@ -21,11 +21,9 @@ template <class Sum>
 F32x4 FourDistances(const float * target, int32_t g, Sum sum)
 {
   F32x4 d[10];
+  const float * group = LspFirstStageGroups + 40 * g;
   for (int32_t j = 0; j < 10; ++j) {
-    const float * base = LspFirstStageCodebook + G729LspFirstStageStride * 4 * g + j;
-    const F32x4 column = { base[0], base[G729LspFirstStageStride], base[2 * G729LspFirstStageStride],
-                           base[3 * G729LspFirstStageStride] };
-    const F32x4 diff = target[j] - column;
+    const F32x4 diff = target[j] - Load<F32x4>(group + 4 * j);
     d[j] = diff * diff;
   }
   return sum(d);
