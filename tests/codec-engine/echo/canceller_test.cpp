@@ -231,25 +231,29 @@ TEST(EcMode0, PartitionsSizesAndControlCodes)
 TEST(EcMode0, FramesComeOutFortyEightSamplesLate)
 {
   ForEachSlot([](int) {
+    // The linear configuration: preset 0 (no spectral stage), residual
+    // stage off. The residual step's hold and fade gains still scale the
+    // first 400 samples it sees.
     EcConfig config = Canceller::MediaConfig(8000);
     config.residualEnable = 0;
+    config.preset = 0;
     Canceller canceller(config);
     ASSERT_EQ(canceller.status(), EcNoError);
     EcMode0State * s = canceller.mode0();
     const std::vector<int16_t> silence(80, 0);
-    std::vector<int16_t> nearEnd(400);
+    std::vector<int16_t> nearEnd(800);
     for (size_t i = 0; i < nearEnd.size(); ++i)
       nearEnd[i] = int16_t(1000 + i);
-    std::vector<int16_t> out(400);
-    const int32_t fills[5] = { 0, 16, 32, 48, 0 };
-    for (int32_t frame = 0; frame < 5; ++frame) {
+    std::vector<int16_t> out(800);
+    const int32_t fills[4] = { 0, 16, 32, 48 };
+    for (int32_t frame = 0; frame < 10; ++frame) {
       ASSERT_EQ(Table().EcProcessFrame(canceller.handle(), nearEnd.data() + 80 * frame, silence.data(),
                                        out.data() + 80 * frame), EcNoError);
-      EXPECT_EQ(s->farFill, fills[frame]);
+      EXPECT_EQ(s->farFill, fills[frame % 4]);
     }
     for (size_t i = 0; i < 48; ++i)
       EXPECT_EQ(out[i], 0) << i;
-    for (size_t i = 48; i < out.size(); ++i)
+    for (size_t i = 448; i < out.size(); ++i)
       ASSERT_EQ(out[i], nearEnd[i - 48]) << i;
 
     // In place, and a null far end refused with the output untouched.
@@ -292,6 +296,7 @@ TEST(EcMode0, TheLinearCancellerConvergesAlikeInEverySlot)
     ForEachSlot([&](int slot) {
       EcConfig config = Canceller::MediaConfig(rate);
       config.residualEnable = 0;
+      config.preset = 0;
       Canceller canceller(config);
       ASSERT_EQ(canceller.status(), EcNoError);
       const std::vector<int16_t> out = canceller.Run(nearEnd, farEnd);

@@ -1,6 +1,7 @@
 #include "codec-engine/echo/canceller/residual_stage.h"
 
 #include "codec-engine/echo/random/random_uniform.h"
+#include "codec-engine/echo/residual/residual.h"
 #include "codec-engine/echo/scaling/scale_i16.h"
 #include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/primitives/memory.h"
@@ -123,6 +124,16 @@ int32_t EcResidualStage(EcSharedState * shared, const float * far, const float *
   ToI16(out, pre);
   Shift(shared->nearHistory, shared->historyLength, near);
   Shift(shared->farHistory, shared->historyLength, far);
+
+  // The noise tracking takes the current sub-blocks, or the ones the mode's
+  // offset reaches back to; a newly latched noise estimate makes the
+  // residual step latch its reference too.
+  const float * nearInput = historyOffset == 0 ? near : shared->nearHistory + historyOffset;
+  const float * farInput = historyOffset == 0 ? far : shared->farHistory + historyOffset;
+  int32_t update = 0;
+  EcResidualBufferInput(nearInput, farInput, &shared->noiseEstimate, &shared->residualActivity, &update,
+                        shared->residualCores[1]);
+  EcResidualControllerStep(out, update != 0 ? 1 : 0, shared->residualCores[0]);
 
   if (enable == 1 || enable >= 3) {
     if (shared->startupSamples > 0) {

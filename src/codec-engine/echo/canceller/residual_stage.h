@@ -1,6 +1,7 @@
 // The residual stage every mode runs on 16-sample sub-blocks of its output:
-// the sample histories, the muting after initialisation, five attenuators
-// that cut the output while the far end dominates, and comfort noise.
+// the sample histories, the noise tracking and the residual-echo step on
+// the two cores, the muting after initialisation, five attenuators that cut
+// the output while the far end dominates, and comfort noise.
 #pragma once
 
 #include "codec-engine/echo/canceller/shared_state.h"
