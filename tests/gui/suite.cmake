@@ -20,3 +20,13 @@ target_compile_definitions(gui_tests PRIVATE GUI_TEST_SKIN="${gui_test_skin}"
   GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/gui_screenshots"
   GUI_LOGO_FILE=L"Z:${CMAKE_BINARY_DIR}/logo.bmp")
 add_dependencies(gui_tests gui_logo)
+
+# The start routine's crash frame, tested in a child program beside the
+# crash reporter tests' stand-in of the reporter's program.
+add_executable(gui_entry_crash ${CMAKE_CURRENT_LIST_DIR}/../gui-programs/entry_crash.cpp)
+target_compile_options(gui_entry_crash PRIVATE ${PROJECT_WARNINGS})
+link_source_libraries(gui_entry_crash gui)
+add_dependencies(gui_tests gui_entry_crash crash_report_stub)
+target_compile_definitions(gui_tests PRIVATE
+  GUI_ENTRY_CRASH_EXE="$<TARGET_FILE:gui_entry_crash>"
+  CRASH_REPORT_STUB_EXE="$<TARGET_FILE:crash_report_stub>")
