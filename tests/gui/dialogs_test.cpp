@@ -1,3 +1,4 @@
+#include "gui/DialogTexts.h"
 #include "gui/LoginDlg.h"
 #include "gui/MinimizeDlg.h"
 #include "gui/gui_test_support.h"
@@ -203,4 +204,21 @@ TEST(MinimizeDialogTest, ShowsItsTextsAndTheTrayPicture)
     EXPECT_TRUE(found);
     SendMessageW(window, WM_COMMAND, IDOK, 0);
   });
+}
+
+TEST(DialogTextsTest, ACheckBoxKeepsItsCheckWhenRetitledAndAHiddenOneIsLeftAlone)
+{
+  CDialog dialog(IDD_MINIMIZE);
+  ASSERT_TRUE(dialog.Create(IDD_MINIMIZE));
+  dialog.CheckDlgButton(IDC_REMEMBER_CHOICE, BST_CHECKED);
+  SetButtonCaptionKeepCheck(&dialog, IDC_REMEMBER_CHOICE, L"Remember");
+  EXPECT_EQ(L"Remember", dialog.GetDlgItemText(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(UINT(BST_CHECKED), dialog.IsDlgButtonChecked(IDC_REMEMBER_CHOICE));
+
+  dialog.GetDlgItem(IDC_REMEMBER_CHOICE)->ShowWindow(SW_HIDE);
+  EXPECT_EQ(0, SetButtonCaptionKeepCheck(&dialog, IDC_REMEMBER_CHOICE, L"Hidden"));
+  EXPECT_EQ(L"Remember", dialog.GetDlgItemText(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(UINT(BST_CHECKED), dialog.IsDlgButtonChecked(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(0, SetButtonCaptionKeepCheck(&dialog, IDC_ANTI_BLOCKAGE, L"Missing"));
+  dialog.DestroyWindow();
 }
