@@ -13,34 +13,6 @@
 
 namespace {
 
-// The top-level window the modal dialog made of the thread.
-HWND ActiveDialog()
-{
-  HWND window = GetActiveWindow();
-  wchar_t className[16] = {};
-  GetClassNameW(window, className, 16);
-  return lstrcmpW(className, L"#32770") == 0 ? window : nullptr;
-}
-
-// Runs the dialog modally; the check runs inside its loop, with the
-// dialog's window, and ends it.
-INT_PTR RunDialog(CDialog & dialog, const std::function<void(HWND)> & check)
-{
-  ActionQueue actions;
-  actions.PostAfterInput([&] {
-    HWND window = ActiveDialog();
-    EXPECT_NE(nullptr, window);
-    if (window != nullptr)
-      check(window);
-    else
-      PostQuitMessage(0);
-  });
-  INT_PTR result = dialog.DoModal();
-  MSG quit;
-  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  return result;
-}
-
 std::wstring TextOf(HWND dialog, int id)
 {
   wchar_t text[256] = {};
