@@ -32,6 +32,7 @@
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
+#include "codec-engine/core/status.h"
 #include "codec-engine/g723/speech_status.h"
 
 #include <stdint.h>
