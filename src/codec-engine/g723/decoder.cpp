@@ -361,11 +361,13 @@ void G723SetFlags(G723CoderHead * record, int32_t flags)
 
 int32_t G723DecodeFrame(G723DecoderState * state, const uint8_t * bytes, int16_t badFrame, int16_t * out)
 {
-  if (!state || !bytes || !out || !state->scratchStart)
+  if (!state || !bytes || !out)
     return G723NullPointer;
   const int32_t status = CheckRecord(state);
   if (status != 0)
     return status;
+  if (!state->scratchStart)
+    return G723NullPointer;
   ScratchArea scratch(state->scratchCurrent);
   FrameDecoder(*state, scratch).Decode(bytes, badFrame, out);
   state->scratchCurrent = state->scratchStart;

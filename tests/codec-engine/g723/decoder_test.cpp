@@ -2,6 +2,8 @@
 // its mends.
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/decoder.h"
+#include "codec-engine/g723/encoder_state.h"
+#include "codec-engine/g723/lsp_tables.h"
 #include "codec-engine/g723/g723_streams.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,44 @@ TEST(G723Decoder, PulsesPastTheSubframeAreDropped)
     p.signs[s] ^= 0xC;
   b.Frame(Pack(p), second);
   EXPECT_EQ(first, second);
+}
+
+// The encoder's record: start values, its detector behind it, and a second
+// initialisation that changes nothing, the scratch area still attached.
+TEST(G723EncoderRecord, InitialisesWithItsDetector)
+{
+  int32_t size = 0;
+  ASSERT_EQ(0, G723GetEncoderStateSize(&size));
+  EXPECT_EQ(static_cast<int32_t>(sizeof(G723EncoderState) + sizeof(G723VadState)), size);
+  std::vector<uint64_t> memory(static_cast<size_t>(size) / 8 + 1), scratch(G723ScratchBytes / 8 + 1);
+  auto * st = reinterpret_cast<G723EncoderState *>(memory.data());
+  EXPECT_EQ(G723NullPointer, G723EncoderAttachScratch(st, nullptr));
+  EXPECT_EQ(G723NullPointer, G723EncoderInit(nullptr, 0));
+  ASSERT_EQ(0, G723EncoderAttachScratch(st, scratch.data()));
+  ASSERT_EQ(0, G723EncoderInit(st, G723EncoderVad | G723EncoderHighPass));
+  const std::vector<uint64_t> first = memory;
+  ASSERT_EQ(0, G723EncoderInit(st, G723EncoderVad | G723EncoderHighPass));
+  EXPECT_EQ(first, memory);
+  EXPECT_EQ(reinterpret_cast<uint8_t *>(scratch.data()), st->scratchStart);
+  EXPECT_EQ(G723EncoderTag, st->head.tag);
+  EXPECT_EQ(size, st->head.size);
+  EXPECT_EQ(8192, st->unitImpulse[0]);
+  EXPECT_EQ(0, st->unitImpulse[1]);
+  EXPECT_EQ(60, st->pitchLags[1]);
+  EXPECT_EQ(G723LspMeanVector[9], st->prevLsp[9]);
+  EXPECT_EQ(120, st->acelpBudget);
+  EXPECT_EQ(40, st->acfShifts[3]);
+  EXPECT_EQ(4, st->tamingErrors[4]);
+  ASSERT_EQ(reinterpret_cast<G723VadState *>(st + 1), st->vad);
+  EXPECT_EQ(1024, st->vad->noiseLevel);
+  EXPECT_EQ(3, st->vad->hangover);
+  EXPECT_EQ(1, st->vad->pitchLags[0]);
+  G723SetFlags(&st->head, 0);
+  EXPECT_EQ(0, st->head.flags);
+  // A decoder refuses the encoder's record.
+  int16_t out[240];
+  const uint8_t frame[1] = { 3 };
+  EXPECT_EQ(G723BadTag, G723DecodeFrame(reinterpret_cast<G723DecoderState *>(st), frame, 0, out));
 }
 
 } // namespace
