@@ -1,4 +1,4 @@
-add_test_suite(codec_engine_tests DIR codec-engine DEPS codec_engine pbaseex)
+add_test_suite(codec_engine_tests DIR codec-engine DEPS codec_engine pbaseex pbase_audio)
 
 # ffmpeg's G.723.1 encodes and decodes of the corpus and of packed streams,
 # made natively before the suite runs.

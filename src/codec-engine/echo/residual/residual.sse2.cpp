@@ -1,0 +1,39 @@
+// The SIMD copies of the residual step and the input buffering, slots 1 to
+// 5: the shared body at the SSE2 level, window sums by the summation core.
+#include "codec-engine/core/level.h"
+#include "codec-engine/echo/block_filter/block_filter.h"
+#include "codec-engine/echo/residual/residual.h"
+#include "codec-engine/echo/vectors/f64_vectors.h"
+#include "codec-engine/primitives/arithmetic.h"
+#include "codec-engine/primitives/memory.h"
+#include "codec-engine/primitives/reductions.h"
+#include "codec-engine/realfft/real_ccs.h"
+#include "codec-engine/vector/reductions/sums.h"
+
+#include <math.h>
+
+#define EC_RESIDUAL_SUM(x, n) static_cast<float>(SumF32ByHintCore_Sse2(x, n))
+#define EC_LEVEL_COPY(name) name##_Sse2
+
+namespace engine::ENGINE_LEVEL {
+namespace {
+#include "codec-engine/echo/residual/residual_body.h"
+} // namespace
+} // namespace engine::ENGINE_LEVEL
+
+using namespace engine::ENGINE_LEVEL;
+
+extern "C" {
+
+int32_t EcResidualControllerStep_Sse2(float * samples, int32_t request, EcCoreState * core)
+{
+  return ControllerStep(samples, request, core);
+}
+
+int32_t EcResidualBufferInput_Sse2(const float * primaryIn, const float * secondaryIn, double * levelOut,
+                                   float * offsetOut, int32_t * decisionOut, EcCoreState * core)
+{
+  return BufferInput(primaryIn, secondaryIn, levelOut, offsetOut, decisionOut, core);
+}
+
+} // extern "C"
