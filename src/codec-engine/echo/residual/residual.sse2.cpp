@@ -3,6 +3,7 @@
 #include "codec-engine/core/level.h"
 #include "codec-engine/echo/block_filter/block_filter.h"
 #include "codec-engine/echo/residual/residual.h"
+#include "codec-engine/echo/residual_vectors/residual_vectors.h"
 #include "codec-engine/echo/vectors/f64_vectors.h"
 #include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/primitives/memory.h"
