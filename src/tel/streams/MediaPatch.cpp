@@ -109,6 +109,21 @@ bool TelMediaPatch::Sink::WriteFrame(RTP_DataFrame & sourceFrame)
   if (!writeSuccessful)
     return false;
 
+  if (primaryCodec != nullptr && sourceFrame.GetPayloadSize() == 0) {
+    // A silent frame gives the codecs nothing to convert, but the filters of
+    // the sink's format may still have something to send in its place
+    // (telephone events while the microphone is silent).
+    const TelMediaFormat outputFormat = GetOutputFormat();
+    RTP_DataFrame filled(0);
+    filled.SetPayloadType(outputFormat.GetPayloadType());
+    filled.SetTimestamp(sourceFrame.GetTimestamp());
+    patch.FilterFrame(filled, outputFormat);
+    if (filled.GetPayloadSize() > 0) {
+      writeSuccessful = stream->WritePacket(filled);
+      return writeSuccessful;
+    }
+  }
+
   if (primaryCodec == nullptr || sourceFrame.GetPayloadSize() == 0) {
     writeSuccessful = stream->WritePacket(sourceFrame);
     return writeSuccessful;
