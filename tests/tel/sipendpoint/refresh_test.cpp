@@ -99,6 +99,14 @@ class RefreshTest : public ::testing::Test
         PString(("1000@127.0.0.1:" + std::to_string(registrar.Port())).c_str()), SIP_PDU::Method_REGISTER, true);
     }
 
+    // Keep-alives by the method once a minute, counted from now.
+    void KeepAliveEveryMinute(int method)
+    {
+      endpoint.SetNATBindingMethod(method);
+      endpoint.SetNATBindingTimeout(PTimeInterval(0, 60));
+      clock.RunTimers();
+    }
+
     // Moves the clock on and runs its timers.
     void Advance(PInt64 milliseconds)
     {
@@ -166,9 +174,7 @@ TEST_F(RefreshTest, ARequestedRefreshAndAFailedTransportRefreshAtTheNextTick)
 
 TEST_F(RefreshTest, KeepAlivesGoOncePerPeriodToRegistrationsThatOutliveIt)
 {
-  endpoint.SetNATBindingMethod(SIPEndPoint::EmptyRequestNATBinding);
-  endpoint.SetNATBindingTimeout(PTimeInterval(0, 60));
-  clock.RunTimers();
+  KeepAliveEveryMinute(SIPEndPoint::EmptyRequestNATBinding);
   Register(360);
   Advance(60000);
   EXPECT_TRUE(WaitUntil([&] { return registrar.Count("") == 2; }));   // the REGISTER and CR LF
@@ -183,9 +189,7 @@ TEST_F(RefreshTest, KeepAlivesGoOncePerPeriodToRegistrationsThatOutliveIt)
 
 TEST_F(RefreshTest, NoKeepAliveForShortRegistrationsNorWithoutAMethod)
 {
-  endpoint.SetNATBindingMethod(SIPEndPoint::OptionsNATBinding);
-  endpoint.SetNATBindingTimeout(PTimeInterval(0, 60));
-  clock.RunTimers();
+  KeepAliveEveryMinute(SIPEndPoint::OptionsNATBinding);
   Register(60);
   Advance(30000);
   Advance(30000);
