@@ -130,8 +130,9 @@ bool CSystemTray::Create(HINSTANCE module, HWND notifyWindow, UINT callbackMessa
   windowClass.hInstance = AfxGetInstanceHandle();
   windowClass.lpszClassName = HiddenWindowClass;
   RegisterClassW(&windowClass);
-  hiddenWindow = CreateWindowExW(0, HiddenWindowClass, L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, nullptr, nullptr, AfxGetInstanceHandle(), nullptr);
+  if (hiddenWindow == nullptr)
+    hiddenWindow = CreateWindowExW(0, HiddenWindowClass, L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, nullptr, nullptr, AfxGetInstanceHandle(), nullptr);
 
   data.cbSize = NOTIFYICONDATAW_V2_SIZE;
   data.hWnd = notifyWindow != nullptr ? notifyWindow : hiddenWindow;

@@ -1,3 +1,4 @@
+#include "gui/DialogTexts.h"
 #include "gui/LoginDlg.h"
 #include "gui/MinimizeDlg.h"
 #include "gui/gui_test_support.h"
@@ -12,34 +13,6 @@
 #include <functional>
 
 namespace {
-
-// The top-level window the modal dialog made of the thread.
-HWND ActiveDialog()
-{
-  HWND window = GetActiveWindow();
-  wchar_t className[16] = {};
-  GetClassNameW(window, className, 16);
-  return lstrcmpW(className, L"#32770") == 0 ? window : nullptr;
-}
-
-// Runs the dialog modally; the check runs inside its loop, with the
-// dialog's window, and ends it.
-INT_PTR RunDialog(CDialog & dialog, const std::function<void(HWND)> & check)
-{
-  ActionQueue actions;
-  actions.PostAfterInput([&] {
-    HWND window = ActiveDialog();
-    EXPECT_NE(nullptr, window);
-    if (window != nullptr)
-      check(window);
-    else
-      PostQuitMessage(0);
-  });
-  INT_PTR result = dialog.DoModal();
-  MSG quit;
-  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  return result;
-}
 
 std::wstring TextOf(HWND dialog, int id)
 {
@@ -231,4 +204,21 @@ TEST(MinimizeDialogTest, ShowsItsTextsAndTheTrayPicture)
     EXPECT_TRUE(found);
     SendMessageW(window, WM_COMMAND, IDOK, 0);
   });
+}
+
+TEST(DialogTextsTest, ACheckBoxKeepsItsCheckWhenRetitledAndAHiddenOneIsLeftAlone)
+{
+  CDialog dialog(IDD_MINIMIZE);
+  ASSERT_TRUE(dialog.Create(IDD_MINIMIZE));
+  dialog.CheckDlgButton(IDC_REMEMBER_CHOICE, BST_CHECKED);
+  SetButtonCaptionKeepCheck(&dialog, IDC_REMEMBER_CHOICE, L"Remember");
+  EXPECT_EQ(L"Remember", dialog.GetDlgItemText(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(UINT(BST_CHECKED), dialog.IsDlgButtonChecked(IDC_REMEMBER_CHOICE));
+
+  dialog.GetDlgItem(IDC_REMEMBER_CHOICE)->ShowWindow(SW_HIDE);
+  EXPECT_EQ(0, SetButtonCaptionKeepCheck(&dialog, IDC_REMEMBER_CHOICE, L"Hidden"));
+  EXPECT_EQ(L"Remember", dialog.GetDlgItemText(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(UINT(BST_CHECKED), dialog.IsDlgButtonChecked(IDC_REMEMBER_CHOICE));
+  EXPECT_EQ(0, SetButtonCaptionKeepCheck(&dialog, IDC_ANTI_BLOCKAGE, L"Missing"));
+  dialog.DestroyWindow();
 }

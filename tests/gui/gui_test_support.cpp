@@ -1,5 +1,9 @@
 #include "gui/gui_test_support.h"
 
+#include "winframe/window_test_support.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -96,10 +100,49 @@ std::wstring TemporaryFile(const wchar_t * name)
 }
 
 
+std::string WindowsPathOf(const char * hostPath)
+{
+  std::string path = "Z:";
+  for (const char * c = hostPath; *c != 0; ++c)
+    path += *c == '/' ? '\\' : *c;
+  return path;
+}
+
+
 std::wstring TestSkinPath()
 {
-  std::wstring path = L"Z:";
-  for (const char * c = GUI_TEST_SKIN; *c != 0; ++c)
-    path += *c == '/' ? L'\\' : wchar_t(*c);
-  return path;
+  std::string path = WindowsPathOf(GUI_TEST_SKIN);
+  return std::wstring(path.begin(), path.end());
+}
+
+
+namespace {
+
+// The top-level window the modal dialog made of the thread.
+HWND ActiveDialog()
+{
+  HWND window = GetActiveWindow();
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  return lstrcmpW(className, L"#32770") == 0 ? window : nullptr;
+}
+
+} // namespace
+
+
+INT_PTR RunDialog(CDialog & dialog, const std::function<void(HWND)> & check)
+{
+  ActionQueue actions;
+  actions.PostAfterInput([&] {
+    HWND window = ActiveDialog();
+    EXPECT_NE(nullptr, window);
+    if (window != nullptr)
+      check(window);
+    else
+      PostQuitMessage(0);
+  });
+  INT_PTR result = dialog.DoModal();
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  return result;
 }

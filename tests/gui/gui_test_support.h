@@ -4,6 +4,8 @@
 
 #include "winframe/gdi.h"
 
+#include "winframe/dialog.h"
+
 #include <functional>
 #include <string>
 
@@ -41,5 +43,12 @@ bool WriteFramedPicture(const std::wstring & path, COLORREF key);
 // A fresh file name in the temporary folder.
 std::wstring TemporaryFile(const wchar_t * name);
 
+// The Windows form of a host path (Wine's Z: drive).
+std::string WindowsPathOf(const char * hostPath);
+
 // The packed test skin, as a path for the skin library.
 std::wstring TestSkinPath();
+
+// Runs the dialog modally; the check runs inside its loop, with the
+// dialog's window, and must end it.
+INT_PTR RunDialog(CDialog & dialog, const std::function<void(HWND)> & check);

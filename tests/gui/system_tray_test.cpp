@@ -158,27 +158,48 @@ TEST(SystemTrayTest, ARightClickShowsTheTranslatedMenuAndSendsTheChoice)
   EXPECT_EQ(std::vector<WPARAM>{ ID_TRAY_SHOW }, target.TakeCommands());
 }
 
+namespace {
+
+// Switches the system's minimise and restore animation for this session.
+void SetWindowAnimation(bool on)
+{
+  ANIMATIONINFO animation = {};
+  animation.cbSize = sizeof animation;
+  animation.iMinAnimate = on ? 1 : 0;
+  SystemParametersInfoW(SPI_SETANIMATION, sizeof animation, &animation, 0);
+}
+
+} // namespace
+
 TEST(SystemTrayTest, AWindowLeavesTheTaskbarForTheTrayAndComesBack)
 {
-  Target window;
-  CSystemTray::MinimiseToTray(window);
-  HWND parking = GetAncestor(window, GA_PARENT);
-  ASSERT_NE(nullptr, parking);
-  wchar_t className[16] = {};
-  GetClassNameW(parking, className, 16);
-  EXPECT_STREQ(L"Static", className);
-  EXPECT_FALSE(IsWindowVisible(parking));
-  EXPECT_FALSE(window.GetStyle() & WS_VISIBLE);
+  ANIMATIONINFO saved = {};
+  saved.cbSize = sizeof saved;
+  SystemParametersInfoW(SPI_GETANIMATION, sizeof saved, &saved, 0);
+  HWND parking = nullptr;
+  for (bool animated : { true, false }) {
+    SCOPED_TRACE(animated ? "animated" : "not animated");
+    SetWindowAnimation(animated);
+    Target window;
+    CSystemTray::MinimiseToTray(window);
+    HWND parent = GetAncestor(window, GA_PARENT);
+    ASSERT_NE(nullptr, parent);
+    wchar_t className[16] = {};
+    GetClassNameW(parent, className, 16);
+    EXPECT_STREQ(L"Static", className);
+    EXPECT_FALSE(IsWindowVisible(parent));
+    EXPECT_FALSE(window.GetStyle() & WS_VISIBLE);
+    // The parking window is made once.
+    if (parking != nullptr) {
+      EXPECT_EQ(parking, parent);
+    }
+    parking = parent;
 
-  CSystemTray::MaximiseFromTray(window);
-  EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
-  EXPECT_TRUE(window.IsWindowVisible());
-
-  // The parking window is made once.
-  Target other;
-  CSystemTray::MinimiseToTray(other);
-  EXPECT_EQ(parking, GetAncestor(other, GA_PARENT));
-  CSystemTray::MaximiseFromTray(other);
+    CSystemTray::MaximiseFromTray(window);
+    EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
+    EXPECT_TRUE(window.IsWindowVisible());
+  }
+  SystemParametersInfoW(SPI_SETANIMATION, sizeof saved, &saved, 0);
 }
 
 TEST(SystemTrayTest, TheAnimationEndsBesideTheClock)

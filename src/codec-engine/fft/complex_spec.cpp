@@ -1,6 +1,7 @@
 #include "codec-engine/fft/complex_spec.h"
 
 #include "codec-engine/fft/level_copies.h"
+#include "codec-engine/fft/small_orders.h"
 #include "codec-engine/realfft/signal_memory.h"
 #include "codec-engine/realfft/sine_table.h"
 #include "codec-engine/realfft/transform_tables.h"
@@ -121,8 +122,11 @@ int32_t Forward(const FftLevelCopy & copy, const float * src, float * dst, const
     return EngineBadTag;
   if (!src || !dst)
     return EngineNullPointer;
-  if (spec->order < firstTabledOrder)
-    return EngineBadOrder;
+  if (spec->order < firstTabledOrder) {
+    FftSmallComplex(src, dst, spec->order, FftDirectionForward,
+                    spec->forwardScaled ? spec->scaleFactor : 1.0f);
+    return EngineOk;
+  }
   void * allocated;
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
   if (spec->workSize > 0 && !buffer)

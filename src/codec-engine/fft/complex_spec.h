@@ -47,8 +47,7 @@ typedef struct FftCplxSpec
 //   dst. A null work buffer is allocated for the call when one is needed
 //   (EngineOutOfMemory when that fails). EngineNullPointer for a null spec,
 //   EngineBadTag for a record that is no complex specification, then
-//   EngineNullPointer for src or dst. Orders 0 to 5 are not built yet and
-//   answer EngineBadOrder.
+//   EngineNullPointer for src or dst. Orders 0 to 5 run as direct sums.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/fft/complex_spec.def"
 #undef ENGINE_FAMILY

@@ -1,6 +1,7 @@
 #include "codec-engine/realfft/real_ccs.h"
 
 #include "codec-engine/fft/level_copies.h"
+#include "codec-engine/fft/small_orders.h"
 #include "codec-engine/realfft/recombine.h"
 #include "codec-engine/realfft/signal_memory.h"
 
@@ -36,9 +37,13 @@ int32_t Check(const float * src, const float * dst, const FftRealSpec * spec)
     return EngineNullPointer;
   if (spec->id != FftRealSpecId)
     return EngineBadTag;
-  if (!src || !dst)
-    return EngineNullPointer;
-  return spec->order - 1 < firstTabledHalfOrder ? EngineBadOrder : EngineOk;
+  return !src || !dst ? EngineNullPointer : EngineOk;
+}
+
+// Orders whose half-length transform has no tables run as direct sums.
+bool Small(const FftRealSpec * spec)
+{
+  return spec->order - 1 < firstTabledHalfOrder;
 }
 
 int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec * spec,
@@ -47,6 +52,10 @@ int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec 
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
     return status;
+  if (Small(spec)) {
+    FftSmallRealForward(src, dst, spec->order, spec->forwardScaled ? spec->scaleFactor : 1.0f);
+    return EngineOk;
+  }
   const FftLevelCopy & copy = FftLevelCopyOf(slot);
   void * allocated;
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
@@ -76,6 +85,10 @@ int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec 
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
     return status;
+  if (Small(spec)) {
+    FftSmallRealInverse(src, dst, spec->order, spec->inverseScaled ? spec->scaleFactor : 1.0f);
+    return EngineOk;
+  }
   const FftLevelCopy & copy = FftLevelCopyOf(slot);
   void * allocated;
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);

@@ -20,8 +20,8 @@ ENGINE_EXTERN_C_BEGIN
 // Both: EngineNullPointer for a null spec, EngineBadTag for a block that is
 // no real specification, EngineNullPointer for src or dst; a null work
 // buffer is allocated for the call when one is needed (EngineOutOfMemory
-// when that fails). Orders whose half-length transform would run as a
-// straight-line kernel (below 7) are not built yet and answer EngineBadOrder.
+// when that fails). Orders below 7, whose half-length transform has no
+// tables, run as direct sums.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/realfft/real_ccs.def"
 #undef ENGINE_FAMILY

@@ -137,16 +137,16 @@ def hand_cursor():
 
 
 def side_decoration(mirrored):
-    width, height = 24, 120
-    image = canvas(width, height)
+    """A small emblem beside the logo: a graphite disc with a lit dot."""
+    size = 18
+    image = canvas(size, size)
     draw = ImageDraw.Draw(image)
     k = SCALE
-    draw.rounded_rectangle((2 * k, 2 * k, 22 * k, 118 * k), radius=8 * k, fill=GRAPHITE + (255,),
-                           outline=(150, 156, 166, 255), width=k)
-    for y in range(16, 110, 12):
-        draw.ellipse((9 * k, y * k, 15 * k, (y + 6) * k), fill=(96, 170, 220, 255))
-    picture = on_key(reduce(image, width, height), WHITE)
-    return picture.transpose(Image.FLIP_LEFT_RIGHT) if mirrored else picture
+    draw.ellipse((1 * k, 1 * k, 17 * k, 17 * k), fill=GRAPHITE + (255,), outline=(150, 156, 166, 255), width=k)
+    draw.ellipse((6 * k, 6 * k, 12 * k, 12 * k), fill=(96, 170, 220, 255))
+    draw.ellipse((7 * k, 4 * k, 10 * k, 7 * k) if not mirrored else (8 * k, 4 * k, 11 * k, 7 * k),
+                 fill=(210, 230, 245, 255))
+    return on_key(reduce(image, size, size), WHITE)
 
 
 def tray_picture(font_file):

@@ -1,4 +1,5 @@
 #include "skin/ctrl/scroll_window.h"
+#include "skin/ctrl/scroll_window_draw.h"
 
 #include "skin/draw/screen_geometry.h"
 
@@ -303,6 +304,27 @@ int SkinSetScrollInfo(HWND window, int bar, const SCROLLINFO * info, BOOL redraw
   });
   if (redraw && !state->thumbTracking)
     SkinRedrawNonClient(window, visibilityChanged);
+  return position;
+}
+
+int SkinSetScrollInfoDirect(HWND window, int bar, const SCROLLINFO * info, BOOL redraw)
+{
+  SkinScrollWindow * state = SkinGetScrollState(window);
+  if (state == nullptr || FirstBar(window, bar) == nullptr)
+    return SetScrollInfo(window, bar, info, redraw);
+  if (info == nullptr)
+    return 0;
+  int position = 0;
+  bool draw = redraw && !state->thumbTracking;
+  HDC dc = draw ? GetWindowDC(window) : nullptr;
+  ForEachBar(state, bar, [&](SkinScrollBar & one) {
+    StoreInfo(one, *info);
+    position = one.info.nPos;
+    if (draw && one.shown)
+      SkinDrawWindowScrollBar(state, window, dc, int(one.barType), -1, -1);
+  });
+  if (dc != nullptr)
+    ReleaseDC(window, dc);
   return position;
 }
 

@@ -289,6 +289,17 @@ bool SkinDrawScrollBar(const SkinScrollBar * bar, HWND window, HDC dc, const REC
   return skinned;
 }
 
+bool SkinDrawWindowScrollBar(const SkinScrollWindow * state, HWND window, HDC dc, int bar, int pressedPart,
+                             int hotPart)
+{
+  RECT rect = {}, windowRect = {};
+  SkinGetScrollBarRect(state, bar, window, &rect);
+  GetWindowRect(window, &windowRect);
+  OffsetRect(&rect, -windowRect.left, -windowRect.top);
+  return SkinDrawScrollBar(bar == SB_HORZ ? &state->horizontal : &state->vertical, window, dc, rect, pressedPart,
+                           hotPart);
+}
+
 void SkinDrawScrollTrack(const SkinScrollBar * bar, HWND window, HDC dc, const RECT & track, int thumbStart,
                          int thumbSize)
 {

@@ -33,6 +33,10 @@ LRESULT SkinScrollBarCustomDraw(UINT controlId, SkinScrollBarDrawItem * item);
 // True when the skin drew it.
 bool SkinDrawScrollBar(const SkinScrollBar * bar, HWND window, HDC dc, const RECT & rect, int pressedPart,
                        int hotPart);
+// The same for a bar of a window with the state, at its place in the
+// window's device context.
+bool SkinDrawWindowScrollBar(const SkinScrollWindow * state, HWND window, HDC dc, int bar, int pressedPart,
+                             int hotPart);
 // The bar's track only (page areas and thumb), for a thumb being dragged.
 void SkinDrawScrollTrack(const SkinScrollBar * bar, HWND window, HDC dc, const RECT & track, int thumbStart,
                          int thumbSize);

@@ -79,12 +79,8 @@ int HitTestBar(SkinScrollWindow * state, HWND window, int bar, POINT screen)
 // Draws one bar at once into the window's device context.
 bool DrawBar(SkinScrollWindow * state, HWND window, HDC dc, int bar, int pressedPart)
 {
-  RECT rect = {}, windowRect = {};
-  SkinGetScrollBarRect(state, bar, window, &rect);
-  GetWindowRect(window, &windowRect);
-  OffsetRect(&rect, -windowRect.left, -windowRect.top);
   int hot = tracking.window == window && tracking.hotBar == bar ? tracking.hotPart : -1;
-  return SkinDrawScrollBar(BarOf(state, bar), window, dc, rect, pressedPart, hot);
+  return SkinDrawWindowScrollBar(state, window, dc, bar, pressedPart, hot);
 }
 
 void RedrawBar(SkinScrollWindow * state, HWND window, int bar, int pressedPart)

@@ -27,6 +27,7 @@ bool ValidIp(const TelTransportAddress & address, PIPSocket::Address & ip)
 SIPEndPoint::SIPEndPoint(ServiceClock & clock)
   : clock(clock)
   , running(1)
+  , shutDownStarted(false)
   , natBindingTimer(clock.GetTimerList(), 0)
   , natBindingThread(nullptr)
   , natBindingWakeUp(false, false)
@@ -71,8 +72,7 @@ SIPEndPoint::SIPEndPoint(ServiceClock & clock)
 
 SIPEndPoint::~SIPEndPoint()
 {
-  if (running != 0)
-    ShutDown();
+  ShutDown();
   PTRACE(3, "SIP\tDeleted endpoint.");
 }
 
@@ -89,7 +89,7 @@ void SIPEndPoint::StopRefreshThread(PThread *& thread, std::atomic<int> & stopFl
 
 void SIPEndPoint::ShutDown()
 {
-  if (running.exchange(0) == 0)
+  if (shutDownStarted.exchange(true))
     return;
 
   registrationTimer.Stop(true);
@@ -97,6 +97,20 @@ void SIPEndPoint::ShutDown()
   natBindingTimer.Stop(true);
   StopRefreshThread(natBindingThread, natBindingStop, natBindingWakeUp);
 
+  // Registrations end with an unregistration each, the rest just go. The
+  // unregistrations need the listeners and the transports' read threads, so
+  // these only stop afterwards.
+  for (;;) {
+    PSafePtr<SIPInfo> handler = handlers.GetAt(0, ModeReference);
+    if (handler == nullptr)
+      break;
+    if (handler->GetMethod() == SIP_PDU::Method_REGISTER && handler->IsRegistered())
+      UnregisterHandler(*handler, false);
+    else
+      handlers.Remove(handler);
+  }
+
+  running = 0;
   std::vector<std::unique_ptr<TelListener>> closing;
   {
     PScopedLock guard(listenerMutex);
@@ -106,20 +120,6 @@ void SIPEndPoint::ShutDown()
     listener->CloseWait();
   closing.clear();
   RemoveReference();
-
-  // Registrations end with an unregistration each; the rest just go.
-  for (;;) {
-    PSafePtr<SIPInfo> handler = handlers.GetAt(0, ModeReference);
-    if (handler == nullptr)
-      break;
-    if (handler->GetMethod() == SIP_PDU::Method_REGISTER && handler->IsRegistered()) {
-      const SIPURL url = handler->GetTargetURL();
-      Unregister(url.GetHostName(), url.GetUserName(), false);
-      handler->SetRegistered(false);
-    }
-    else
-      handlers.Remove(handler);
-  }
 
   for (PSafeList<TelTransport> * list : {&readThreadTransports, &listenerTransports}) {
     std::vector<PSafePtr<TelTransport>> copy;

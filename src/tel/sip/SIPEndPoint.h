@@ -45,8 +45,9 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
     // Shuts down when that was not done.
     ~SIPEndPoint() override;
 
-    // Once: stops the threads, unregisters every registration without
-    // waiting, closes listeners and transports, drops the transactions.
+    // Once: stops the refresh threads, unregisters every registration
+    // without waiting, then stops reading, closes listeners and transports
+    // and drops the transactions.
     virtual void ShutDown();
     bool IsRunning() const { return running != 0; }
 
@@ -243,6 +244,9 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
     void SendNATKeepAlives();
     // Stops a refresh thread: sets the flag, wakes it, waits a while.
     static void StopRefreshThread(PThread *& thread, std::atomic<int> & stopFlag, PSyncPoint & wakeUp);
+    // Unregisters the handler's target (host with its port when that is not
+    // the default) and marks it no longer registered.
+    bool UnregisterHandler(SIPInfo & handler, bool wait);
     // Ends the wait of a transmit when its handler can no longer answer.
     void OnHandlerTransactionEnded(SIPTransaction & transaction);
 
@@ -252,6 +256,7 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
   private:
     ServiceClock & clock;
     std::atomic<int> running;
+    std::atomic<bool> shutDownStarted;
 
     PTimer natBindingTimer;
     PThread * natBindingThread;

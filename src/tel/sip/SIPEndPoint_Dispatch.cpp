@@ -12,6 +12,7 @@
 #endif
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,58 @@ bool IsConnectionReset(const TelTransport & transport)
   (void)transport;
   return false;
 #endif
+}
+
+// The Contact entries of a header value: one per line and per comma outside
+// angle brackets and quotes.
+std::vector<PString> ContactEntries(const PString & contacts)
+{
+  std::vector<PString> entries;
+  PString current;
+  bool quoted = false;
+  int angle = 0;
+  for (PINDEX i = 0; i < contacts.GetLength(); ++i) {
+    const char c = contacts[i];
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '<')
+      ++angle;
+    else if (!quoted && c == '>' && angle > 0)
+      --angle;
+    if (!quoted && angle == 0 && (c == ',' || c == '\n')) {
+      entries.push_back(current.Trim());
+      current.MakeEmpty();
+    }
+    else
+      current += c;
+  }
+  if (!current.Trim().IsEmpty())
+    entries.push_back(current.Trim());
+  return entries;
+}
+
+// The expiry a 2xx grants the request: the "expires" of the request's own
+// Contact among the registrar's list (the first entry when none is ours),
+// read from the URL and then from the header parameter; else the Expires
+// header; 0 counts as the default.
+int GrantedExpiry(const SIP_PDU & request, const SIP_PDU & response)
+{
+  const SIPURL ours(request.GetMIME().GetContact());
+  const std::vector<PString> entries = ContactEntries(response.GetMIME().GetContact());
+  PString contact = entries.empty() ? PString() : entries.front();
+  for (const PString & entry : entries) {
+    if (SIPURL(entry) == ours) {
+      contact = entry;
+      break;
+    }
+  }
+
+  int granted = static_cast<int>(SIPURL(contact).GetParamVars().GetValueOr("expires").AsUnsigned());
+  if (granted == 0 && SIPMIMEInfo::HasFieldParameter("expires", contact))
+    granted = static_cast<int>(SIPMIMEInfo::GetFieldParameter("expires", contact).AsUnsigned());
+  if (granted == 0)
+    granted = static_cast<int>(response.GetMIME().GetExpires(DefaultGrantedExpiry));
+  return granted != 0 ? granted : DefaultGrantedExpiry;
 }
 
 bool IsHandlerMethod(int method)
@@ -365,15 +418,7 @@ void SIPEndPoint::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response)
   if (handler->GetExpire() <= 0)
     handlers.Remove(handler);
   else {
-    const SIPMIMEInfo & mime = response.GetMIME();
-    int granted = static_cast<int>(SIPURL(mime.GetContact()).GetParamVars().GetValueOr("expires").AsUnsigned());
-    if (granted == 0 && SIPMIMEInfo::HasFieldParameter("expires", mime.GetContact()))
-      granted = static_cast<int>(SIPMIMEInfo::GetFieldParameter("expires", mime.GetContact()).AsUnsigned());
-    if (granted == 0)
-      granted = static_cast<int>(mime.GetExpires(DefaultGrantedExpiry));
-    if (granted == 0)
-      granted = DefaultGrantedExpiry;
-    handler->SetExpire(granted);
+    handler->SetExpire(GrantedExpiry(transaction, response));
     if (handler->GetAuthRealm().IsEmpty())
       handler->SetAuthRealm(transaction.GetURI().GetHostName());
   }
@@ -413,9 +458,11 @@ bool SIPEndPoint::OnReceivedNOTIFY(TelTransport & transport, SIP_PDU & notify)
   }
   else
     PTRACE(3, "SIP\tCould not find a SUBSCRIBE corresponding to the NOTIFY");
-  handler = nullptr;
 
+  // Answered while a removed handler is still held: its transport closes
+  // with it.
   SendResponse(transport, notify, 200);
+  handler = nullptr;
 
   const PString & body = notify.GetEntityBody();
   if (body.IsEmpty())

@@ -7,23 +7,35 @@
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/transports/Transport.h"
 
+namespace {
+
+// Expiry 0 asks for the default lifetime: the transmit step reads 0 as an
+// ending, so the default is put in here.
+int ExpiryOrDefault(int expire, const PTimeInterval & timeToLive)
+{
+  return expire != 0 ? expire : static_cast<int>(timeToLive.GetSeconds());
+}
+
+}  // namespace
+
 bool SIPEndPoint::Register(const PString & host, const PString & userName, const PString & authName,
                            const PString & password, const PString & realm, int expire, bool wait)
 {
-  return TransmitSIPInfo(SIP_PDU::Method_REGISTER, host, userName, authName, password, realm, PString(), expire,
-                         wait);
+  return TransmitSIPInfo(SIP_PDU::Method_REGISTER, host, userName, authName, password, realm, PString(),
+                         ExpiryOrDefault(expire, registrarTimeToLive), wait);
 }
 
 bool SIPEndPoint::Ping(const PString & host, const PString & userName, const PString & authName,
                        const PString & password, const PString & realm, int expire)
 {
-  return TransmitSIPInfo(SIP_PDU::Method_PING, host, userName, authName, password, realm, PString(), expire, false);
+  return TransmitSIPInfo(SIP_PDU::Method_PING, host, userName, authName, password, realm, PString(),
+                         ExpiryOrDefault(expire, registrarTimeToLive), false);
 }
 
 bool SIPEndPoint::MWISubscribe(const PString & host, const PString & userName, int expire)
 {
   return TransmitSIPInfo(SIP_PDU::Method_SUBSCRIBE, host, userName, PString(), PString(), PString(), PString(),
-                         expire, false);
+                         ExpiryOrDefault(expire, notifierTimeToLive), false);
 }
 
 bool SIPEndPoint::MWIUnsubscribe(const PString & host, const PString & userName)
@@ -52,16 +64,21 @@ bool SIPEndPoint::Unregister(const PString & host, const PString & userName, boo
 
   bool all = true;
   for (const PSafePtr<SIPInfo> & handler : copy) {
-    if (handler == nullptr || handler->GetMethod() != SIP_PDU::Method_REGISTER || !handler->IsRegistered())
-      continue;
-    const SIPURL url = handler->GetTargetURL();
-    PString hostText = url.GetHostName();
-    if (hostText.Find(':') == PMaxIndex && url.GetPort() != 0 && url.GetPort() != GetDefaultSignalPort())
-      hostText += psprintf(":%u", static_cast<unsigned>(url.GetPort()));
-    all = Unregister(hostText, url.GetUserName(), wait) && all;
-    handler->SetRegistered(false);
+    if (handler != nullptr && handler->GetMethod() == SIP_PDU::Method_REGISTER && handler->IsRegistered())
+      all = UnregisterHandler(*handler, wait) && all;
   }
   return all;
+}
+
+bool SIPEndPoint::UnregisterHandler(SIPInfo & handler, bool wait)
+{
+  const SIPURL url = handler.GetTargetURL();
+  PString hostText = url.GetHostName();
+  if (hostText.Find(':') == PMaxIndex && url.GetPort() != 0 && url.GetPort() != GetDefaultSignalPort())
+    hostText += psprintf(":%u", static_cast<unsigned>(url.GetPort()));
+  const bool sent = Unregister(hostText, url.GetUserName(), wait);
+  handler.SetRegistered(false);
+  return sent;
 }
 
 bool SIPEndPoint::TransmitSIPInfo(SIP_PDU::Methods method, const PString & host, const PString & userName,

@@ -1,6 +1,7 @@
 // The canceller's scaled sample conversions and double-precision vectors.
 #include "codec-engine/echo/samples/scaled_conversions.h"
 #include "codec-engine/echo/vectors/f64_vectors.h"
+#include "codec-engine/echo/vectors/sample_down.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,30 @@ TEST(EcF64Vectors, ClearCopyAddAndScale)
     EXPECT_EQ(scale[slot](2.0, nullptr, 3), EngineNullPointer);
     EXPECT_EQ(add[slot](special, special, 0), EngineBadLength);
   });
+}
+
+TEST(EcF64Vectors, StridedCopiesContinueAcrossBlocks)
+{
+  const double first[5] = { 0, 1, 2, 3, 4 }, second[5] = { 5, 6, 7, 8, 9 };
+  double out[5] = {};
+  int32_t count = 0, phase = 0;
+  SampleDownF64(first, 5, out, &count, 2, &phase);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(out[2], 4.0);
+  EXPECT_EQ(phase, 1);
+  SampleDown2F64(second, 5, out, &count, &phase);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(out[0], 6.0);
+  EXPECT_EQ(out[1], 8.0);
+  phase = 7;
+  SampleDownF64(first, 5, out, &count, 3, &phase);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(phase, 2);
+  const double pairs[6] = { 1, -1, 2, -2, 3, -3 };
+  double complexOut[4] = {};
+  phase = 0;
+  SampleDown2ComplexF64(pairs, 3, complexOut, &count, &phase);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(complexOut[3], -3.0);
+  EXPECT_EQ(phase, 1);
 }

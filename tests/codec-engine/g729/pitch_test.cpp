@@ -271,13 +271,16 @@ TEST(G729OpenLoopPitch, ExactInputsInEverySlot)
 TEST(G729OpenLoopPitch, SpeechFramesFollowTheModel)
 {
   const std::vector<float> & speech = PreprocessedSpeech();
-  ForEachSlot([&](int) {
+  SlotOutputs lags;
+  ForEachSlot([&](int slot) {
     int compared = 0;
+    std::vector<int32_t> found;
     for (size_t start = 143; start + 80 <= speech.size(); start += 80) {
       std::vector<float> x(speech.begin() + start - 143, speech.begin() + start + 80);
       bool nearTie = false;
       const int32_t expected = OpenLoopModel(x.data() + 143, &nearTie);
       const int32_t lag = Search(x.data() + 143);
+      found.push_back(lag);
       ASSERT_GE(lag, 20);
       ASSERT_LE(lag, 143);
       if (nearTie)
@@ -286,5 +289,7 @@ TEST(G729OpenLoopPitch, SpeechFramesFollowTheModel)
       EXPECT_EQ(lag, expected) << "frame at " << start;
     }
     EXPECT_GT(compared, 200);
+    lags.Record(slot, found.data(), found.size() * sizeof(int32_t));
   });
+  EXPECT_TRUE(lags.Identical({ 1, 2, 3, 4, 5 }));
 }

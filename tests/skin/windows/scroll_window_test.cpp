@@ -208,6 +208,12 @@ TEST_F(SkinnedScrollWindow, PaintsFromTheSkinsScrollBarObject)
   EXPECT_EQ(TrackColor, At(POINT{ start + size + 3, middle }));
   EXPECT_EQ(SizeBoxColor, At(POINT{ vertical.left + 3, horizontal.top + 3 })) << "the size box";
   EXPECT_EQ(ArrowOne, At(POINT{ (vertical.left + vertical.right) / 2, vertical.top + arrow / 2 }));
+
+  // The quick update draws the bar at once, without a non-client paint.
+  SCROLLINFO info = { sizeof info, SIF_POS, 0, 0, 0, 0, 0 };
+  EXPECT_EQ(0, SkinSetScrollInfoDirect(window, SB_HORZ, &info, TRUE));
+  EXPECT_EQ(ThumbColor, At(POINT{ horizontal.left + arrow + 2, middle }));
+  EXPECT_EQ(TrackColor, At(POINT{ start + size / 2, middle }));
 }
 
 TEST_F(SkinnedScrollWindow, HeldArrowRepeatsAfterADelayAndPausesOffIt)

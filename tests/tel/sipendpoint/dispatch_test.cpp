@@ -17,11 +17,12 @@ class DispatchTest : public ::testing::Test
       ASSERT_NE(listenerPort, 0);
     }
 
-    // The answer to a request from the peer, or an empty text.
-    std::string Ask(const std::string & request)
+    // The answer to a request from the peer, or an empty text; where none
+    // is owed, a short wait shows that none comes.
+    std::string Ask(const std::string & request, unsigned timeoutMs = 3000)
     {
       EXPECT_TRUE(peer.Send(request, listenerPort));
-      return peer.Receive();
+      return peer.Receive(timeoutMs);
     }
 
     ManualClock clock;
@@ -67,18 +68,18 @@ TEST_F(DispatchTest, IncompleteRequestsAreRefusedNamingTheHeaderAndResponsesDrop
   std::string withoutVia = Request("OPTIONS", peer.Port(), listenerPort);
   const size_t via = withoutVia.find("Via:");
   withoutVia.erase(via, withoutVia.find("\r\n", via) + 2 - via);
-  EXPECT_TRUE(Ask(withoutVia).empty());
+  EXPECT_TRUE(Ask(withoutVia, 300).empty());
 
   // A response to nothing of the endpoint's.
   EXPECT_TRUE(Ask("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(listenerPort) +
                   ";branch=z9hG4bKnothing\r\nFrom: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:b@127.0.0.1>\r\n"
-                  "Call-ID: nothing\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n").empty());
+                  "Call-ID: nothing\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n", 300).empty());
   EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
 }
 
 TEST_F(DispatchTest, GarbageIsRefusedOnlyWhenItStartsAsARequest)
 {
-  EXPECT_TRUE(Ask("\x01\x02 not SIP at all").empty());
+  EXPECT_TRUE(Ask("\x01\x02 not SIP at all", 300).empty());
   const std::string truncated = "OPTIONS sip:1000@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
                                 std::to_string(peer.Port()) + ";branch=z9hG4bKcut\r\nCSeq: 1 OPT";
   EXPECT_EQ(StatusCode(Ask(truncated)), 400);

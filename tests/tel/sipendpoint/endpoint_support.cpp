@@ -70,6 +70,15 @@ WORD FreeUdpPort()
   return port;
 }
 
+bool WaitForUdpPort(WORD port)
+{
+  // Asked of the host: a probe bind of our own could take the port from
+  // the peer that is starting.
+  TempDirectory folder;
+  const std::string check = "ss -Hlun 'sport = :" + std::to_string(port) + "' | grep -q .";
+  return WaitUntil([&] { return RunHostCommand(check, folder.Path(), 5000) == 0; });
+}
+
 TelTransportAddress Loopback(WORD port)
 {
   return TelTransportAddress(PString(("udp$127.0.0.1:" + std::to_string(port)).c_str()));
@@ -115,6 +124,15 @@ void TestEndPoint::OnMessageReceived(const SIPURL & from, const PString & body)
   Record("message " + std::string(from.AsString()) + " " + std::string(body));
 }
 
+bool TestEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
+{
+  if (recordResponses && pdu.GetMethod() == SIP_PDU::NumMethods) {
+    const PString cseq = pdu.GetMIME().GetCSeq();
+    Record("response " + std::to_string(pdu.GetStatusCode()) + " " + std::string(cseq.Mid(cseq.Find(' ') + 1)));
+  }
+  return SIPEndPoint::OnReceivedPDU(transport, pdu);
+}
+
 void TestEndPoint::Record(const std::string & event)
 {
   std::lock_guard<std::mutex> lock(mutex);
@@ -133,6 +151,12 @@ bool TestEndPoint::WaitForEvent(const std::string & event) const
     const std::vector<std::string> seen = Events();
     return std::find(seen.begin(), seen.end(), event) != seen.end();
   });
+}
+
+size_t TestEndPoint::CountEvent(const std::string & event) const
+{
+  const std::vector<std::string> seen = Events();
+  return static_cast<size_t>(std::count(seen.begin(), seen.end(), event));
 }
 
 void TestEndPoint::ClearEvents()

@@ -8,6 +8,7 @@
 #include "pbase/services/manual_clock.h"
 #include "tel/sip/SIPEndPoint.h"
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
@@ -17,6 +18,8 @@ namespace endpoint_test {
 
 // A UDP port of 127.0.0.1 that nothing was bound to a moment ago.
 WORD FreeUdpPort();
+// Waits until something holds the UDP port of 127.0.0.1 (a peer started).
+bool WaitForUdpPort(WORD port);
 
 // "udp$127.0.0.1:<port>".
 TelTransportAddress Loopback(WORD port);
@@ -39,16 +42,22 @@ class TestEndPoint : public SIPEndPoint
     void OnRegistrationFailed(const PString & host, const PString & user, int reason, bool registering) override;
     void OnMWIReceived(const PString & host, const PString & user, int messageClass, const PString & counts) override;
     void OnMessageReceived(const SIPURL & from, const PString & body) override;
+    // With recordResponses, also records each response as
+    // "response <code> <method>".
+    bool OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu) override;
 
     std::vector<std::string> Events() const;
     // Waits (a few seconds at most) for an event that is the text.
     bool WaitForEvent(const std::string & event) const;
+    // How often the event was recorded.
+    size_t CountEvent(const std::string & event) const;
     void ClearEvents();
 
     // A listener on a free port of 127.0.0.1; its port.
     WORD Listen();
 
     bool refuseConnections = false;
+    std::atomic<bool> recordResponses{false};
 
   private:
     void Record(const std::string & event);

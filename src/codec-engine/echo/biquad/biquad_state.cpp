@@ -2,6 +2,7 @@
 
 extern "C" {
 #define ENGINE_FAMILY ENGINE_DEFINE_FAMILY
+#define ENGINE_KERNEL ENGINE_DEFINE_KERNEL
 #include "codec-engine/echo/biquad/biquad_state.def"
 }
 
@@ -18,7 +19,8 @@ int32_t StateSize(int32_t n, int32_t * size, int32_t fixed, int32_t perSection)
     return EngineNullPointer;
   if (n < 1 || n > (INT32_MAX - fixed) / (perSection + 64))
     return EngineBadFilterOrder;
-  *size = fixed + perSection * n + Round16(20 * n) + Round16(8 * n);
+  // The figures hold for the 48-byte header of 32-bit pointers.
+  *size = fixed + (IIR_HEADER_BYTES - 48) + perSection * n + Round16(20 * n) + Round16(8 * n);
   return EngineOk;
 }
 

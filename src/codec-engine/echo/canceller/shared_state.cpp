@@ -112,10 +112,14 @@ int32_t EcCommonInit(EcSharedState * shared, int32_t rate, int32_t blockLength,
 {
   const Areas areas = MeasureAreas(blockLength, rate);
   Carver carver(reinterpret_cast<uint8_t *>(shared) + EcSharedHeadSize());
-  // The biquad cascades are laid out but no stage filters through them.
+  // Two cascades of the same two sections; no stage filters through them.
+  static const float biquadTaps[2 * 6] = { 0.06846f, 0.13692f,     0.06846f, 1.0f, -1.15001380f, 0.42438f,
+                                           0.98531f, -1.9706f,     0.06846f, 1.0f, -1.15001380f, 0.42438f };
   for (void *& state : shared->biquadStates) {
-    state = carver.Take<uint8_t>(areas.biquad);
-    ZeroU8(static_cast<uint8_t *>(state), areas.biquad);
+    uint8_t * memory = carver.Take<uint8_t>(areas.biquad);
+    IirState * built = nullptr;
+    IirBiquadInit(&built, biquadTaps, biquadSections, nullptr, memory);
+    state = built;
   }
   ZeroF32(shared->bandValues, int32_t(sizeof shared->bandValues / sizeof(float)));
   ResetAttenuators(shared, EcAttenuatorCount, attenuatorParam);

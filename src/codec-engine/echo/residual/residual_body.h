@@ -4,6 +4,7 @@
 // transforms read the specification that slot's EcCoreInit built.
 #include "codec-engine/echo/block_filter/block_filter.h"
 #include "codec-engine/echo/core_state/core_state.h"
+#include "codec-engine/echo/residual_vectors/residual_vectors.h"
 #include "codec-engine/echo/vectors/f64_vectors.h"
 #include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/primitives/memory.h"
@@ -29,11 +30,13 @@ static const int16_t windowHalf[32] = {
   4198, 4605, 5007, 5400, 5780, 6144, 6487, 6806, 7098, 7361, 7591, 7786, 7944, 8065, 8146, 8186,
 };
 
-static float SynthesisWindow(int32_t n, int wide)
+// Window B, or window A (B times 4/3) when wide.
+static void SynthesisWindow(float * window, int wide)
 {
-  const int32_t k = n < 32 ? n : 63 - n;
-  const float b = (float)windowHalf[k] / 16384.0f;
-  return wide ? b * 1.33333337f : b;
+  for (int32_t n = 0; n < Overlap; ++n) {
+    const float b = (float)windowHalf[n < 32 ? n : 63 - n] / 16384.0f;
+    window[n] = wide ? b * 1.33333337f : b;
+  }
 }
 
 // Appends 16 samples to a history of capacity length holding *fill.
@@ -61,13 +64,6 @@ static void PowerOfSpectrum(EcCoreState * core)
   }
 }
 
-// 1/x above the floor, else 1/floor.
-static void ReciprocalFloored(const double * src, double * dst, int32_t n, double floor)
-{
-  for (int32_t i = 0; i < n; ++i)
-    dst[i] = src[i] > floor ? 1.0 / src[i] : 1.0 / floor;
-}
-
 // Sums of w consecutive bins: starting at the bin where they fit below 65,
 // ending at it above.
 static void BandSums(const double * p, double * s, int32_t width)
@@ -87,9 +83,9 @@ static void BandSums(const double * p, double * s, int32_t width)
 static void LatchReference(EcCoreState * core)
 {
   CopyF64(core->PowerSpectrum, core->LatchedPower, Bins);
-  ReciprocalFloored(core->PowerSpectrum, core->InversePower, Bins, 1.0);
+  EC_LEVEL_COPY(EcReciprocalF64)(core->PowerSpectrum, core->InversePower, Bins, 1.0);
   BandSums(core->LatchedPower, core->InverseBandPower, core->BandSumWidth);
-  ReciprocalFloored(core->InverseBandPower, core->InverseBandPower, Bins, 1.0);
+  EC_LEVEL_COPY(EcReciprocalInPlaceF64)(core->InverseBandPower, Bins, 1.0);
 }
 
 static void SettlePreset(EcCoreState * core, double power)
@@ -123,45 +119,32 @@ static void Analysis(const float * samples, int32_t request, EcCoreState * core)
   SettlePreset(core, core->InputEnergy);
 }
 
-static double Clamp(double v, double low, double high)
-{
-  return v < low ? low : v > high ? high : v;
-}
-
-static float ClampF(float v, float low, float high)
-{
-  return v < low ? low : v > high ? high : v;
-}
-
 // Slides the overlap buffer on by a sub-block and adds the windowed frame.
 static void OverlapAdd(EcCoreState * core, const float * frame, int wide)
 {
+  float window[Overlap];
+  SynthesisWindow(window, wide);
   MoveF32(core->OverlapBuffer + SubBlock, core->OverlapBuffer, Overlap - SubBlock);
   ZeroF32(core->OverlapBuffer + Overlap - SubBlock, SubBlock);
-  for (int32_t i = 0; i < Overlap; ++i)
-    core->OverlapBuffer[i] += frame[i] * SynthesisWindow(i, wide);
+  EC_LEVEL_COPY(EcAddProductF32)(frame, window, core->OverlapBuffer, Overlap);
 }
 
 static void FinalShaping(EcCoreState * core, int banded)
 {
-  for (int32_t i = 0; i < Overlap; ++i) {
-    float v = ClampF(core->OverlapBuffer[i], -32768.0f, 32767.0f);
-    if (banded) {
-      if (v > -0.05f && v < 0.05f)
-        v = v < 0.0f ? -0.05f : 0.05f;
-    } else if (v > -0.5f && v < 0.5f)
-      v = 0.0f;
-    core->OverlapBuffer[i] = v;
-  }
+  float * out = core->OverlapBuffer;
+  EC_LEVEL_COPY(EcThresholdLtGtF32)(out, Overlap, -32768.0f, -32768.0f, 32767.0f, 32767.0f);
+  if (banded)
+    EC_LEVEL_COPY(EcThresholdLtAbsF32)(out, Overlap, 0.05f);
+  else
+    for (int32_t i = 0; i < Overlap; ++i)
+      if (out[i] > -0.5f && out[i] < 0.5f)
+        out[i] = 0.0f;
 }
 
 // Scales the spectrum by the gains, keeps the smallest, and resynthesises.
 static void ApplyGains(EcCoreState * core, const float * gains, int wide)
 {
-  for (int32_t k = 0; k < Bins; ++k) {
-    core->Spectrum[2 * k] *= gains[k];
-    core->Spectrum[2 * k + 1] *= gains[k];
-  }
+  EC_LEVEL_COPY(EcMulComplexByRealF32)(gains, core->Spectrum, Bins);
   MoveF32(core->GainHistory + 1, core->GainHistory, 3);
   MinF32(gains + 3, 61, &core->GainHistory[3]);
   FftRealInverseCcs(core->Spectrum, core->AnalysisFrame, core->FftSpec, core->FftWork);
@@ -182,45 +165,37 @@ static void SpectralGain(const float * samples, EcCoreState * core, int banded)
   }
   double ratio[Bins];
   float gains[Bins];
-  for (int32_t k = 0; k < Bins; ++k)
-    ratio[k] = Clamp(core->PowerSpectrum[k] * core->InversePower[k], 1.0, 32767.0);
+  EC_LEVEL_COPY(EcMulF64)(core->PowerSpectrum, core->InversePower, ratio, Bins);
+  EC_LEVEL_COPY(EcThresholdLtGtF64)(ratio, Bins, 1.0, 1.0, 32767.0, 32767.0);
   if (!banded) {
     double scaled[Bins];
-    for (int32_t k = 0; k < Bins; ++k) {
+    for (int32_t k = 0; k < Bins; ++k)
       core->SmoothedRatio[k] = (core->SmoothedRatio[k] + ratio[k]) * 0.5;
-      scaled[k] = core->SmoothedRatio[k] * (double)core->GainScale;
-    }
+    EC_LEVEL_COPY(EcMulConstF64)(core->SmoothedRatio, (double)core->GainScale, scaled, Bins);
     EC_LEVEL_COPY(ConvertF64ToF32)(scaled, gains, Bins);
-    for (int32_t k = 0; k < Bins; ++k) {
-      const float floor = k < 3 ? core->LowBinGainFloor : core->GainFloor;
-      if (gains[k] < floor)
-        gains[k] = floor;
-      if (gains[k] > 1.0f)
-        gains[k] = 1.0f;
-    }
+    EC_LEVEL_COPY(EcThresholdLtF32)(gains, 3, core->LowBinGainFloor, core->LowBinGainFloor);
+    EC_LEVEL_COPY(EcThresholdLtF32)(gains + 3, Bins - 3, core->GainFloor, core->GainFloor);
   } else {
     EC_LEVEL_COPY(MulConstInPlaceF64)(0.12f, core->SmoothedRatio, Bins);
     EC_LEVEL_COPY(MulConstInPlaceF64)(0.88f, ratio, Bins);
     EC_LEVEL_COPY(AddInPlaceF64)(ratio, core->SmoothedRatio, Bins);
     double capped[Bins], sum = 0.0;
-    for (int32_t k = 0; k < Bins; ++k)
-      capped[k] = core->SmoothedRatio[k] > 2048.0 ? 2048.0 : core->SmoothedRatio[k];
+    EC_LEVEL_COPY(EcThresholdGtF64)(core->SmoothedRatio, capped, Bins, 2048.0, 2048.0);
     SumF64(capped, Bins, &sum);
     core->SpectralMean = (double)0.98f * sum / 65.0 + 0.019999980926513672 * core->SpectralMean;
     double bands[Bins];
     BandSums(core->PowerSpectrum, bands, core->BandSumWidth);
-    for (int32_t k = 0; k < Bins; ++k)
-      bands[k] = Clamp(bands[k] * core->InverseBandPower[k], 1.0, 32767.0) * (double)0.88f;
+    EC_LEVEL_COPY(EcMulF64)(bands, core->InverseBandPower, bands, Bins);
+    EC_LEVEL_COPY(EcThresholdLtGtF64)(bands, Bins, 1.0, 1.0, 32767.0, 32767.0);
+    EC_LEVEL_COPY(MulConstInPlaceF64)(0.88f, bands, Bins);
     float bandRatio[Bins];
     EC_LEVEL_COPY(ConvertF64ToF32)(bands, bandRatio, Bins);
     MulConstInPlaceF32(0.12f, core->SmoothedBandRatio, Bins);
     AddInPlaceF32(bandRatio, core->SmoothedBandRatio, Bins);
-    const float mean = (float)core->SpectralMean, factor = 0.5f * core->GainScale;
-    for (int32_t k = 0; k < Bins; ++k) {
-      const float g = (core->SmoothedBandRatio[k] + mean) * factor;
-      gains[k] = g > 1.0f ? 1.0f : g;
-    }
+    EC_LEVEL_COPY(EcAddConstF32)(core->SmoothedBandRatio, (float)core->SpectralMean, gains, Bins);
+    MulConstInPlaceF32(0.5f * core->GainScale, gains, Bins);
   }
+  EC_LEVEL_COPY(EcThresholdGtF32)(gains, Bins, 1.0f, 1.0f);
   ApplyGains(core, gains, wide);
   FinalShaping(core, banded);
 }

@@ -3,14 +3,13 @@
 
 #include "codec-engine/core/lanes.h"
 #include "codec-engine/g729/block_extrema/block_extrema.h"
+#include "codec-engine/g729/block_extrema/first_extremum.h"
 #include "codec-engine/g729/lag_correlation/lag_correlation.h"
 
 #include <string.h>
 
 namespace engine::ENGINE_LEVEL {
 namespace {
-
-constexpr int32_t RunLength = 2048;
 
 bool FusedLength(int32_t n)
 {
@@ -47,18 +46,6 @@ void Offsets(const float * x, const float * y, int32_t n, int32_t from, int32_t 
   }
 }
 
-int32_t MaxScan(const float * v, int32_t from, int32_t to, float & best, int32_t position)
-{
-  for (int32_t i = from; i < to; ++i) {
-    const float x = LoadScalar<float>(v + i);
-    if (x > best) {
-      best = x;
-      position = i;
-    }
-  }
-  return position;
-}
-
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 
@@ -74,30 +61,7 @@ int32_t G729BestLagSearch_Sse2(const float * v, int32_t count, float * max, int3
     return EngineBadLength;
   if (!index)
     return MaxF32Checked_Sse2(v, count, max);
-  float best = LoadScalar<float>(v);
-  int32_t position = 0;
-  if (count < 34) {
-    position = MaxScan(v, 1, count, best, position);
-  } else {
-    int32_t i = 1;
-    while (reinterpret_cast<uintptr_t>(v + i) % 16 != 0)
-      ++i;
-    position = MaxScan(v, 1, i, best, position);
-    const int32_t blocksEnd = i + (count - i) / 8 * 8;
-    while (i < blocksEnd) {
-      const int32_t run = blocksEnd - i < RunLength ? blocksEnd - i : RunLength;
-      float runMax;
-      MaxF32Block8_Sse2(v + i, run, &runMax);
-      if (runMax > best) {
-        best = runMax;
-        position = i + FindIndexF32_Sse2(v + i, &runMax);
-      }
-      i += run;
-    }
-    position = MaxScan(v, i, count, best, position);
-  }
-  *max = best;
-  *index = position;
+  *index = FirstExtremum<true>(v, count, max, MaxF32Block8_Sse2, FindIndexF32_Sse2);
   return EngineOk;
 }
 

@@ -2,30 +2,10 @@
 
 #include "codec-engine/core/lanes.h"
 #include "codec-engine/core/status.h"
+#include "codec-engine/g729/block_extrema/first_extremum.h"
 #include "codec-engine/primitives/checks.h"
 #include "codec-engine/primitives/reductions.h"
 #include "codec-engine/vector/reductions/extrema.h"
-
-namespace engine::ENGINE_LEVEL {
-namespace {
-
-// Longest run handed to the block minimum at once.
-constexpr int32_t RunLength = 2048;
-
-inline int32_t MinScan(const float * src, int32_t from, int32_t to, float & best, int32_t position)
-{
-  for (int32_t i = from; i < to; ++i) {
-    const float x = LoadScalar<float>(src + i);
-    if (x < best) {
-      best = x;
-      position = i;
-    }
-  }
-  return position;
-}
-
-} // namespace
-} // namespace engine::ENGINE_LEVEL
 
 using namespace engine::ENGINE_LEVEL;
 
@@ -72,30 +52,7 @@ int32_t MinIndexF32_Sse2(const float * src, int32_t len, float * minValue, int32
     return status;
   if (!index)
     return MinF32_Sse2(src, len, minValue);
-  float best = LoadScalar<float>(src);
-  int32_t position = 0;
-  if (len < 34) {
-    position = MinScan(src, 1, len, best, position);
-  } else {
-    int32_t i = 1;
-    while (reinterpret_cast<uintptr_t>(src + i) % 16 != 0)
-      ++i;
-    position = MinScan(src, 1, i, best, position);
-    const int32_t blocksEnd = i + (len - i) / 8 * 8;
-    while (i < blocksEnd) {
-      const int32_t run = blocksEnd - i < RunLength ? blocksEnd - i : RunLength;
-      float runMin;
-      MinF32Block8_Sse2(src + i, run, &runMin);
-      if (runMin < best) {
-        best = runMin;
-        position = i + FindIndexF32_Sse2(src + i, &runMin);
-      }
-      i += run;
-    }
-    position = MinScan(src, i, len, best, position);
-  }
-  *minValue = best;
-  *index = position;
+  *index = FirstExtremum<false>(src, len, minValue, MinF32Block8_Sse2, FindIndexF32_Sse2);
   return EngineOk;
 }
 
