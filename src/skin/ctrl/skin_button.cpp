@@ -217,8 +217,7 @@ void CSkinButtonBase::DrawContent(HDC dc, CButtonSkinData * data, const SkinStat
 void CSkinButtonBase::DrawPushButton(HDC dc, CButtonSkinData * data, const SkinStateRecord & record,
                                      const RECT & rect)
 {
-  SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(dc),
-               reinterpret_cast<LPARAM>(window));
+  PaintBackgroundWindow(dc);
   SkinDrawImageFrameKeyed(data->GetOwner(), dc, rect, record.face, keyColor, SkinIsRtlWindow(window) != 0);
   DrawContent(dc, data, record, rect);
 }
@@ -453,8 +452,7 @@ void CSkinButtonBase::DrawIndicatorButton(HDC dc, const SkinImageFrame & frame, 
   CSkinDataMan * skin = skinData != nullptr ? skinData->GetOwner() : nullptr;
   bool mirror = SkinIsRtlWindow(window) != 0;
   if (transparent) {
-    SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(window));
+    PaintBackgroundWindow(dc);
     SkinDrawImageFrameKeyed(skin, dc, rect, frame, keyColor, mirror);
   }
   else {

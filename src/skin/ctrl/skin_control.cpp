@@ -136,13 +136,20 @@ LRESULT CSkinControl::OnNcDestroy()
   return CSkinWnd::OnNcDestroy();
 }
 
+void CSkinControl::RenewHoverTracking()
+{
+  if (!hover)
+    return;
+  TRACKMOUSEEVENT track = { sizeof track, TME_LEAVE, window, HOVER_DEFAULT };
+  TrackMouseEvent(&track);
+}
+
 void CSkinControl::TrackHover()
 {
   if (hover)
     return;
-  TRACKMOUSEEVENT track = { sizeof track, TME_LEAVE, window, HOVER_DEFAULT };
-  TrackMouseEvent(&track);
   hover = 1;
+  RenewHoverTracking();
   OnHoverStart();
   ShowTooltip();
 }
@@ -224,6 +231,12 @@ LRESULT CSkinControl::CallQuietly(UINT message, WPARAM wParam, LPARAM lParam)
 HFONT CSkinControl::GetFont()
 {
   return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+}
+
+void CSkinControl::PaintBackgroundWindow(HDC dc)
+{
+  SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(window));
 }
 
 LRESULT CSkinControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -31,9 +31,15 @@ class CSkinControl : public CSkinWnd
     // Gives the control a font through its queue, its own font saved first.
     void PostFont(HWND target, HFONT font, BOOL redraw);
     void TrackHover();
+    // Asks again for the leave notice (the common control's own mouse
+    // tracking may have replaced it).
+    void RenewHoverTracking();
     void Redraw();
     void PostSkinUpdate();
     HFONT GetFont();
+    // Asks the window behind the control (its parent, or a tab control it
+    // lies on) to paint the control's background into the DC.
+    void PaintBackgroundWindow(HDC dc);
 
     // Lets the common control handle a message that would make it paint,
     // hidden meanwhile; the caller repaints.

@@ -69,8 +69,7 @@ void CSkinGroupBox::CopyBackground(HDC dc, const RECT & rect)
   RECT client = {};
   GetClientRect(window, &client);
   CBitmapDC background(dc, client.right, client.bottom);
-  SendMessageW(FindBackgroundWindow(), SkinMsgChildBackground, reinterpret_cast<WPARAM>(background.GetDC()),
-               reinterpret_cast<LPARAM>(window));
+  PaintBackgroundWindow(background);
   BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, background, rect.left, rect.top,
          SRCCOPY);
 }

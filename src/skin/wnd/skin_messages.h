@@ -14,6 +14,7 @@ enum SkinMessage : unsigned
   SkinMsgAreaTooltipText = 3032,    // wParam area id, lParam NMTTDISPINFOW *
   SkinMsgShapeBufferPaint = 3033,   // wParam buffer DC, lParam client RECT *
   SkinMsgControlSkinUpdate = 6030,  // a control applies its skin object to the common control
+  SkinMsgProgressTakeOver = 6031,   // a progress bar takes its values over from the common control
   SkinMsgControlDestroyed = 6035,   // wParam the control's window
   SkinMsgMenuKey = 6036,            // wParam virtual key or -1 (Alt alone), lParam key data
   SkinMsgChildBackground = 6037,    // wParam DC, lParam the control's window

@@ -2,8 +2,15 @@
 
 #include "skin/ctrl/skin_button.h"
 #include "skin/ctrl/skin_control.h"
+#include "skin/ctrl/skin_bars.h"
 #include "skin/ctrl/skin_group_box.h"
+#include "skin/ctrl/skin_progress_bar.h"
+#include "skin/ctrl/skin_scroll_bar.h"
+#include "skin/ctrl/skin_slider.h"
+#include "skin/ctrl/skin_static.h"
+#include "skin/ctrl/skin_tool_bar.h"
 #include "skin/data/control_data.h"
+#include "skin/data/list_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/lib/skin_wnd_man.h"
@@ -100,7 +107,7 @@ class SkinnedControl : public SkinnedTest
     void SetUp() override
     {
       SkinnedTest::SetUp();
-      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS };
+      INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS };
       InitCommonControlsEx(&classes);
       Logs().clear();
       dialog = Track(CreateTestDialog(FramedStyle, 100, 100, 256, 118));
@@ -570,6 +577,759 @@ TEST_F(SkinnedButton, OwnerDrawnButtonsStayUnskinned)
   HWND button = Button(BS_OWNERDRAW);
   EXPECT_EQ(nullptr, control);
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(button));
+}
+
+const COLORREF LabelBack = RGB(100, 50, 0), StatusBack = RGB(200, 200, 0), StatusPart = RGB(200, 100, 0);
+const COLORREF ToolNormal = RGB(100, 0, 100), ToolPressed = RGB(50, 50, 50), ToolHover = RGB(150, 150, 150),
+               ToolDisabled = RGB(50, 0, 50), ToolBackLeft = RGB(100, 100, 0), ToolBackRight = RGB(0, 100, 100);
+const int BarId = 1005;
+
+// Controls that show rather than take input, each in its own test skin object.
+class SkinnedDisplay : public SkinnedControl
+{
+  protected:
+    template <class Control>
+    HWND Create(Control ** made, const wchar_t * className, const wchar_t * text, DWORD style, const char * look,
+                HWND parent = nullptr, RECT rect = RECT{ 20, 20, 140, 50 })
+    {
+      HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent : dialog,
+                                   reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      *made = Adopt(new Control(owner), child, Skin()->FindObject(look));
+      return child;
+    }
+    static COLORREF At(HWND window, int x, int y)
+    {
+      PumpPending();
+      return ScreenPixel(ScreenPoint(window, x, y));
+    }
+    // Whether any pixel of the rectangle (every second one) differs from the colour.
+    static bool AnyOtherThan(HWND window, const RECT & rect, COLORREF color)
+    {
+      PumpPending();
+      for (int y = rect.top; y < rect.bottom; y += 2)
+        for (int x = rect.left; x < rect.right; x += 2)
+          if (ScreenPixel(ScreenPoint(window, x, y)) != color)
+            return true;
+      return false;
+    }
+};
+
+TEST_F(SkinnedDisplay, TextStaticDrawsItsTextOnTheSkinBackgroundWhateverHappensToIt)
+{
+  CSkinStatic * control = nullptr;
+  HWND label = Create(&control, L"STATIC", L"", SS_LEFT, "LabelLook");
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(CSkinStatic::Text, control->GetContentKind());
+  EXPECT_EQ(LabelBack, At(label, 60, 15));
+  EXPECT_FALSE(GetWindowLongW(label, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+
+  SetWindowTextW(label, L"Registered");
+  EXPECT_EQ(LabelBack, At(label, 110, 25)) << "no system drawing after new text";
+  EXPECT_TRUE(AnyOtherThan(label, RECT{ 0, 0, 50, 14 }, LabelBack)) << "the text is drawn";
+  EnableWindow(label, FALSE);
+  EXPECT_EQ(LabelBack, At(label, 110, 25));
+  EXPECT_TRUE(AnyOtherThan(label, RECT{ 0, 0, 50, 14 }, LabelBack));
+
+  // Erasing (the parent repainting under it) paints the skin background too.
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(LabelBack, At(label, 110, 25));
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, TransparentStaticShowsItsBackgroundWindow)
+{
+  CStaticSkinData seeThrough;
+  ASSERT_NE(0u, seeThrough.parentBackground);
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, 120, 30, dialog,
+                               reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(nullptr, Adopt(new CSkinStatic(owner), label, &seeThrough));
+  EXPECT_TRUE(GetWindowLongW(label, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  EXPECT_EQ(DialogClient, At(label, 60, 15));
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, OwnerDrawnSimpleAndMetafileStaticsStayUnskinned)
+{
+  for (DWORD style : { DWORD(SS_OWNERDRAW), DWORD(SS_SIMPLE), DWORD(SS_ENHMETAFILE) }) {
+    CSkinStatic * control = nullptr;
+    HWND label = Create(&control, L"STATIC", L"", style, "LabelLook");
+    EXPECT_EQ(nullptr, control) << style;
+    EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(label));
+    DestroyWindow(label);
+  }
+  CSkinStatic * icon = nullptr;
+  HWND label = Create(&icon, L"STATIC", L"", SS_ICON, "LabelLook");
+  ASSERT_NE(nullptr, icon);
+  EXPECT_EQ(CSkinStatic::Icon, icon->GetContentKind());
+  SkinGetWndMan().RemoveWindow(label, false);
+}
+
+TEST_F(SkinnedDisplay, StatusBarDrawsItsPartsFromTheSkinOrItsBuiltInLook)
+{
+  CSkinStatusBar * control = nullptr;
+  HWND bar = Create(&control, STATUSCLASSNAMEW, L"", 0, "StatusLook");
+  ASSERT_NE(nullptr, control);
+  EXPECT_TRUE(GetWindowLongW(bar, GWL_STYLE) & WS_CLIPCHILDREN);
+  int edges[] = { 80, 160 };
+  SendMessageW(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(bar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"A status text far longer than its part"));
+  RECT client = {}, second = {};
+  GetClientRect(bar, &client);
+  SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&second));
+  int middle = client.bottom / 2;
+  EXPECT_EQ(StatusPart, At(bar, 40, middle));
+  EXPECT_EQ(StatusBack, At(bar, (160 + client.right) / 2, middle)) << "beyond the last part";
+  EXPECT_TRUE(AnyOtherThan(bar, second, StatusPart)) << "the part's text";
+  EXPECT_EQ(StatusPart, At(bar, second.right - 2, middle)) << "the text ends in an ellipsis inside its part";
+
+  EXPECT_EQ(Skin()->FindObject("StatusLook"), control->SetSkinData(nullptr));
+  EXPECT_NE(nullptr, control->GetStatusSkinData());
+  InvalidateRect(bar, nullptr, TRUE);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), At(bar, 40, middle)) << "the built-in look";
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedDisplay, ControlBarPaintsTheSkinBackground)
+{
+  CSkinControlBar * control = nullptr;
+  HWND bar = Create(&control, L"STATIC", L"", 0, "ToolLook");
+  ASSERT_NE(nullptr, control);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(ToolBackLeft, At(bar, 5, 5));
+  EXPECT_EQ(ToolBackRight, At(bar, 110, 25));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+class SkinnedToolBar : public SkinnedDisplay
+{
+  protected:
+    enum Command { Plain = 101, Off = 102, Checked = 103, DropDown = 104 };
+
+    void TearDown() override
+    {
+      SkinnedDisplay::TearDown();
+      if (images != nullptr)
+        ImageList_Destroy(images);
+    }
+    // A flat tool bar with white images: a plain, a disabled, a checked and
+    // a drop-down button.
+    HWND Tools(HWND parent = nullptr, RECT rect = RECT{ 10, 10, 210, 50 })
+    {
+      const DWORD style = CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER | TBSTYLE_FLAT;
+      HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, parent != nullptr ? parent : dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+      images = ImageList_Create(16, 16, ILC_COLOR24, 1, 0);
+      HDC screen = GetDC(nullptr);
+      HBITMAP white = CreateCompatibleBitmap(screen, 16, 16);
+      HDC memory = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(memory, white);
+      RECT all = { 0, 0, 16, 16 };
+      FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      SelectObject(memory, old);
+      DeleteDC(memory);
+      ReleaseDC(nullptr, screen);
+      ImageList_Add(images, white, nullptr);
+      DeleteObject(white);
+      SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+      TBBUTTON buttons[] = {
+        { 0, Plain, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1 },
+        { 0, Off, 0, BTNS_BUTTON, {}, 0, -1 },
+        { 0, Checked, TBSTATE_ENABLED | TBSTATE_CHECKED, BTNS_CHECK, {}, 0, -1 },
+        { 0, DropDown, TBSTATE_ENABLED, BTNS_DROPDOWN, {}, 0, -1 },
+      };
+      SendMessageW(bar, TB_ADDBUTTONSW, 4, reinterpret_cast<LPARAM>(buttons));
+      control = Adopt(new CSkinToolBar(owner), bar, Skin()->FindObject("ToolLook"));
+      return bar;
+    }
+    RECT Button(HWND bar, int command)
+    {
+      RECT rect = {};
+      SendMessageW(bar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&rect));
+      return rect;
+    }
+    COLORREF Face(HWND bar, int command)
+    {
+      RECT rect = Button(bar, command);
+      return At(bar, rect.left + 1, rect.top + 1);
+    }
+
+    HIMAGELIST images = nullptr;
+    CSkinToolBar * control = nullptr;
+};
+
+TEST_F(SkinnedToolBar, DrawsEveryButtonFaceAndImageAndTheDropDownArrow)
+{
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(ToolNormal, Face(bar, Plain));
+  EXPECT_EQ(ToolDisabled, Face(bar, Off));
+  EXPECT_EQ(ToolPressed, Face(bar, Checked));
+  EXPECT_EQ(ToolNormal, Face(bar, DropDown));
+  EXPECT_FALSE(control->HasButtonText());
+
+  // Without text every image is centred in its button.
+  RECT plain = Button(bar, Plain);
+  int middle = (plain.top + plain.bottom) / 2;
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, (plain.left + plain.right) / 2, middle));
+  EXPECT_NE(RGB(255, 255, 255), At(bar, (Button(bar, Off).left + Button(bar, Off).right) / 2, middle))
+    << "a disabled button without a disabled list is embossed";
+
+  // The drop-down arrow takes 6 pixels of the button from the image.
+  RECT drop = Button(bar, DropDown);
+  int imageLeft = drop.left + (drop.right - 6 - drop.left - 16) / 2;
+  EXPECT_EQ(RGB(0, 0, 0), At(bar, drop.right - 6, middle - 2));
+  EXPECT_EQ(RGB(0, 0, 0), At(bar, drop.right - 6, middle + 1));
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, imageLeft, middle));
+  EXPECT_NE(RGB(255, 255, 255), At(bar, imageLeft + 16, middle));
+
+  // The common control's own presses show at once.
+  SendMessageW(bar, TB_CHECKBUTTON, Plain, TRUE);
+  EXPECT_EQ(ToolPressed, Face(bar, Plain));
+  SendMessageW(bar, TB_ENABLEBUTTON, Off, TRUE);
+  EXPECT_EQ(ToolNormal, Face(bar, Off));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedToolBar, HoverFaceAndOneTooltipPerButton)
+{
+  HWND tipWindow = Track(CreateTestWindow(WS_POPUP | WS_VISIBLE, 500, 500, 60, 30));
+  FakeTooltip tooltip(tipWindow);
+  SkinSetTooltipWnd(&tooltip);
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"tips");
+  SetForegroundWindow(dialog);
+
+  RECT plain = Button(bar, Plain), drop = Button(bar, DropDown);
+  MoveMouse(ScreenPoint(bar, plain.left + 4, plain.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return Face(bar, Plain) == ToolHover; }));
+  EXPECT_EQ(L"TB", tooltip.shown);
+  EXPECT_EQ(control, tooltip.owner);
+
+  tooltip.shown.clear();
+  MoveMouse(ScreenPoint(bar, plain.left + 6, plain.top + 5));
+  PumpPending();
+  EXPECT_TRUE(tooltip.shown.empty()) << "the same button does not restart the tooltip";
+  MoveMouse(ScreenPoint(bar, drop.left + 4, drop.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == 3; }));
+  EXPECT_EQ(L"TB", tooltip.shown) << "restarted for the next button";
+  EXPECT_TRUE(PumpUntil([&] { return Face(bar, Plain) == ToolNormal; }));
+
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == -1; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedToolBar, LongButtonTextIsFetchedWholeAndCut)
+{
+  HWND bar = Tools(nullptr, RECT{ 10, 10, 250, 70 });
+  ASSERT_NE(nullptr, control);
+  std::wstring text(150, L'x');
+  TBBUTTONINFOW info = {};
+  info.cbSize = sizeof info;
+  info.dwMask = TBIF_TEXT;
+  info.pszText = &text[0];
+  ASSERT_TRUE(SendMessageW(bar, TB_SETBUTTONINFOW, Plain, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_TRUE(control->HasButtonText());
+  EXPECT_EQ(std::wstring(99, L'x'), control->GetButtonText(Plain));
+  EXPECT_EQ(L"", control->GetButtonText(Off));
+  // With text the image sits near the top of its button.
+  InvalidateRect(bar, nullptr, FALSE);
+  RECT plain = Button(bar, Plain);
+  EXPECT_EQ(RGB(255, 255, 255), At(bar, (plain.left + plain.right) / 2, plain.top + 4));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+LRESULT CALLBACK DockingBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(SkinnedToolBar, BackgroundTurnsOnlyWhenDockedAtASide)
+{
+  WNDCLASSW docking = {};
+  docking.lpfnWndProc = DockingBarProc;
+  docking.hInstance = GetModuleHandleW(nullptr);
+  docking.lpszClassName = L"AfxControlBar42sd";
+  RegisterClassW(&docking);
+  struct Case
+  {
+    DWORD align;
+    bool turned;
+  } cases[] = { { 0x1000, true }, { 0x4000, true }, { 0x2000, false }, { 0, false } };
+  for (const Case & c : cases) {
+    HWND dock = CreateWindowExW(0, L"AfxControlBar42sd", L"", WS_CHILD | WS_VISIBLE | c.align, 0, 0, 80, 118,
+                                dialog, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND bar = Tools(dock, RECT{ 0, 0, 40, 110 });
+    ASSERT_NE(nullptr, control);
+    // Drawn below the buttons: the background alone.
+    if (c.turned) {
+      EXPECT_EQ(At(bar, 5, 60), At(bar, 35, 60)) << c.align;
+      EXPECT_NE(At(bar, 20, 40), At(bar, 20, 100)) << c.align;
+    }
+    else {
+      EXPECT_EQ(ToolBackLeft, At(bar, 5, 100)) << c.align;
+      EXPECT_EQ(ToolBackRight, At(bar, 35, 100)) << c.align;
+    }
+    SkinGetWndMan().RemoveWindow(bar, false);
+    DestroyWindow(dock);
+    ImageList_Destroy(images);
+    images = nullptr;
+  }
+  UnregisterClassW(L"AfxControlBar42sd", GetModuleHandleW(nullptr));
+}
+
+const COLORREF Blue200 = RGB(0, 0, 200), Green150 = RGB(0, 150, 0), Red100 = RGB(100, 0, 0), Navy100 = RGB(0, 0, 100),
+               Green75 = RGB(0, 75, 0), Grey150 = RGB(150, 150, 150), Grey50 = RGB(50, 50, 50),
+               Grey25 = RGB(25, 25, 25), Grey75 = RGB(75, 75, 75), Purple50 = RGB(50, 0, 50), Olive = RGB(200, 200, 0);
+
+// Controls that show a value, driven by a real mouse.
+class SkinnedValue : public SkinnedDisplay
+{
+  protected:
+    void TearDown() override
+    {
+      OnReceived = nullptr;
+      SkinnedDisplay::TearDown();
+    }
+    static void Button(bool down)
+    {
+      INPUT input = {};
+      input.type = INPUT_MOUSE;
+      input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+      SendInput(1, &input, sizeof input);
+    }
+    static void Wait(int ms) { PumpUntil([] { return false; }, ms); }
+    static POINT Centre(const RECT & rect) { return POINT{ (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 }; }
+};
+
+TEST_F(SkinnedValue, SliderDrawsChannelAndThumbAndGivesItsStyleBack)
+{
+  CSkinSlider * control = nullptr;
+  HWND slider = Create(&control, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS, "SliderLook", nullptr,
+                       RECT{ 20, 20, 220, 50 });
+  ASSERT_NE(nullptr, control);
+  EXPECT_TRUE(GetWindowLongW(slider, GWL_STYLE) & TBS_BOTH);
+  RECT thumb = {}, channel = {};
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageW(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  EXPECT_EQ(Green150, At(slider, (channel.left + channel.right) * 3 / 4, Centre(channel).y));
+  EXPECT_EQ(Blue200, At(slider, 150, 1));
+
+  // The common control moves the thumb; the skin draws it there.
+  SendMessageW(slider, TBM_SETPOS, TRUE, 80);
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  SkinGetWndMan().RemoveWindow(slider, false);
+  EXPECT_FALSE(GetWindowLongW(slider, GWL_STYLE) & TBS_BOTH);
+}
+
+TEST_F(SkinnedValue, VerticalSliderTurnsTheHorizontalThumb)
+{
+  CSkinSlider * control = nullptr;
+  HWND slider = Create(&control, TRACKBAR_CLASSW, L"", TBS_VERT | TBS_NOTICKS, "SliderLook", nullptr,
+                       RECT{ 20, 10, 50, 110 });
+  ASSERT_NE(nullptr, control);
+  RECT thumb = {};
+  SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  EXPECT_EQ(Red100, At(slider, Centre(thumb).x, Centre(thumb).y));
+  EXPECT_EQ(Green150, At(slider, Centre(thumb).x, thumb.bottom + 20)) << "the channel runs along the slider";
+  EXPECT_EQ(Blue200, At(slider, 1, 90));
+  SkinGetWndMan().RemoveWindow(slider, false);
+}
+
+TEST_F(SkinnedValue, SpinShowsHotPressedAndDisabledButtonsWithFallbacks)
+{
+  CSkinSpin * control = nullptr;
+  HWND spin = Create(&control, UPDOWN_CLASSW, L"", 0, "SpinLook", nullptr, RECT{ 30, 20, 60, 80 });
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(Navy100, At(spin, 15, 15));
+  EXPECT_EQ(Green75, At(spin, 15, 45));
+
+  MoveMouse(ScreenPoint(spin, 15, 15));
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 15) == Grey25; })) << "hot first button";
+  EXPECT_EQ(Green75, At(spin, 15, 45));
+  MoveMouse(ScreenPoint(spin, 15, 45));
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 45) == Grey75; })) << "hot second button";
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return control->GetButtonState() == CSkinSpin::SecondPressed; }));
+  EXPECT_EQ(Green75, At(spin, 15, 45)) << "no pressed picture: the normal one";
+  Button(false);
+  MoveMouse(ScreenPoint(spin, 15, 15));
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return At(spin, 15, 15) == Grey150; })) << "pressed first button";
+  Button(false);
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetButtonState() == CSkinSpin::None; }));
+
+  EnableWindow(spin, FALSE);
+  InvalidateRect(spin, nullptr, FALSE);
+  EXPECT_EQ(Purple50, At(spin, 15, 15));
+  EXPECT_EQ(Green75, At(spin, 15, 45)) << "no disabled picture: the normal one";
+  SkinGetWndMan().RemoveWindow(spin, false);
+}
+
+TEST_F(SkinnedValue, HorizontalSpinWithoutItsOwnArtworkTurnsTheVerticalOne)
+{
+  CSkinSpin * control = nullptr;
+  HWND spin = Create(&control, UPDOWN_CLASSW, L"", UDS_HORZ, "SpinLook", nullptr, RECT{ 30, 20, 90, 50 });
+  ASSERT_NE(nullptr, control);
+  COLORREF left = At(spin, 15, 15), right = At(spin, 45, 15);
+  EXPECT_NE(left, right);
+  EXPECT_TRUE((left == Navy100 && right == Green75) || (left == Green75 && right == Navy100));
+  EXPECT_EQ(left, At(spin, 15, 5));
+  SkinGetWndMan().RemoveWindow(spin, false);
+}
+
+class SkinnedProgress : public SkinnedValue
+{
+  protected:
+    HWND Progress(DWORD style = 0, RECT rect = RECT{ 20, 20, 220, 40 })
+    {
+      HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+      SendMessageW(bar, PBM_SETSTEP, 10, 0);
+      SendMessageW(bar, PBM_SETPOS, 30, 0);
+      data = static_cast<CProgressBarSkinData *>(Skin()->FindObject("ProgressLook"));
+      control = Adopt(new CSkinProgressBar(owner), bar, data);
+      return bar;
+    }
+    void TearDown() override
+    {
+      if (data != nullptr) {
+        data->values[1] = CSkinProgressBar::Fitted;
+        data->bar.source = RECT{ 20, 10, 30, 20 };
+      }
+      SkinnedValue::TearDown();
+    }
+    // The bar's client pixel in the middle row.
+    COLORREF Row(HWND bar, int x)
+    {
+      InvalidateRect(bar, nullptr, TRUE);
+      RECT client = {};
+      GetClientRect(bar, &client);
+      return At(bar, x, client.bottom / 2);
+    }
+
+    CProgressBarSkinData * data = nullptr;
+    CSkinProgressBar * control = nullptr;
+};
+
+TEST_F(SkinnedProgress, TakesTheValuesOverAndStopsAtTheEnd)
+{
+  HWND bar = Progress();
+  ASSERT_NE(nullptr, control);
+  ASSERT_TRUE(control->IsTakenOver());
+  EXPECT_EQ(30, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(0, SendMessageW(bar, PBM_GETRANGE, TRUE, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  PBRANGE range = {};
+  SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(0, range.iLow);
+  EXPECT_EQ(100, range.iHigh);
+
+  for (int i = 0; i < 8; ++i)
+    SendMessageW(bar, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETPOS, 0, 0)) << "no wrap-around";
+  EXPECT_EQ(100, SendMessageW(bar, PBM_SETPOS, 150, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_DELTAPOS, WPARAM(-60), 0));
+  EXPECT_EQ(40, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(MAKELONG(0, 100), SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(50, 80)));
+  EXPECT_EQ(50, SendMessageW(bar, PBM_GETPOS, 0, 0)) << "raised to the new minimum";
+  EXPECT_EQ(LRESULT(CLR_DEFAULT), SendMessageW(bar, PBM_SETBARCOLOR, 0, RGB(1, 2, 3)));
+
+  // Detached, the common control has range, position and step back.
+  SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+  SendMessageW(bar, PBM_SETPOS, 60, 0);
+  SkinGetWndMan().RemoveWindow(bar, false);
+  EXPECT_EQ(60, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(100, SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  EXPECT_EQ(10, SendMessageW(bar, PBM_SETSTEP, 1, 0));
+}
+
+TEST_F(SkinnedProgress, DrawsTheDonePartInEveryMode)
+{
+  HWND bar = Progress();
+  ASSERT_NE(nullptr, control);
+  RECT client = {};
+  GetClientRect(bar, &client);
+  int width = client.right;
+  SendMessageW(bar, PBM_SETPOS, 50, 0);
+  for (uint32_t mode : { 0u, 1u, 2u }) {
+    data->values[1] = mode;
+    EXPECT_EQ(Green150, Row(bar, width / 4)) << mode;
+    EXPECT_EQ(Blue200, Row(bar, width * 3 / 4)) << mode;
+  }
+  // Blocks are whole: 47 % of the bar leaves its last partial block empty.
+  data->values[1] = CSkinProgressBar::Blocks;
+  SendMessageW(bar, PBM_SETPOS, 47, 0);
+  int filled = 47 * width / 100, blocks = filled / 10 * 10;
+  EXPECT_EQ(Green150, Row(bar, blocks - 2));
+  EXPECT_EQ(Blue200, Row(bar, blocks + 1));
+
+  // A bar image without width draws one unbroken bar of colour 2.
+  data->bar.source = RECT{ 20, 10, 20, 20 };
+  COLORREF saved = data->color2;
+  data->color2 = Olive;
+  EXPECT_EQ(Olive, Row(bar, filled - 2));
+  EXPECT_EQ(Blue200, Row(bar, filled + 2));
+  data->color2 = saved;
+
+  // An empty range shows no bar.
+  SendMessageW(bar, PBM_SETRANGE32, 5, 5);
+  EXPECT_EQ(Blue200, Row(bar, 2));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedProgress, VerticalBarRunsAlongItsHeight)
+{
+  HWND bar = Progress(PBS_VERTICAL, RECT{ 20, 10, 40, 110 });
+  ASSERT_NE(nullptr, control);
+  SendMessageW(bar, PBM_SETPOS, 50, 0);
+  InvalidateRect(bar, nullptr, TRUE);
+  RECT client = {};
+  GetClientRect(bar, &client);
+  COLORREF top = At(bar, client.right / 2, 5), bottom = At(bar, client.right / 2, client.bottom - 5);
+  EXPECT_TRUE((top == Green150 && bottom == Blue200) || (top == Blue200 && bottom == Green150));
+  EXPECT_EQ(top, At(bar, 2, 5));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+// What a scroll-bar control sent its parent.
+struct ScrollLog
+{
+  std::vector<std::pair<WORD, int>> events;  // scroll code, position
+  int Count(WORD code) const
+  {
+    int count = 0;
+    for (const auto & event : events)
+      count += event.first == code;
+    return count;
+  }
+};
+
+class SkinnedScrollBar : public SkinnedValue
+{
+  protected:
+    HWND Bar(DWORD style = SBS_HORZ, RECT rect = RECT{ 20, 40, 220, 57 })
+    {
+      HWND bar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+      SCROLLINFO info = { sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0 };
+      SetScrollInfo(bar, SB_CTL, &info, TRUE);
+      control = Adopt(new CSkinScrollBar(owner), bar, Skin()->FindObject("ScrollLook"));
+      OnReceived = [this, bar](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        if ((message != WM_HSCROLL && message != WM_VSCROLL) || reinterpret_cast<HWND>(lParam) != bar)
+          return;
+        log.events.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+        if (followPages && LOWORD(wParam) == SB_PAGEDOWN)
+          SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 10, TRUE);
+      };
+      return bar;
+    }
+
+    ScrollLog log;
+    bool followPages = false;
+    CSkinScrollBar * control = nullptr;
+};
+
+TEST_F(SkinnedScrollBar, TakesTheValuesOverAndDrawsEveryPieceAndLook)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  ASSERT_TRUE(control->IsTakenOver());
+  EXPECT_EQ(99, control->GetInfo().nMax);
+  EXPECT_EQ(10u, control->GetInfo().nPage);
+  // Arrows 10 wide; thumb MulDiv(10, 180, 100) = 18 long at the start.
+  EXPECT_EQ(Navy100, At(bar, 5, 8));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  EXPECT_EQ(Green150, At(bar, 19, 8));
+  EXPECT_EQ(Blue200, At(bar, 100, 8));
+
+  // Position 45: the thumb starts 10 + MulDiv(45, 162, 90) = 91 pixels in.
+  SetScrollPos(bar, SB_CTL, 45, TRUE);
+  EXPECT_EQ(45, control->GetInfo().nPos);
+  EXPECT_EQ(Green150, At(bar, 92, 8));
+  EXPECT_EQ(Blue200, At(bar, 89, 8));
+  EXPECT_EQ(Blue200, At(bar, 110, 8));
+  EXPECT_EQ(45, SendMessageW(bar, SBM_GETPOS, 0, 0));
+
+  // Beyond the range: the nearest end.
+  SCROLLINFO beyond = { sizeof beyond, SIF_POS, 0, 0, 0, 500, 0 };
+  SetScrollInfo(bar, SB_CTL, &beyond, TRUE);
+  EXPECT_EQ(99, GetScrollPos(bar, SB_CTL));
+  beyond.nPos = -5;
+  SetScrollInfo(bar, SB_CTL, &beyond, TRUE);
+  EXPECT_EQ(0, GetScrollPos(bar, SB_CTL));
+  SCROLLINFO read = { sizeof read, SIF_ALL, 0, 0, 0, 0, 0 };
+  ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &read));
+  EXPECT_EQ(99, read.nMax);
+  EXPECT_EQ(10u, read.nPage);
+
+  // Hover and press looks, disabled look with its fallbacks.
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 5, 8));
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 5, 8) == Grey25; }));
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 195, 8) == Grey25 && At(bar, 5, 8) == Navy100; }));
+  Button(true);
+  EXPECT_TRUE(PumpUntil([&] { return At(bar, 195, 8) == Grey150; }));
+  Button(false);
+  MoveMouse(ScreenPoint(bar, 100, 8));
+  EXPECT_TRUE(PumpUntil([&] { return control->GetElement() == CSkinScrollBar::PageAfter; }));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return control->GetElement() == CSkinScrollBar::Nowhere; })) << "left";
+  EnableWindow(bar, FALSE);
+  EXPECT_EQ(Purple50, At(bar, 5, 8));
+  EXPECT_EQ(Green75, At(bar, 195, 8));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, HeldArrowRepeatsPausesOffItAndEndsOnRelease)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  Button(true);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_LINEDOWN) >= 1; }));
+  EXPECT_EQ(1, log.Count(SB_LINEDOWN)) << "one at once";
+  Wait(500);
+  int held = log.Count(SB_LINEDOWN);
+  EXPECT_GE(held, 6) << "about one every 50 ms";
+  EXPECT_LE(held, 13);
+
+  MoveMouse(ScreenPoint(bar, 100, 40));
+  int paused = log.Count(SB_LINEDOWN);
+  Wait(300);
+  EXPECT_LE(log.Count(SB_LINEDOWN), paused + 1) << "off the arrow the repeat pauses";
+  MoveMouse(ScreenPoint(bar, 195, 8));
+  int resumed = log.Count(SB_LINEDOWN);
+  Wait(300);
+  EXPECT_GE(log.Count(SB_LINEDOWN), resumed + 3) << "back on it, it resumes";
+
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  int released = log.Count(SB_LINEDOWN);
+  Wait(200);
+  EXPECT_EQ(released, log.Count(SB_LINEDOWN)) << "nothing after the release";
+  EXPECT_EQ(SB_ENDSCROLL, log.events.back().first);
+  EXPECT_FALSE(control->IsTracking());
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, PageRepeatStopsWhenTheThumbReachesTheCursor)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  followPages = true;
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 150, 8));
+  Button(true);
+  Wait(1200);
+  // Position 70 puts the thumb over x = 136 ... 154.
+  EXPECT_EQ(7, log.Count(SB_PAGEDOWN));
+  EXPECT_EQ(70, GetScrollPos(bar, SB_CTL));
+  Button(false);
+  EXPECT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, DraggedThumbReportsPositionsWithinTheRange)
+{
+  HWND bar = Bar();
+  ASSERT_NE(nullptr, control);
+  SetForegroundWindow(dialog);
+  MoveMouse(ScreenPoint(bar, 19, 8));
+  Button(true);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_THUMBTRACK) == 1; }));
+  EXPECT_EQ(0, log.events.back().second);
+  MoveMouse(ScreenPoint(bar, 100, 8));
+  MoveMouse(ScreenPoint(bar, 400, 30));
+  ASSERT_TRUE(PumpUntil([&] { return !log.events.empty() && log.events.back().second == 90; }));
+  EXPECT_EQ(Grey50, At(bar, 180, 8)) << "the pressed thumb drawn where it is dragged";
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
+  for (const auto & event : log.events)
+    if (event.first == SB_THUMBTRACK) {
+      EXPECT_GE(event.second, 0);
+      EXPECT_LE(event.second, 90);
+    }
+  ASSERT_GE(log.events.size(), 3u);
+  EXPECT_EQ(SB_THUMBPOSITION, log.events[log.events.size() - 2].first);
+  EXPECT_EQ(90, log.events[log.events.size() - 2].second);
+  EXPECT_EQ(SB_ENDSCROLL, log.events.back().first);
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedScrollBar, SizeGripAndTinyBarsStayInsideTheControl)
+{
+  HWND grip = Bar(SBS_SIZEGRIP, RECT{ 20, 40, 37, 57 });
+  ASSERT_NE(nullptr, control);
+  EXPECT_EQ(Olive, At(grip, 8, 8));
+  SkinGetWndMan().RemoveWindow(grip, false);
+
+  // Shorter than two arrows: half each, no thumb, no division by zero.
+  HWND tiny = Bar(SBS_HORZ, RECT{ 20, 80, 32, 97 });
+  ASSERT_NE(nullptr, control);
+  RECT first = {}, second = {}, thumb = {};
+  control->GetPartRects(&first, &second, &thumb);
+  EXPECT_EQ(6, first.right);
+  EXPECT_EQ(6, second.left);
+  EXPECT_TRUE(IsRectEmpty(&thumb));
+  EXPECT_EQ(Navy100, At(tiny, 2, 8));
+  EXPECT_EQ(Green75, At(tiny, 9, 8));
+  SkinGetWndMan().RemoveWindow(tiny, false);
+}
+
+TEST_F(SkinnedValue, DetachedControlsDrawTheirOwnLookAgain)
+{
+  struct Case
+  {
+    const wchar_t * className;
+    DWORD style;
+    const char * look;
+    POINT at;
+    COLORREF skinned;
+  };
+  const Case cases[] = {
+    { L"STATIC", SS_LEFT, "LabelLook", { 100, 20 }, LabelBack },
+    { TRACKBAR_CLASSW, TBS_HORZ | TBS_NOTICKS, "SliderLook", { 100, 1 }, Blue200 },
+    { UPDOWN_CLASSW, 0, "SpinLook", { 10, 6 }, Navy100 },
+    { PROGRESS_CLASSW, 0, "ProgressLook", { 100, 10 }, Blue200 },
+    { L"SCROLLBAR", SBS_HORZ, "ScrollLook", { 100, 8 }, Blue200 },
+  };
+  for (const Case & c : cases) {
+    HWND child = CreateWindowExW(0, c.className, L"", WS_CHILD | WS_VISIBLE | c.style, 20, 20, 200, 30, dialog,
+                                 reinterpret_cast<HMENU>(INT_PTR(BarId)), GetModuleHandleW(nullptr), nullptr);
+    CSkinData * data = Skin()->FindObject(c.look);
+    CSkinControl * control = nullptr;
+    switch (data->GetKind()) {
+      case SkinKindStatic: control = Adopt(new CSkinStatic(owner), child, data); break;
+      case SkinKindSlider: control = Adopt(new CSkinSlider(owner), child, data); break;
+      case SkinKindSpin: control = Adopt(new CSkinSpin(owner), child, data); break;
+      case SkinKindProgressBar: control = Adopt(new CSkinProgressBar(owner), child, data); break;
+      default: control = Adopt(new CSkinScrollBar(owner), child, data); break;
+    }
+    ASSERT_NE(nullptr, control) << c.look;
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    EXPECT_EQ(c.skinned, At(child, c.at.x, c.at.y)) << c.look;
+    SkinGetWndMan().RemoveWindow(child, false);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_NE(c.skinned, At(child, c.at.x, c.at.y)) << c.look << ": the common control's own look";
+    DestroyWindow(child);
+  }
 }
 
 } // namespace
