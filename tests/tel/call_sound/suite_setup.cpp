@@ -1,8 +1,6 @@
 #include "common/test_main.h"
 #include "tel/call/call_doubles.h"
-#include "tel/codec/RegisterCodecs.h"
 
-// As the program does at start-up: formats and transcoders first; then the
-// tests' own sound driver beside the real ones.
-static const TestSuiteSetUp registerCodecs(&TelRegisterCodecs);
+// As the program does at start-up: the tests' own sound driver beside the
+// real ones (formats and transcoders are registered before main).
 static const TestSuiteSetUp registerSound(&TestSound::Register);
