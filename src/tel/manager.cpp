@@ -177,15 +177,15 @@ bool TelManager::ClearCallSynchronous(const PString & token, TelConnection::Call
 
 void TelManager::ClearAllCalls(TelConnection::CallEndReason reason, bool wait)
 {
-  std::vector<PSafePtr<TelCall>> calls;
-  for (PINDEX i = 0; ; ++i) {
-    PSafePtr<TelCall> call = activeCalls.GetAt(i, ModeReference);
-    if (call == nullptr)
-      break;
-    calls.push_back(call);
+  // A copy taken at once: calls leave the active calls while they clear.
+  PSafeDictionary<PString, TelCall> calls;
+  calls.SetDeleteObjects(false);
+  calls.CopyFrom(activeCalls);
+  for (PINDEX i = 0; i < calls.GetSize(); ++i) {
+    PSafePtr<TelCall> call = calls.GetAt(i, ModeReference);
+    if (call != nullptr)
+      call->Clear(reason, wait);
   }
-  for (PSafePtr<TelCall> & call : calls)
-    call->Clear(reason, wait);
 }
 
 void TelManager::OnClearedCall(TelCall & call)
