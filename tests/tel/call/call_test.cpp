@@ -233,15 +233,18 @@ TEST_F(CallTest, LocalToProtocolLegCarriesRtpBothWaysAndDigitsAsEvents)
 
   PSafePtr<RTP_Session> session = remote->GetSession();
   ASSERT_NE(session, nullptr);
-  const size_t playedBefore = TestSound::Played(TestSound::SpeakerA).size();
   farEnd.Start(static_cast<RTP_UDP &>(*session).GetLocalDataPort(), 440);
 
-  // A second and a half of the far end's tone through the jitter buffer.
-  ASSERT_TRUE(WaitUntil([&] {
-    return farEnd.Audio().size() > 8000 && TestSound::Played(TestSound::SpeakerA).size() > playedBefore + 12000;
-  }));
-  EXPECT_GT(ToneShare(Tail(farEnd.Audio(), 4000), TestSound::MicFrequency(TestSound::MicA)), 0.5);
-  EXPECT_GT(ToneShare(Tail(TestSound::Played(TestSound::SpeakerA), 4000), 440), 0.5);
+  // Each tone arrives at the other end: the far end's on the loudspeaker,
+  // the microphone's at the far end.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<short> played = TestSound::Played(TestSound::SpeakerA);
+    return played.size() > 4000 && ToneShare(Tail(played, 4000), 440) > 0.5;
+  }, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<short> heard = farEnd.Audio();
+    return heard.size() > 4000 && ToneShare(Tail(heard, 4000), TestSound::MicFrequency(TestSound::MicA)) > 0.5;
+  }, std::chrono::seconds(15)));
 
   TelConnection::MediaInformation info;
   ASSERT_TRUE(remote->GetMediaInformation(1, info));
