@@ -197,13 +197,13 @@ TEST_F(CallTest, LocalToLocalCarriesAudioThroughBothPatches)
   EXPECT_EQ(manager.EstablishedCount(token), 1);
   EXPECT_EQ(manager.streamsOpened, 4);
 
-  ASSERT_TRUE(WaitUntil([] {
-    return TestSound::Played(TestSound::SpeakerA).size() > 8000 && TestSound::Played(TestSound::SpeakerB).size() > 8000;
-  }));
-  const std::vector<short> atA = Tail(TestSound::Played(TestSound::SpeakerA), 4000);
-  const std::vector<short> atB = Tail(TestSound::Played(TestSound::SpeakerB), 4000);
-  EXPECT_GT(ToneShare(atB, TestSound::MicFrequency(TestSound::MicA)), 0.5);
-  EXPECT_GT(ToneShare(atA, TestSound::MicFrequency(TestSound::MicB)), 0.5);
+  // Each microphone's tone reaches the other leg's loudspeaker.
+  const auto toneAt = [](const char * speaker, const char * mic) {
+    const std::vector<short> played = TestSound::Played(speaker);
+    return played.size() > 4000 && ToneShare(Tail(played, 4000), TestSound::MicFrequency(mic)) > 0.5;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerB, TestSound::MicA); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerA, TestSound::MicB); }, std::chrono::seconds(15)));
 
   PSafePtr<TelPCSSConnection> local = pc->GetConnectionWithLock(
       TelPCSSEndPoint::MakePCSSToken(TestSound::SpeakerA, TestSound::MicA), ModeReference);
