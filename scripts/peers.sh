@@ -45,7 +45,15 @@ case $action in
     sed "s/^listen=udp:127.0.0.1:15070$/listen=udp:127.0.0.1:$SIP_PORT/" \
         "$ROOT/tests/peers/kamailio-loopback.cfg" >"$state/kamailio.cfg"
     kamailio -f "$state/kamailio.cfg" -P "$state/kamailio.pid" -E >"$state/kamailio.log" 2>&1
-    wait_for_port udp "$SIP_PORT" ;;
+    wait_for_port udp "$SIP_PORT"
+    # A second registrar on the next port that answers a too-short Expires
+    # with 423.
+    if [ -f "$ROOT/tests/peers/kamailio-423.cfg" ]; then
+      sed "s/^listen=udp:127.0.0.1:15071$/listen=udp:127.0.0.1:$((SIP_PORT + 1))/" \
+          "$ROOT/tests/peers/kamailio-423.cfg" >"$state/kamailio-423.cfg"
+      kamailio -f "$state/kamailio-423.cfg" -P "$state/kamailio-423.pid" -E >"$state/kamailio-423.log" 2>&1
+      wait_for_port udp $((SIP_PORT + 1))
+    fi ;;
   stop) stop_all ;;
   *) echo "usage: peers.sh start|stop STATE_DIR" >&2; exit 2 ;;
 esac

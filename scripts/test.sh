@@ -26,7 +26,7 @@ PBASE_HTTP_PORT=$(free_port_pair)
 PBASE_SIP_PORT=$(free_port_pair)
 export PBASE_STUN_PORT PBASE_HTTP_PORT PBASE_SIP_PORT
 export PBASE_TEST_STUN=127.0.0.1:$PBASE_STUN_PORT PBASE_TEST_HTTP=127.0.0.1:$PBASE_HTTP_PORT
-export PBASE_TEST_SIP=127.0.0.1:$PBASE_SIP_PORT
+export PBASE_TEST_SIP=127.0.0.1:$PBASE_SIP_PORT PBASE_TEST_SIP423=127.0.0.1:$((PBASE_SIP_PORT + 1))
 
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@" || status=$?

@@ -1,8 +1,7 @@
 // The system's media formats, each a process-wide object built and registered
 // on its function's first call. The order of the first calls fixes the
-// dynamic payload types, so the program builds them through its codec
-// registration at start-up (TelRegisterCodecs), never during static
-// initialisation.
+// dynamic payload types: the transcoder registration builds them in its
+// fixed order during static initialisation (codec/TranscoderRegistration.cpp).
 #pragma once
 
 #include "tel/MediaFormat.h"

@@ -4,6 +4,7 @@
 
 #include "winframe/message_map.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "pbase/core/platform.h"
@@ -67,3 +68,10 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE previous, const wchar_t * commandLi
 // A message box owned by the active window of the thread (or the main
 // window), captioned with the application's name.
 int AfxMessageBox(const wchar_t * text, UINT type = MB_OK);
+
+// A system resource (a window class, a bitmap) that could not be made.
+class CResourceException : public std::runtime_error
+{
+  public:
+    CResourceException() : std::runtime_error("A system resource could not be made.") { }
+};

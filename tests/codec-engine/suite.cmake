@@ -1,1 +1,10 @@
-add_test_suite(codec_engine_tests DIR codec-engine DEPS codec_engine pbaseex)
+add_test_suite(codec_engine_tests DIR codec-engine DEPS codec_engine pbaseex pbase_audio)
+
+# ffmpeg's G.723.1 encodes and decodes of the corpus and of packed streams,
+# made natively before the suite runs.
+set(G723_PEER_REFERENCE ${CMAKE_BINARY_DIR}/g723-reference)
+add_test(NAME g723_peer_reference
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/g723/native/g723_peer.sh ${G723_PEER_REFERENCE})
+set_tests_properties(g723_peer_reference PROPERTIES FIXTURES_SETUP g723_reference)
+set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED g723_reference)
+target_compile_definitions(codec_engine_tests PRIVATE G723_PEER_REFERENCE="${G723_PEER_REFERENCE}")

@@ -3,7 +3,7 @@
 #pragma once
 
 // Registers a set-up step of the suite, e.g.
-//   static const TestSuiteSetUp registerCodecs(&TelRegisterCodecs);
+//   static const TestSuiteSetUp bindEngine(&EngineDouble::Bind);
 // Steps run in the order they were registered, after the process object is
 // built and before the first test: never during static initialisation.
 class TestSuiteSetUp

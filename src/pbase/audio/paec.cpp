@@ -117,6 +117,9 @@ void PAec::Initialise()
     return;   // no canceller in this program: audio passes unchanged
   const EcFunctionTable & table = *engine->table;
 
+  // The engine leaves some fields of the record as it finds them: they start
+  // at zero on every set-up.
+  engineInfo = EcInfo();
   int32_t status = table.EcGetInfo(nullptr, &engineInfo);
   if (status != EcNoError) {
     PTRACE(1, "DSP AEC Initialize error: " << EcStatusName(status));
@@ -134,6 +137,7 @@ void PAec::Initialise()
   config.residualEnable = 1;
   config.toneCheck = 0;
   config.subMode = 1;
+  config.presetKind = 0;
 
   int32_t count = 0;
   status = table.EcGetBankCount(&config, &count);

@@ -159,12 +159,3 @@ class TelStreamedTranscoder : public TelTranscoder
     unsigned m_outputBitsPerSample;
     PINDEX m_optimalSamples;
 };
-
-
-// Registers a worker making Transcoder objects (each with its default
-// constructor) for the pair; the first call for a class registers it.
-template <class Transcoder>
-void TelRegisterTranscoder(const TelMediaFormat & inputFormat, const TelMediaFormat & outputFormat)
-{
-  static TelTranscoderFactory::Worker<Transcoder> worker(TelMediaFormatPair(inputFormat, outputFormat));
-}

@@ -2,6 +2,7 @@
 
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/pdu/SIPRequests.h"
+#include "tel/sip/pdu/SIPTransaction.h"
 
 SIPConnection::SIPConnection(SIPEndPoint & ep, const PString & token)
   : endpoint(ep)
@@ -39,6 +40,15 @@ void SIPConnection::SendACK(SIPTransaction & invite, SIP_PDU & response)
     SendPDU(*ack, ack->GetSendAddress(*this));
   else
     ack->Write(invite.GetTransport(), invite.GetInterfaceAddress());
+}
+
+void SIPConnection::QueuePDU(SIP_PDU &)
+{
+}
+
+PSafePtr<SIPTransaction> SIPConnection::GetTransaction(const PString &)
+{
+  return PSafePtr<SIPTransaction>();
 }
 
 void SIPConnection::OnStartTransaction(SIPTransaction &)

@@ -19,9 +19,9 @@ class TelTransportAddress;
 // The RTP sessions of a call by session id; they are not owned.
 typedef PSafeDictionary<POrdinalKey, RTP_Session> RTP_SessionDictionary;
 
-class SIPConnection : public PObject
+class SIPConnection : public PSafeObject
 {
-  PCLASSINFO(SIPConnection, PObject)
+  PCLASSINFO(SIPConnection, PSafeObject)
 
   public:
     SIPConnection(SIPEndPoint & endpoint, const PString & callToken);
@@ -60,6 +60,12 @@ class SIPConnection : public PObject
     virtual void SendACK(SIPTransaction & invite, SIP_PDU & response);
 
     SIPAuthentication & GetAuthentication() { return authentication; }
+
+    // A received message of the call, handled later in arrival order; the
+    // message is held by the queue. Dropped here.
+    virtual void QueuePDU(SIP_PDU & pdu);
+    // The call's transaction with that key; none here.
+    virtual PSafePtr<SIPTransaction> GetTransaction(const PString & transactionKey);
 
     // Events of the call's transactions.
     virtual void OnStartTransaction(SIPTransaction & transaction);

@@ -1,10 +1,42 @@
 #include "tel/sip/SIPEndPoint.h"
 
 #include "pbase/core/guid.h"
+#include "pbase/core/trace.h"
+#include "tel/sip/SIPConnection.h"
+#include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/transports/Transport.h"
+#include "tel/transports/ip/InternalIPTransport.h"
+
+namespace {
+
+constexpr PINDEX ThreadStackSize = 65536;
+constexpr PINDEX TransportBufferSize = 65535;
+constexpr long RegistrationTick = 5000;   // ms between registration refresh passes
+constexpr int TransactionBuckets = 97;
+
+// The IP address of the address text, when it has a valid one.
+bool ValidIp(const TelTransportAddress & address, PIPSocket::Address & ip)
+{
+  WORD port = 0;
+  return address.GetIpAndPort(ip, port) && ip.IsValid();
+}
+
+}  // namespace
+
 
 SIPEndPoint::SIPEndPoint(ServiceClock & clock)
   : clock(clock)
+  , running(1)
+  , shutDownStarted(false)
+  , natBindingTimer(clock.GetTimerList(), 0)
+  , natBindingThread(nullptr)
+  , natBindingWakeUp(false, false)
+  , natBindingStop(0)
+  , registrationTimer(clock.GetTimerList(), 0)
+  , registrationThread(nullptr)
+  , registrationWakeUp(false, false)
+  , registrationStop(0)
+  , bindingRefreshRequest(false, false)
   , userAgent("OstrikSip")
   , lastCSeq(0)
   , retryTimeoutMin(500)
@@ -16,98 +48,391 @@ SIPEndPoint::SIPEndPoint(ServiceClock & clock)
   , maxRetries(5)
   , registrarTimeToLive(0, 0, 0, 1)
   , notifierTimeToLive(0, 0, 0, 1)
+  , natBindingTimeout(60000)
+  , natBindingMethod(NoNATBinding)
+  , transactions(TransactionBuckets)
 {
+  defaultPort = DefaultSignalPort;
+  // Listeners and transports are made from address texts by these.
+  TelInternalIPTransport::RegisterWorkers();
+
+  registrationTimer.SetNotifier(PCREATE_NOTIFIER(RegistrationRefreshTimer));
+  registrationThread = PThread::Create(PCREATE_NOTIFIER(RegistrationRefresh), 0, PThread::NoAutoDeleteThread,
+                                       PThread::NormalPriority, "RegistrationRefresh:%x", ThreadStackSize);
+  registrationTimer.RunContinuous(PTimeInterval(RegistrationTick));
+
+  natBindingTimer.SetNotifier(PCREATE_NOTIFIER(NATBindingRefreshTimer));
+  natBindingThread = PThread::Create(PCREATE_NOTIFIER(NATBindingRefresh), 0, PThread::NoAutoDeleteThread,
+                                     PThread::NormalPriority, "NATBindingRefresh:%x", ThreadStackSize);
+  natBindingTimer.RunContinuous(GetNATBindingTimeout());
+
+  AddReference();
+  PTRACE(3, "SIP\tCreated endpoint.");
 }
 
-SIPEndPoint::~SIPEndPoint() = default;
-
-TelTransport * SIPEndPoint::CreateTransport(const TelTransportAddress & address, bool local)
+SIPEndPoint::~SIPEndPoint()
 {
-  TelTransport * transport = address.CreateTransport(*this, local ? TelTransportAddress::BindInterfaceOnly
-                                                                  : TelTransportAddress::BindInterfaceAny);
-  if (transport != nullptr && !transport->SetRemoteAddress(address)) {
-    delete transport;
-    return nullptr;
+  ShutDown();
+  PTRACE(3, "SIP\tDeleted endpoint.");
+}
+
+void SIPEndPoint::StopRefreshThread(PThread *& thread, std::atomic<int> & stopFlag, PSyncPoint & wakeUp)
+{
+  if (thread == nullptr)
+    return;
+  stopFlag = 1;
+  wakeUp.Signal();
+  if (thread->WaitForTermination(PTimeInterval(0, 10)))
+    delete thread;
+  thread = nullptr;
+}
+
+void SIPEndPoint::ShutDown()
+{
+  if (shutDownStarted.exchange(true))
+    return;
+
+  registrationTimer.Stop(true);
+  StopRefreshThread(registrationThread, registrationStop, registrationWakeUp);
+  natBindingTimer.Stop(true);
+  StopRefreshThread(natBindingThread, natBindingStop, natBindingWakeUp);
+
+  // Registrations end with an unregistration each, the rest just go. The
+  // unregistrations need the listeners and the transports' read threads, so
+  // these only stop afterwards.
+  for (;;) {
+    PSafePtr<SIPInfo> handler = handlers.GetAt(0, ModeReference);
+    if (handler == nullptr)
+      break;
+    if (handler->GetMethod() == SIP_PDU::Method_REGISTER && handler->IsRegistered())
+      UnregisterHandler(*handler, false);
+    else
+      handlers.Remove(handler);
   }
+
+  running = 0;
+  std::vector<std::unique_ptr<TelListener>> closing;
+  {
+    PScopedLock guard(listenerMutex);
+    closing.swap(listeners);
+  }
+  for (const std::unique_ptr<TelListener> & listener : closing)
+    listener->CloseWait();
+  closing.clear();
+  RemoveReference();
+
+  for (PSafeList<TelTransport> * list : {&readThreadTransports, &listenerTransports}) {
+    std::vector<PSafePtr<TelTransport>> copy;
+    for (PSafeList<TelTransport>::LockedIterator it(*list); it != list->End(); ++it)
+      copy.push_back(*it);
+    for (const PSafePtr<TelTransport> & transport : copy)
+      if (transport != nullptr)
+        transport->CleanUpOnTermination();
+  }
+
+  transactions.RemoveAll();
+}
+
+PTimeInterval SIPEndPoint::GetNATBindingTimeout() const
+{
+  return PTimeInterval(natBindingTimeout.load());
+}
+
+void SIPEndPoint::SetNATBindingTimeout(const PTimeInterval & t)
+{
+  natBindingTimeout = t.GetMilliSeconds();
+  natBindingTimer.RunContinuous(t);
+}
+
+// Listeners -----------------------------------------------------------------
+
+bool SIPEndPoint::StartListener(const TelTransportAddress & address)
+{
+  if (running == 0)
+    return false;
+  std::unique_ptr<TelListener> listener(address.CreateListener(*this, TelTransportAddress::BindInterfaceAndPort));
+  if (listener == nullptr || !listener->Open(PCREATE_NOTIFIER(OnListenerAccept))) {
+    PTRACE(1, "SIP\tCould not start listener on " << address);
+    return false;
+  }
+  PScopedLock guard(listenerMutex);
+  listeners.push_back(std::move(listener));
+  return true;
+}
+
+PStringArray SIPEndPoint::GetDefaultListeners() const
+{
+  PStringArray list(1);
+  list[0] = psprintf("udp$*:%u", static_cast<unsigned>(GetDefaultSignalPort()));
+  return list;
+}
+
+std::vector<TelTransportAddress> SIPEndPoint::GetListenerAddresses() const
+{
+  std::vector<TelTransportAddress> addresses;
+  PScopedLock guard(listenerMutex);
+  for (const std::unique_ptr<TelListener> & listener : listeners)
+    addresses.push_back(listener->GetLocalAddress());
+  return addresses;
+}
+
+void SIPEndPoint::OnListenerAccept(TelListener &, int ticket)
+{
+  TelTransport * accepted = TelListener::TakeAcceptedTransport(ticket);
+  if (accepted == nullptr)
+    return;
+  accepted->SetAutoDelete();
+  PSafePtr<TelTransport> transport(accepted);
+  NewIncomingConnection(*transport);
+}
+
+bool SIPEndPoint::NewIncomingConnection(TelTransport & channel)
+{
+  PSafePtr<SIPEndPoint> self(this);
+  PSafePtr<TelTransport> transport(&channel);
+
+  if (channel.IsReliable())
+    PTRACE(2, "SIP\tListening thread started.");
+  else
+    PTRACE(2, "SIP\tNew Incoming connection on transport: " << channel);
+
+  if (running == 0) {
+    PTRACE(2, "SIP\tSipEndpoint was closed already, terminating listening thread.");
+    return false;
+  }
+
+  listenerTransports.Append(&channel);
+  channel.SetBufferSize(TransportBufferSize);
+  while (WaitForPDU(channel) && running != 0) {
+  }
+  listenerTransports.Remove(&channel);
+
+  if (channel.IsReliable())
+    PTRACE(2, "SIP\tListening thread finished.");
+  else
+    PTRACE(2, "SIP\tNew Incoming connection processing finished on transport: " << channel);
+  return true;
+}
+
+// Transports ----------------------------------------------------------------
+
+PSafePtr<TelTransport> SIPEndPoint::CreateTransport(const TelTransportAddress & remote, bool local)
+{
+  if (running == 0)
+    return PSafePtr<TelTransport>();
+
+  PSafePtr<SIPInfo> registrar = handlers.FindSIPInfoByAddress(remote, SIP_PDU::Method_REGISTER, true, false);
+  if (registrar != nullptr) {
+    PSafePtr<TelTransport> existing = registrar->GetTransport();
+    if (existing != nullptr && existing->IsOpen()) {
+      existing->SetShared(true);
+      return existing;
+    }
+  }
+
+  TelTransport * created = nullptr;
+  if (local) {
+    created = remote.CreateTransport(*this, TelTransportAddress::BindInterfaceOnly);
+    if (created == nullptr) {
+      PTRACE(1, "SIP\tCould not create transport for " << remote);
+      return PSafePtr<TelTransport>();
+    }
+  }
+  else {
+    PIPSocket::Address ip = PIPSocket::Address::GetAny();
+    WORD port = GetDefaultSignalPort();
+    const std::vector<TelTransportAddress> listening = GetListenerAddresses();
+    if (!listening.empty())
+      listening.front().GetIpAndPort(ip, port);
+    if (!ip.IsValid()) {
+      created = remote.CreateTransport(*this, TelTransportAddress::BindInterfaceAny);
+      if (created == nullptr) {
+        PTRACE(1, "SIP\tCould not create transport from " << remote);
+        return PSafePtr<TelTransport>();
+      }
+    }
+    else {
+      const TelTransportAddress localAddress("udp$" + ip.AsString() + psprintf(":%u", static_cast<unsigned>(port)));
+      created = localAddress.CreateTransport(*this, TelTransportAddress::BindInterfaceOnly);
+      if (created == nullptr) {
+        PTRACE(1, "SIP\tCould not create transport for " << localAddress);
+        return PSafePtr<TelTransport>();
+      }
+    }
+  }
+
+  created->SetAutoDelete();
+  PSafePtr<TelTransport> transport(created);
+  PTRACE(4, "SIP\tCreated transport " << *transport);
+  transport->SetBufferSize(TransportBufferSize);
+
+  if (!transport->SetRemoteAddress(remote) || !transport->Connect()) {
+    PTRACE(1, "SIP\tCould not connect to " << remote << " - " << transport->GetErrorText());
+    transport->Close();
+    return PSafePtr<TelTransport>();
+  }
+
+  transport->SetAcceptMode(2);
+  PThread * thread = PThread::Create(PCREATE_NOTIFIER(TransportThreadMain), 0, PThread::NoAutoDeleteThread,
+                                     PThread::NormalPriority, "SIP Transport:%x", ThreadStackSize, false);
+  {
+    PScopedLock guard(threadStartMutex);
+    threadStarts[thread] = transport;
+  }
+  // The endpoint stays while the thread starts; the thread drops this.
+  AddReference();
+  transport->AttachThread(thread, true);
+  thread->Resume();
   return transport;
 }
 
-void SIPEndPoint::OnRegistered(const PString &, const PString &, bool)
+void SIPEndPoint::TransportThreadMain(PThread & thread, int)
 {
+  PSafePtr<TelTransport> transport;
+  {
+    PScopedLock guard(threadStartMutex);
+    const auto start = threadStarts.find(&thread);
+    if (start != threadStarts.end()) {
+      transport = start->second;
+      threadStarts.erase(start);
+    }
+  }
+  PSafePtr<SIPEndPoint> self(this);
+  RemoveReference();
+  if (transport == nullptr)
+    return;
+
+  if (running == 0) {
+    PTRACE(2, "SIP\tSipEndpoint was closed already, terminating read thread.");
+    transport->CleanUpOnTermination();
+    return;
+  }
+
+  readThreadTransports.Append(transport);
+  PTRACE(2, "SIP\tRead thread started for transport: " << *transport);
+  while (WaitForPDU(*transport) && running != 0) {
+  }
+  // Closes the transport and gives this thread to the auto-delete list.
+  transport->CleanUpOnTermination();
+  readThreadTransports.Remove(transport);
+  PTRACE(2, "SIP\tRead thread finished for transport: " << *transport);
 }
 
-void SIPEndPoint::OnRegistrationFailed(const PString &, const PString &, int, bool)
-{
-}
+// Identifiers and addresses -------------------------------------------------
 
-void SIPEndPoint::OnMessageFailed(const SIPURL &, int)
+PString SIPEndPoint::GenerateCallID(const TelTransport * transport) const
 {
-}
-
-void SIPEndPoint::OnStartTransaction(SIPTransaction &)
-{
-}
-
-void SIPEndPoint::OnReceivedResponse(SIPTransaction &, SIP_PDU &)
-{
-}
-
-void SIPEndPoint::OnTransactionCompleted(SIPTransaction &)
-{
-}
-
-void SIPEndPoint::OnTransactionFailed(SIPTransaction &)
-{
+  const PString id = PGloballyUniqueID().AsString();
+  PIPSocket::Address ip;
+  if (transport != nullptr) {
+    WORD port = 0;
+    if (!transport->GetLocalAddress().GetIpAndPort(ip, port))
+      ip = PIPSocket::Address::GetAny();
+    return id + "@" + ip.AsString();
+  }
+  for (const TelTransportAddress & address : GetListenerAddresses())
+    if (ValidIp(address, ip))
+      return id + "@" + ip.AsString();
+  if (PIPSocket::GetHostAddress(ip) && ip.IsValid())
+    return id + "@" + ip.AsString();
+  return id;
 }
 
 SIPURL SIPEndPoint::GetLocalURL(TelTransport & transport, bool useInterface, const PString & userName)
 {
   const TelTransportAddress contact = useInterface ? transport.GetLocalAddress() : transport.GetLocalWriteAddress();
   WORD port = GetDefaultSignalPort();
-  if (transport.IsRunning()) {
-    PIPSocket::Address ip;
+  PIPSocket::Address ip;
+  if (transport.IsRunning())
     contact.GetIpAndPort(ip, port);
+  else {
+    const std::vector<TelTransportAddress> listening = GetListenerAddresses();
+    if (!listening.empty())
+      listening.front().GetIpAndPort(ip, port);
   }
   return SIPURL(userName, contact, port);
 }
 
 SIPURL SIPEndPoint::GetDefaultLocalURL() const
 {
-  return SIPURL(defaultLocalPartyName, TelTransportAddress(PIPSocket::Address::GetAny(), GetDefaultSignalPort(), "udp$"),
-                GetDefaultSignalPort());
-}
-
-SIPURL SIPEndPoint::GetRegisteredPartyName(const PString &)
-{
-  return GetDefaultLocalURL();
-}
-
-PString SIPEndPoint::GenerateCallID(const TelTransport * transport) const
-{
-  PString id = PGloballyUniqueID().AsString();
-  PIPSocket::Address ip;
-  WORD port = 0;
-  if (transport != nullptr) {
-    if (!transport->GetLocalAddress().GetIpAndPort(ip, port))
-      ip = PIPSocket::Address::GetAny();
-  }
-  else if (!PIPSocket::GetHostAddress(ip) || !ip.IsValid())
-    return id;
-  return id + "@" + ip.AsString();
+  PIPSocket::Address ip = PIPSocket::Address::GetAny();
+  WORD port = GetDefaultSignalPort();
+  const std::vector<TelTransportAddress> listening = GetListenerAddresses();
+  if (!listening.empty())
+    listening.front().GetIpAndPort(ip, port);
+  return SIPURL(defaultLocalPartyName, TelTransportAddress(ip, port, "udp$"), port);
 }
 
 void SIPEndPoint::SetProxy(const PString & hostName, const PString & userName, const PString & password)
 {
-  if (hostName.IsEmpty()) {
-    proxy = SIPURL();
-    return;
+  proxyUserName = hostName.IsEmpty() ? PString() : userName;
+  proxyPassword = hostName.IsEmpty() ? PString() : password;
+  proxy = hostName.IsEmpty() ? SIPURL() : SIPURL("sip:" + hostName);
+}
+
+// Connections ---------------------------------------------------------------
+
+bool SIPEndPoint::MakeConnection(TelCall & call, const PString & party, void * userData)
+{
+  if (party.Find("sip:") != 0)
+    return false;
+  const PString callID = GenerateCallID();
+  SIPConnection * connection = CreateConnection(call, callID, userData, SIPURL(party), nullptr, nullptr);
+  if (connection == nullptr)
+    return false;
+  AddConnection(callID, connection);
+  return true;
+}
+
+SIPConnection * SIPEndPoint::CreateConnection(TelCall &, const PString & token, void *, const SIPURL & destination,
+                                              TelTransport *, SIP_PDU *)
+{
+  SIPConnection * connection = new SIPConnection(*this, token);
+  connection->SetTargetAddress(destination);
+  return connection;
+}
+
+void SIPEndPoint::AddConnection(const PString & token, SIPConnection * connection)
+{
+  connection->SetAutoDelete();
+  connections.SetAt(token, connection);
+}
+
+PSafePtr<SIPConnection> SIPEndPoint::GetSIPConnection(const PString & token, PSafeLockMode mode) const
+{
+  PSafePtr<SIPConnection> connection = connections.GetAt(token, mode);
+  if (connection != nullptr)
+    return connection;
+
+  const PINDEX at = token.FindLast('@');
+  const PString identifier = at != PMaxIndex ? token.Left(at) : token;
+  for (PINDEX i = 0; i < connections.GetSize(); ++i) {
+    const PString key = connections.GetKeyAt(i);
+    const PINDEX keyAt = key.FindLast('@');
+    if ((keyAt != PMaxIndex ? key.Left(keyAt) : key) == identifier)
+      return connections.GetAt(key, mode);
   }
-  PString text = "sip:";
-  if (!userName.IsEmpty()) {
-    text += userName;
-    if (!password.IsEmpty())
-      text += ":" + password;
-    text += "@";
-  }
-  proxy = SIPURL(text + hostName);
+  return PSafePtr<SIPConnection>();
+}
+
+// Endpoint transactions -----------------------------------------------------
+
+void SIPEndPoint::OnStartTransaction(SIPTransaction & transaction)
+{
+  AddTransaction(transaction);
+}
+
+void SIPEndPoint::OnTransactionCompleted(SIPTransaction & transaction)
+{
+  RemoveTransaction(transaction);
+}
+
+void SIPEndPoint::AddTransaction(SIPTransaction & transaction)
+{
+  transactions.SetAt(transaction.GetTransactionKey(), &transaction);
+}
+
+void SIPEndPoint::RemoveTransaction(SIPTransaction & transaction)
+{
+  transactions.RemoveAt(transaction.GetTransactionKey());
 }

@@ -1,65 +1,122 @@
-// The SIP endpoint: what the SIP messages need of it so far (default
-// signalling port, contact URLs, outbound proxy, user-agent text and the
-// shared CSeq sequence). Transports, threads and dispatch join it later.
+// The SIP endpoint: where SIP meets the network. It listens, makes a
+// transport with its own read thread for each target, reads and dispatches
+// every message, answers whatever arrives outside a call, keeps the
+// registrations, subscriptions, messages and pings with their transactions,
+// and refreshes registrations and NAT bindings from two threads of its own.
+// Every period (transactions, refresh ticks, expiries) runs on its clock.
 #pragma once
 
+#include "pbase/core/thread/thread.h"
 #include "pbaseex/utils/serviceclock.h"
+#include "tel/sip/RegistrationList.h"
+#include "tel/sip/SIPConnection.h"
 #include "tel/sip/pdu/SIPURL.h"
+#include "tel/transports/Listener.h"
 #include "tel/transports/TransportManager.h"
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 
 class SIP_PDU;
 class SIPTransaction;
+class TelCall;
 class TelTransport;
 
-class SIPEndPoint : public PObject, public TelTransportManager
+class SIPEndPoint : public PSafeObject, public TelTransportManager
 {
-  PCLASSINFO(SIPEndPoint, PObject)
+  PCLASSINFO(SIPEndPoint, PSafeObject)
 
   public:
     enum { DefaultSignalPort = 5060 };
 
-    // The clock runs the transactions' timers and must outlive them.
+    // How NAT bindings are held open while registered.
+    enum NATBindingMethods
+    {
+      NoNATBinding = 0,
+      OptionsNATBinding = 1,      // an OPTIONS request, not followed
+      EmptyRequestNATBinding = 2  // the two bytes CR LF
+    };
+
+    // Starts both refresh threads and their timers. The clock runs every
+    // timer of the endpoint and its transactions and must outlive them.
     explicit SIPEndPoint(ServiceClock & clock = ServiceClock::System());
+    // Shuts down when that was not done.
     ~SIPEndPoint() override;
+
+    // Once: stops the refresh threads, unregisters every registration
+    // without waiting, then stops reading, closes listeners and transports
+    // and drops the transactions.
+    virtual void ShutDown();
+    bool IsRunning() const { return running != 0; }
 
     ServiceClock & GetServiceClock() const { return clock; }
 
     WORD GetDefaultPort() const override { return DefaultSignalPort; }
     WORD GetDefaultSignalPort() const { return GetDefaultPort(); }
 
+    // Listeners ------------------------------------------------------------
+
+    // Starts a listener on the address ("udp$127.0.0.1:5070"); its thread
+    // reads what arrives through NewIncomingConnection.
+    bool StartListener(const TelTransportAddress & address);
+    // "udp$*:" and the default signalling port.
+    PStringArray GetDefaultListeners() const;
+    // The local addresses of the listeners, in the order they started.
+    std::vector<TelTransportAddress> GetListenerAddresses() const;
+    bool HasListener() const { return !GetListenerAddresses().empty(); }
+
+    // A listener's read loop over the transport it accepted; false when
+    // the endpoint was shut down already.
+    virtual bool NewIncomingConnection(TelTransport & transport);
+
+    // Transports -----------------------------------------------------------
+
+    // A connected transport towards the address, read by a thread of its
+    // own, deleted with its last safe pointer; null when none can be made.
+    // The registrar's open transport is reused (and marked shared). With
+    // local set the address itself is the one to bind to.
+    virtual PSafePtr<TelTransport> CreateTransport(const TelTransportAddress & address, bool local = false);
+
+    // Identifiers and addresses ---------------------------------------------
+
+    // A new unique identifier "@" an IPv4 address: the transport's local
+    // one (0.0.0.0 when it has none), else the first listener's valid one,
+    // else the host's own; the identifier alone when none is valid.
+    PString GenerateCallID(const TelTransport * transport = nullptr) const;
+
     // The contact URL for the user on that transport: its interface address
     // (useInterface) or its current local address, with the port of that
-    // address while the transport is read, else the default port.
+    // address while the transport is read, else the first listener's port,
+    // else the default port.
     virtual SIPURL GetLocalURL(TelTransport & transport, bool useInterface, const PString & userName);
+    // The default party on the first listener's address (any address and
+    // the default port without one).
+    SIPURL GetDefaultLocalURL() const;
+    // The target of the registration for that domain, else the default.
+    virtual SIPURL GetRegisteredPartyName(const PString & host);
 
-    // Empty host: no proxy. Else "sip:[user[:password]@]host".
+    // Outbound proxy: the URL keeps host and port only; the user name and
+    // password stay beside it for the proxy's challenges and are never
+    // printed. An empty host means no proxy.
     void SetProxy(const PString & hostName, const PString & userName, const PString & password);
     const SIPURL & GetProxy() const { return proxy; }
+    const PString & GetProxyUserName() const { return proxyUserName; }
+    const PString & GetProxyPassword() const { return proxyPassword; }
 
-    // The user name and display name of requests sent for nobody registered.
     PString GetDefaultLocalPartyName() const { return defaultLocalPartyName; }
     void SetDefaultLocalPartyName(const PString & name) { defaultLocalPartyName = name; }
     PString GetDefaultDisplayName() const { return defaultDisplayName; }
     void SetDefaultDisplayName(const PString & name) { defaultDisplayName = name; }
-
-    // The default party on any interface at the default signalling port.
-    SIPURL GetDefaultLocalURL() const;
-    // The party the phone is known as towards the host: the registered one
-    // once registrations are kept, else the default.
-    virtual SIPURL GetRegisteredPartyName(const PString & host);
-
-    // A new unique identifier "@" the transport's local IP (0.0.0.0 when it
-    // has none); without a transport the host's own address when valid, else
-    // the identifier alone.
-    PString GenerateCallID(const TelTransport * transport = nullptr) const;
 
     PString GetUserAgent() const { return userAgent; }
     void SetUserAgent(const PString & text) { userAgent = text; }
 
     // The next number of the one CSeq sequence of the endpoint.
     unsigned GetNextCSeq() { return ++lastCSeq; }
+
+    // Settings -------------------------------------------------------------
 
     // Transaction timing, read by each transaction whenever it arms a timer.
     const PTimeInterval & GetRetryTimeoutMin() const { return retryTimeoutMin; }
@@ -83,9 +140,82 @@ class SIPEndPoint : public PObject, public TelTransportManager
     const PTimeInterval & GetNotifierTimeToLive() const { return notifierTimeToLive; }
     void SetNotifierTimeToLive(const PTimeInterval & t) { notifierTimeToLive = t; }
 
-    // A new transport towards the address, owned by the caller; null when
-    // none can be made. With local set the address is the one to bind to.
-    virtual TelTransport * CreateTransport(const TelTransportAddress & address, bool local = false);
+    // The keep-alive period; setting it restarts the NAT binding timer.
+    PTimeInterval GetNATBindingTimeout() const;
+    void SetNATBindingTimeout(const PTimeInterval & t);
+    int GetNATBindingMethod() const { return natBindingMethod; }
+    void SetNATBindingMethod(int method) { natBindingMethod = method; }
+
+    // Makes the next registration tick refresh every binding.
+    void RequestBindingRefresh() { bindingRefreshRequest.Signal(); }
+
+    // Connections ----------------------------------------------------------
+
+    // An outgoing call leg of the call to a "sip:" party; the call is the
+    // call layer's and only passed on.
+    virtual bool MakeConnection(TelCall & call, const PString & party, void * userData);
+    // A new connection of the call; by default a plain SIP connection.
+    virtual SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
+                                             const SIPURL & destination, TelTransport * transport,
+                                             SIP_PDU * invite);
+    // The connection of that token; a token that differs only after its
+    // last "@" finds it too.
+    PSafePtr<SIPConnection> GetSIPConnection(const PString & token, PSafeLockMode mode = ModeReadWrite) const;
+    // Adds the connection under its token; the dictionary holds a reference.
+    void AddConnection(const PString & token, SIPConnection * connection);
+    bool RemoveConnection(const PString & token) { return connections.RemoveAt(token); }
+
+    // Dispatch -------------------------------------------------------------
+
+    // Reads and dispatches one message; false ends the read loop.
+    virtual bool WaitForPDU(TelTransport & transport);
+    // True when a connection or a handler took the message.
+    virtual bool OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu);
+    virtual bool OnReceivedINVITE(TelTransport & transport, SIP_PDU & invite);
+    virtual void OnReceivedAuthenticationRequired(SIPTransaction & transaction, SIP_PDU & response);
+    // True when the request was re-sent with the suggested expiry.
+    virtual bool OnReceivedIntervalTooBrief(SIPTransaction & transaction, SIP_PDU & response);
+    virtual void OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response);
+    virtual bool OnReceivedNOTIFY(TelTransport & transport, SIP_PDU & notify);
+    virtual void OnReceivedMESSAGE(TelTransport & transport, SIP_PDU & message);
+
+    // Hooks for subclasses.
+    virtual bool IsAcceptedAddress(const SIPURL & toAddress);
+    virtual void OnMessageReceived(const SIPURL & from, const PString & body);
+    virtual void OnMWIReceived(const PString & host, const PString & user, int messageClass, const PString & counts);
+
+    // Events of the transactions that belong to no connection.
+    virtual void OnStartTransaction(SIPTransaction & transaction);
+    virtual void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response);
+    virtual void OnTransactionCompleted(SIPTransaction & transaction);
+    virtual void OnTransactionFailed(SIPTransaction & transaction);
+    PINDEX GetTransactionCount() const { return transactions.GetSize(); }
+
+    // Registrations, subscriptions, messages, pings ---------------------
+
+    // Expiry 0: the default lifetime. With wait, blocks until the registrar
+    // answered (or the request ended without an answer).
+    virtual bool Register(const PString & host, const PString & userName, const PString & authName,
+                          const PString & password, const PString & realm, int expire, bool wait);
+    virtual bool Ping(const PString & host, const PString & userName, const PString & authName,
+                      const PString & password, const PString & realm, int expire);
+    virtual bool MWISubscribe(const PString & host, const PString & userName, int expire);
+    virtual bool MWIUnsubscribe(const PString & host, const PString & userName);
+    virtual bool Message(const SIPURL & to, const PString & body);
+    // Empty host and user: every registration.
+    virtual bool Unregister(const PString & host, const PString & userName, bool wait);
+    unsigned CountRegistrations() const { return handlers.CountRegistrations(); }
+
+    // The credentials of the registration of that realm.
+    virtual bool GetAuthentication(const PString & realm, SIPAuthentication & authentication);
+
+    // Finds or creates the handler of the target and method and writes its
+    // request on every interface of its transport.
+    bool TransmitSIPInfo(SIP_PDU::Methods method, const PString & host, const PString & userName,
+                         const PString & authName, const PString & password, const PString & realm,
+                         const PString & body, int expire, bool wait);
+    // One request of the handler on the transport's present interface.
+    static bool WriteSIPInfo(TelTransport & transport, void * handler);
 
     // Outcomes of registrations and messages.
     virtual void OnRegistered(const PString & host, const PString & userName, bool wasRegistering);
@@ -93,15 +223,54 @@ class SIPEndPoint : public PObject, public TelTransportManager
                                       bool wasRegistering);
     virtual void OnMessageFailed(const SIPURL & messageUrl, int reason);
 
-    // Events of the transactions that belong to no connection.
-    virtual void OnStartTransaction(SIPTransaction & transaction);
-    virtual void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response);
-    virtual void OnTransactionCompleted(SIPTransaction & transaction);
-    virtual void OnTransactionFailed(SIPTransaction & transaction);
+    RegistrationList & GetHandlers() { return handlers; }
+
+  protected:
+    // Thread and timer bodies.
+    PDECLARE_NOTIFIER(TelListener, SIPEndPoint, OnListenerAccept);
+    PDECLARE_NOTIFIER(PThread, SIPEndPoint, TransportThreadMain);
+    PDECLARE_NOTIFIER(PThread, SIPEndPoint, RegistrationRefresh);
+    PDECLARE_NOTIFIER(PTimer, SIPEndPoint, RegistrationRefreshTimer);
+    PDECLARE_NOTIFIER(PThread, SIPEndPoint, NATBindingRefresh);
+    PDECLARE_NOTIFIER(PTimer, SIPEndPoint, NATBindingRefreshTimer);
+
+    // Answers the request outside any call: to its Via's response address
+    // on the transport it came in on.
+    bool SendResponse(TelTransport & transport, SIP_PDU & request, int code, const char * extra = nullptr,
+                      const SIPURL * contact = nullptr);
+    // One registration-refresh pass over the handlers.
+    void RefreshRegistrations(bool forced);
+    // One keep-alive on every registration that outlives the NAT period.
+    void SendNATKeepAlives();
+    // Stops a refresh thread: sets the flag, wakes it, waits a while.
+    static void StopRefreshThread(PThread *& thread, std::atomic<int> & stopFlag, PSyncPoint & wakeUp);
+    // Unregisters the handler's target (host with its port when that is not
+    // the default) and marks it no longer registered.
+    bool UnregisterHandler(SIPInfo & handler, bool wait);
+    // Ends the wait of a transmit when its handler can no longer answer.
+    void OnHandlerTransactionEnded(SIPTransaction & transaction);
+
+    void AddTransaction(SIPTransaction & transaction);
+    void RemoveTransaction(SIPTransaction & transaction);
 
   private:
     ServiceClock & clock;
+    std::atomic<int> running;
+    std::atomic<bool> shutDownStarted;
+
+    PTimer natBindingTimer;
+    PThread * natBindingThread;
+    PSyncPoint natBindingWakeUp;
+    std::atomic<int> natBindingStop;
+    PTimer registrationTimer;
+    PThread * registrationThread;
+    PSyncPoint registrationWakeUp;
+    std::atomic<int> registrationStop;
+    PSyncPoint bindingRefreshRequest;
+
     SIPURL proxy;
+    PString proxyUserName;
+    PString proxyPassword;
     PString defaultLocalPartyName;
     PString defaultDisplayName;
     PString userAgent;
@@ -115,4 +284,19 @@ class SIPEndPoint : public PObject, public TelTransportManager
     std::atomic<unsigned> maxRetries;
     PTimeInterval registrarTimeToLive;
     PTimeInterval notifierTimeToLive;
+    std::atomic<PInt64> natBindingTimeout;
+    std::atomic<int> natBindingMethod;
+
+    RegistrationList handlers;
+    PSafeDictionary<PString, SIPTransaction> transactions;
+    PSafeDictionary<PString, SIPConnection> connections;
+    PSafeList<TelTransport> readThreadTransports;
+    PSafeList<TelTransport> listenerTransports;
+
+    mutable PCriticalSection listenerMutex;
+    std::vector<std::unique_ptr<TelListener>> listeners;
+
+    // The transport each new read thread takes over from its starter.
+    PCriticalSection threadStartMutex;
+    std::map<PThread *, PSafePtr<TelTransport>> threadStarts;
 };

@@ -109,6 +109,21 @@ bool TelMediaPatch::Sink::WriteFrame(RTP_DataFrame & sourceFrame)
   if (!writeSuccessful)
     return false;
 
+  if (primaryCodec != nullptr && sourceFrame.GetPayloadSize() == 0) {
+    // A silent frame gives the codecs nothing to convert, but the filters of
+    // the sink's format may still have something to send in its place
+    // (telephone events while the microphone is silent).
+    const TelMediaFormat outputFormat = GetOutputFormat();
+    RTP_DataFrame filled(0);
+    filled.SetPayloadType(outputFormat.GetPayloadType());
+    filled.SetTimestamp(sourceFrame.GetTimestamp());
+    patch.FilterFrame(filled, outputFormat);
+    if (filled.GetPayloadSize() > 0) {
+      writeSuccessful = stream->WritePacket(filled);
+      return writeSuccessful;
+    }
+  }
+
   if (primaryCodec == nullptr || sourceFrame.GetPayloadSize() == 0) {
     writeSuccessful = stream->WritePacket(sourceFrame);
     return writeSuccessful;
@@ -311,6 +326,28 @@ void TelMediaPatch::AddFilterTo(PSafeList<Filter> & filters, const PNotifier & n
   Filter * filter = new Filter(notifier, stage);
   filter->SetAutoDelete();
   filters.Append(filter);
+}
+
+void TelMediaPatch::RemoveFilterFrom(PSafeList<Filter> & filters, const PNotifier & notifier)
+{
+  std::vector<PSafePtr<Filter>> matching;
+  {
+    PSafeList<Filter>::LockedIterator it(filters);
+    for (; it != filters.End(); ++it) {
+      PSafePtr<Filter> filter = *it;
+      if (filter != nullptr && filter->notifier == notifier)
+        matching.push_back(filter);
+    }
+  }
+  // Each removal waits for the patch thread to leave the filter list.
+  for (PSafePtr<Filter> & filter : matching)
+    filters.Remove(filter);
+}
+
+void TelMediaPatch::RemoveFilter(const PNotifier & notifier)
+{
+  RemoveFilterFrom(m_filters, notifier);
+  RemoveFilterFrom(m_writtenFilters, notifier);
 }
 
 void TelMediaPatch::AddFilter(const PNotifier & notifier, const TelMediaFormat & stage)

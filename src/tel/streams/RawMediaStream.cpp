@@ -135,6 +135,12 @@ void TelRawMediaStream::AddToLevel(const BYTE * data, PINDEX bytes)
   m_levelCount += static_cast<DWORD>(samples);
 }
 
+PSafePtr<PChannel> TelRawMediaStream::GetChannel() const
+{
+  PScopedLock lock(m_channelMutex);
+  return m_channel;
+}
+
 DWORD TelRawMediaStream::GetAverageSignalLevel()
 {
   PScopedLock lock(m_channelMutex);

@@ -33,6 +33,9 @@ class TelRawMediaStream : public TelMediaStream
     // the next one as a single sample; 0xFFFFFFFF when there were none.
     virtual DWORD GetAverageSignalLevel();
 
+    // The channel the stream reads or writes; null once closed.
+    PSafePtr<PChannel> GetChannel() const;
+
   protected:
     void AddToLevel(const BYTE * data, PINDEX bytes);
 

@@ -91,6 +91,11 @@ TelTransportAddress TelTransport::GetLastReceivedAddress() const
   return GetRemoteAddress();
 }
 
+bool TelTransport::WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress &)
+{
+  return WritePDU(pdu);
+}
+
 bool TelTransport::WriteOnEachInterface(WriteCallback callback, void * userData)
 {
   return callback(*this, userData);

@@ -69,6 +69,10 @@ class TelTransport : public PIndirectChannel
 
     virtual bool ReadPDU(PBYTEArray & pdu) = 0;
     virtual bool WritePDU(const PBYTEArray & pdu) = 0;
+    // One message to the destination without making it the remote party
+    // (an answer to whoever sent a datagram). A stream goes where it is
+    // connected: WritePDU.
+    virtual bool WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress & destination);
 
     // Calls the callback once per local interface the transport may send
     // from, with that interface as write side; true when any call was.

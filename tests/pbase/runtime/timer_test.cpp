@@ -122,6 +122,17 @@ TEST_F(TimerListTest, TimerBuiltWithIntervalRunsAsOneShot)
 }
 
 
+TEST_F(TimerListTest, ClockReadingZeroFirstStillCounts)
+{
+  // A hand-moved clock may start at 0: that sample is as good as any other.
+  fakeNow = 0;
+  std::unique_ptr<PTimer> timer = MakeTimer(200);
+  Pass();
+  EXPECT_EQ(Pass(200), PTimerList::MaximumInterval());
+  EXPECT_EQ(recorder.fired, 1);
+}
+
+
 TEST_F(TimerListTest, ContinuousTimerFiresEveryPeriodWithoutCatchingUp)
 {
   std::unique_ptr<PTimer> timer = MakeTimer(0);

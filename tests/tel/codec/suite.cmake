@@ -1,4 +1,4 @@
-add_test_suite(tel_codec_tests DIR tel/codec DEPS tel)
+add_test_suite(tel_codec_tests DIR tel/codec DEPS tel codec_engine)
 
 # The corpus and spandsp's G.726 reference for it, made natively (with the
 # host compiler, not under Wine) before the suite runs.
@@ -8,3 +8,7 @@ add_test(NAME tel_codec_reference
 set_tests_properties(tel_codec_reference PROPERTIES FIXTURES_SETUP codec_reference)
 set_property(TEST tel_codec_tests APPEND PROPERTY FIXTURES_REQUIRED codec_reference)
 target_compile_definitions(tel_codec_tests PRIVATE TEL_CODEC_REFERENCE="${TEL_CODEC_REFERENCE}")
+
+# ffmpeg's G.723.1 frames and samples (tests/codec-engine/g723/native).
+set_property(TEST tel_codec_tests APPEND PROPERTY FIXTURES_REQUIRED g723_reference)
+target_compile_definitions(tel_codec_tests PRIVATE G723_PEER_REFERENCE="${CMAKE_BINARY_DIR}/g723-reference")

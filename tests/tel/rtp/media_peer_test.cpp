@@ -8,6 +8,7 @@
 #include "pbase/network/stun/stunclient.h"
 #include "tel/StandardFormats.h"
 #include "tel/rtp/free_ports.h"
+#include "tel/rtp/peer_waits.h"
 #include "tel/rtp/tone_analysis.h"
 #include "tel/streams/MediaPatch.h"
 #include "tel/streams/RTPMediaStream.h"
@@ -111,39 +112,6 @@ class ToneSource : public TelMediaStream
     size_t total;
     size_t produced = 0;
 };
-
-std::string ReadFile(const std::string & path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Waits (bounded) until the host has a UDP socket bound to the port.
-bool WaitForHostPort(WORD port, const TempDirectory & folder)
-{
-  const std::string command = "for i in $(seq 100); do ss -Hlnu \"sport = :" + std::to_string(port) +
-                              "\" | grep -q . && exit 0; sleep 0.1; done; exit 1";
-  return RunHostCommand(command, folder.Path(), 20000) == 0;
-}
-
-bool WaitForLogText(const HostProcess & process, const std::string & text)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(process.LogFile()).find(text) != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-bool WaitForExit(const HostProcess & process, int seconds)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (process.IsRunning() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !process.IsRunning();
-}
 
 struct Codec
 {

@@ -18,10 +18,14 @@ class HandlerEndPoint : public SIPEndPoint
   public:
     explicit HandlerEndPoint(ServiceClock & clock) : SIPEndPoint(clock) { }
 
-    TelTransport * CreateTransport(const TelTransportAddress & address, bool) override
+    PSafePtr<TelTransport> CreateTransport(const TelTransportAddress & address, bool) override
     {
       created.push_back(static_cast<const char *>(address));
-      return refuseTransports ? nullptr : new FakeTransport(*this);
+      if (refuseTransports)
+        return PSafePtr<TelTransport>();
+      FakeTransport * transport = new FakeTransport(*this);
+      transport->SetAutoDelete();
+      return PSafePtr<TelTransport>(transport);
     }
     void OnRegistered(const PString & host, const PString & user, bool registering) override
     {
@@ -115,13 +119,13 @@ TEST_F(HandlerTest, CreateTransportKeepsAnOpenOneAndReplacesAClosedOne)
 {
   PSafePtr<SIPRegisterInfo> reg = Make<SIPRegisterInfo>("sip:1000@sip.test", "1000", "secret", 60);
   ASSERT_TRUE(reg->CreateTransport("udp$127.0.0.1:15070"));
-  const std::shared_ptr<TelTransport> first = reg->GetTransport();
+  const PSafePtr<TelTransport> first = reg->GetTransport();
   ASSERT_TRUE(reg->CreateTransport("udp$127.0.0.1:15070"));
-  EXPECT_EQ(reg->GetTransport(), first);
+  EXPECT_EQ(&*reg->GetTransport(), &*first);
 
   static_cast<FakeTransport &>(*first).open = false;
   ASSERT_TRUE(reg->CreateTransport("udp$127.0.0.1:15070"));
-  EXPECT_NE(reg->GetTransport(), first);
+  EXPECT_NE(&*reg->GetTransport(), &*first);
   EXPECT_EQ(endpoint.created.size(), 2u);
 
   PSafePtr<SIPRegisterInfo> refused = Make<SIPRegisterInfo>("sip:1001@sip.test", "1001", "x", 60);

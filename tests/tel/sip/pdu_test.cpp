@@ -305,12 +305,17 @@ TEST(SIPEndPointTest, ProxyAndContact)
 {
   SIPEndPoint endpoint;
   EXPECT_EQ("OstrikSip", endpoint.GetUserAgent());
+  // The proxy URL never carries the credentials: they stay beside it.
   endpoint.SetProxy("proxy.example:5080", "alice", "pw");
-  EXPECT_EQ("sip:alice:pw@proxy.example:5080", endpoint.GetProxy().AsString());
+  EXPECT_EQ("sip:proxy.example:5080", endpoint.GetProxy().AsString());
+  EXPECT_EQ("alice", endpoint.GetProxyUserName());
+  EXPECT_EQ("pw", endpoint.GetProxyPassword());
   endpoint.SetProxy("proxy.example", "alice", "");
-  EXPECT_EQ("sip:alice@proxy.example", endpoint.GetProxy().AsString());
+  EXPECT_EQ("sip:proxy.example", endpoint.GetProxy().AsString());
+  EXPECT_TRUE(endpoint.GetProxyPassword().IsEmpty());
   endpoint.SetProxy("", "alice", "pw");
   EXPECT_TRUE(endpoint.GetProxy().AsString().IsEmpty());
+  EXPECT_TRUE(endpoint.GetProxyUserName().IsEmpty());
 
   FakeTransport transport(endpoint);
   transport.interfaceAddress = TelTransportAddress("udp$10.0.0.5:5070");

@@ -12,3 +12,5 @@ add_test(NAME tel_sip_reference_check
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/native/native.sh check ${CMAKE_BINARY_DIR}/sip-reference
                  ${TEL_SIP_PRINTED})
 set_tests_properties(tel_sip_reference_check PROPERTIES FIXTURES_REQUIRED sip_printed)
+# The registrar's location table is shared with the endpoint suite.
+set_tests_properties(tel_sip_tests PROPERTIES RESOURCE_LOCK sip_registrar)

@@ -299,6 +299,7 @@ PTimeInterval PTimer::Tick()
 
 PTimerList::PTimerList(TickFunction tick)
   : lastSample(0)
+  , sampled(false)
   , currentTimer(nullptr)
   , tick(tick)
 {
@@ -365,7 +366,8 @@ PTimeInterval PTimerList::Process()
   PInt64 now = tick().GetMilliSeconds();
   PInt64 last = lastSample.GetMilliSeconds();
   PInt64 elapsed = 0;
-  if (last != 0) {
+  // Whatever a clock reads first, 0 included, only starts the count.
+  if (sampled) {
     // Unsigned, so that no difference overflows.
     elapsed = static_cast<PInt64>(static_cast<PUInt64>(now) - static_cast<PUInt64>(last));
     // The tick went backwards or wrapped: every running timer fires.
@@ -373,6 +375,7 @@ PTimeInterval PTimerList::Process()
       elapsed = static_cast<PInt64>(static_cast<PUInt64>(elapsed) + static_cast<PUInt64>(PMaxTimeInterval));
   }
   lastSample = PTimeInterval(now);
+  sampled = true;
 
   PTimeInterval elapsedTime(elapsed);
   // Changes made during the pass are only queued, so the walk is safe.

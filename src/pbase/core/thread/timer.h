@@ -143,6 +143,7 @@ class PTimerList : public PList<PTimer>
     PCriticalSection stateMutex;
     PCriticalSection inTimeoutMutex;
     PTimeInterval lastSample;
+    bool sampled;
     std::atomic<PTimer *> currentTimer;
     PCriticalSection addMutex;
     PList<PTimer> addList;

@@ -60,10 +60,10 @@ bool SIPInfo::CreateTransport(const TelTransportAddress & address)
   {
     PScopedLock guard(mutex);
     if (address != targetAddress && transport != nullptr && HasExpired())
-      transport.reset();
+      transport = nullptr;
     targetAddress = address;
     if (transport == nullptr || !transport->IsOpen())
-      transport.reset(endpoint.CreateTransport(targetAddress));
+      transport = endpoint.CreateTransport(targetAddress);
     if (transport != nullptr) {
       PTRACE(1, "SIP\tCreated Transport for Registrar " << *transport);
       return true;
@@ -80,11 +80,11 @@ bool SIPInfo::ReleaseTransport()
   if (transport == nullptr)
     return false;
   transport->CleanUpOnTermination();
-  transport.reset();
+  transport = nullptr;
   return true;
 }
 
-std::shared_ptr<TelTransport> SIPInfo::GetTransport()
+PSafePtr<TelTransport> SIPInfo::GetTransport()
 {
   PScopedLock guard(mutex);
   return transport;
@@ -101,6 +101,16 @@ bool SIPInfo::TerminateOtherTransactions(const TelTransportAddress & interfaceAd
     removed = transactions.Remove(transaction) || removed;
   }
   return removed;
+}
+
+bool SIPInfo::HasPendingTransactions() const
+{
+  for (PSafeList<SIPTransaction>::LockedIterator it(transactions); it != transactions.End(); ++it) {
+    PSafePtr<SIPTransaction> transaction = *it;
+    if (transaction != nullptr && !transaction->IsTerminated())
+      return true;
+  }
+  return false;
 }
 
 void SIPInfo::SetRegistered(bool flag)

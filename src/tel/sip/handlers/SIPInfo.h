@@ -11,9 +11,7 @@
 #include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/sip/pdu/SIPURL.h"
-#include "tel/transports/TransportAddress.h"
-
-#include <memory>
+#include "tel/transports/Transport.h"
 
 class SIPEndPoint;
 class TelTransport;
@@ -33,7 +31,7 @@ class SIPInfo : public PSafeObject
     virtual bool CreateTransport(const TelTransportAddress & address);
     // Closes and drops the transport; true when there was one.
     bool ReleaseTransport();
-    virtual std::shared_ptr<TelTransport> GetTransport();
+    virtual PSafePtr<TelTransport> GetTransport();
     virtual SIPAuthentication & GetAuthentication() { return authentication; }
     virtual const TelTransportAddress & GetTargetAddress() const { return targetAddress; }
     virtual const SIPURL & GetTargetURL() const { return targetURL; }
@@ -57,6 +55,7 @@ class SIPInfo : public PSafeObject
     virtual void SetAuthUser(const PString & user) { authUser = user; }
     virtual void SetPassword(const PString & text) { password = text; }
     virtual void SetAuthRealm(const PString & realm) { authRealm = realm; }
+    const PString & GetAuthRealm() const { return authRealm; }
     virtual void SetBody(const PString & text) { body = text; }
 
     // The kind's request on the transport, ready to start.
@@ -69,6 +68,11 @@ class SIPInfo : public PSafeObject
     virtual bool WaitForResult();
     // Forgets a result nobody waited for.
     virtual void ResetResult() { result.Reset(); }
+    // Releases a waiter with failure when no answer can come any more: the
+    // last pending request ended without one, or the handler was dropped.
+    void AbandonWait() { SignalResult(false); }
+    // A request of the handler that has not ended.
+    bool HasPendingTransactions() const;
 
     int GetAuthenticationAttempts() const { return authenticationAttempts; }
     void SetAuthenticationAttempts(int attempts) { authenticationAttempts = attempts; }
@@ -79,7 +83,7 @@ class SIPInfo : public PSafeObject
 
     SIPEndPoint & endpoint;
     SIPAuthentication authentication;
-    std::shared_ptr<TelTransport> transport;
+    PSafePtr<TelTransport> transport;
     TelTransportAddress targetAddress;
     SIPURL targetURL;
     PString callID;

@@ -156,6 +156,24 @@ SIPAuthentication::SIPAuthentication(const PString & user, const PString & pass)
 {
 }
 
+SIPAuthentication & SIPAuthentication::operator=(const SIPAuthentication & other)
+{
+  if (this == &other)
+    return *this;
+  isProxy = other.isProxy;
+  realm = other.realm;
+  username = other.username;
+  password = other.password;
+  nonce = other.nonce;
+  algorithm = other.algorithm;
+  opaque = other.opaque;
+  qopAuth = other.qopAuth;
+  qopAuthInt = other.qopAuthInt;
+  cnonce = other.cnonce;
+  nonceCount = other.nonceCount.load();
+  return *this;
+}
+
 bool SIPAuthentication::Parse(const PCaselessString & challenge, bool proxy)
 {
   realm.MakeEmpty();

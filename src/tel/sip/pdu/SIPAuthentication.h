@@ -19,6 +19,8 @@ class SIPAuthentication : public PObject
     enum Algorithm { AlgorithmMD5, NumAlgorithms };
 
     SIPAuthentication(const PString & userName, const PString & password);
+    // Account, challenge and nonce count.
+    SIPAuthentication & operator=(const SIPAuthentication & other);
 
     // Reads a challenge; true when it can be answered. The proxy flag
     // chooses the header Authorise writes.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pbase/core/thread/timer.h"
+#include "tel/transports/Transport.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
 #include <atomic>
@@ -85,6 +86,9 @@ class SIPTransaction : public SIP_PDU
     PTimer completionTimer;
     SIPEndPoint & endpoint;
     TelTransport & transport;
+    // A transport that deletes itself with its last reference (one the
+    // endpoint made) lives at least as long as the transaction.
+    PSafePtr<TelTransport> transportHold;
     SIPConnection * connection;
     std::atomic<States> state;
     unsigned retry;

@@ -292,6 +292,18 @@ PString SIP_PDU::Build()
 
 bool SIP_PDU::Write(TelTransport & channel, const TelTransportAddress & localAddress)
 {
+  return WriteText(channel, localAddress, nullptr);
+}
+
+bool SIP_PDU::WriteTo(TelTransport & channel, const TelTransportAddress & localAddress,
+                      const TelTransportAddress & destination)
+{
+  return WriteText(channel, localAddress, &destination);
+}
+
+bool SIP_PDU::WriteText(TelTransport & channel, const TelTransportAddress & localAddress,
+                        const TelTransportAddress * destination)
+{
   if (!channel.IsOpen())
     return false;
 
@@ -313,7 +325,7 @@ bool SIP_PDU::Write(TelTransport & channel, const TelTransportAddress & localAdd
     PTRACE(3, "SIP\tSending PDU " << statusCode << ' ' << reasonPhrase << " on " << channel);
 
   PBYTEArray bytes(reinterpret_cast<const BYTE *>(static_cast<const char *>(text)), text.GetLength());
-  if (channel.WritePDU(bytes))
+  if (destination != nullptr ? channel.WritePDUTo(bytes, *destination) : channel.WritePDU(bytes))
     return true;
   PTRACE(1, "SIP\tPDU Write failed: " << channel.GetErrorText(PChannel::WriteGroup));
   return false;

@@ -76,6 +76,10 @@ class SIP_PDU : public PSafeObject
     // Writes the message in one write, from the local address when it is a
     // usable IPv4 address. True when it was written.
     bool Write(TelTransport & transport, const TelTransportAddress & localAddress);
+    // The same, sent to the destination without making it the transport's
+    // remote party.
+    bool WriteTo(TelTransport & transport, const TelTransportAddress & localAddress,
+                 const TelTransportAddress & destination);
 
     // Reads one message from the transport and parses it.
     bool Read(TelTransport & transport);
@@ -123,6 +127,8 @@ class SIP_PDU : public PSafeObject
     void SetTransport(TelTransport * channel) { transport = channel; }
 
   private:
+    bool WriteText(TelTransport & transport, const TelTransportAddress & localAddress,
+                   const TelTransportAddress * destination);
     void CopyFrom(const SIP_PDU & other);
     bool ParseStartLine(const PString & line, const TelTransport * source);
     bool ReadHeaderBlock(const char * begin, const char * end);

@@ -332,6 +332,25 @@ bool TelTransportUDP::WritePDU(const PBYTEArray & pdu)
   return Write(static_cast<const BYTE *>(pdu), pdu.GetSize());
 }
 
+bool TelTransportUDP::WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress & destination)
+{
+  PIPSocket::Address ip;
+  WORD port = 0;
+  if (!destination.GetIpAndPort(ip, port) || port == 0)
+    return SetErrorValues(ErrBadParameter, 0, WriteGroup);
+
+  PSafePtr<PUDPSocket> socket;
+  {
+    PReadLock channelLock(channelPointerMutex);
+    socket = dynamic_cast<PUDPSocket *>(writeChannel.GetObject());
+  }
+  if (socket == nullptr)
+    return SetErrorValues(ErrNotOpen, 0, WriteGroup);
+  if (socket->WriteTo(static_cast<const BYTE *>(pdu), pdu.GetSize(), ip, port))
+    return true;
+  return SetErrorValues(socket->GetErrorCode(WriteGroup), socket->GetErrorNumber(WriteGroup), WriteGroup);
+}
+
 bool TelTransportUDP::WriteOnEachInterface(WriteCallback callback, void * userData)
 {
   PScopedLock guard(lock);

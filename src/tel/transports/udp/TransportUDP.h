@@ -79,6 +79,8 @@ class TelTransportUDP : public TelTransportIP
     // One datagram of at most MaxDatagramSize bytes.
     bool ReadPDU(PBYTEArray & pdu) override;
     bool WritePDU(const PBYTEArray & pdu) override;
+    // From the socket that writes, to the destination's IP and port.
+    bool WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress & destination) override;
 
     // While connecting: once per connect socket, each in turn the write
     // side (the last one stays).

@@ -8,7 +8,6 @@
 
 #include "pbase/core/thread/process.h"
 #include "tel/StandardFormats.h"
-#include "tel/codec/RegisterCodecs.h"
 #include "tel/codec/Transcoder.h"
 
 #include <algorithm>
@@ -86,7 +85,6 @@ int main(int argc, char ** argv)
   }
 
   BenchmarkProcess process;
-  TelRegisterCodecs();
   const struct
   {
     const char * name;

@@ -10,7 +10,6 @@
 
 #include "pbase/core/thread/process.h"
 #include "tel/StandardFormats.h"
-#include "tel/codec/RegisterCodecs.h"
 #include "tel/rtp/RTP_UDP.h"
 #include "tel/rtp/tone_analysis.h"
 #include "tel/streams/MediaPatch.h"
@@ -83,7 +82,6 @@ int main(int argc, char ** argv)
   const long seconds = std::atol(argv[2]);
 
   BenchmarkProcess process;
-  TelRegisterCodecs();
 
   RTP_UDP session(1);
   if (!session.Open(PIPSocket::Address(127, 0, 0, 1), port, port, 0)) {

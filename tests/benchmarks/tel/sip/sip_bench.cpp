@@ -8,7 +8,6 @@
 //       and reading into a newly made message object each time.
 
 #include "pbase/core/thread/process.h"
-#include "tel/codec/RegisterCodecs.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
 #include <chrono>
@@ -73,7 +72,6 @@ int main(int argc, char * argv[])
     return 2;
   }
   BenchmarkProcess process;
-  TelRegisterCodecs();
 
   std::string dir = argv[1];
   if (!dir.empty() && dir[0] == '/')

@@ -1,0 +1,16 @@
+// The "DSP_G723.1" codec adapter: G.723.1 at 6.3 and 5.3 kbit/s behind the
+// adapter interface. Decoding only for now: an encoding instance cannot be
+// made (Init answers CodecNoOperation).
+#pragma once
+
+#include "codec-engine/adapters/codec_adapter.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern const CodecFunctionTable G723CodecTable;
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,36 @@
+// Element-wise products, thresholds, constant offsets and floored
+// reciprocals of the residual step. Every routine answers EcNullPointer for a
+// null vector, then EcBadLength for a count below 1, then its level checks,
+// and writes nothing unless it succeeds.
+#pragma once
+
+#include "codec-engine/core/dispatch.h"
+#include "codec-engine/core/status.h"
+#include "codec-engine/echo/types.h"
+
+#include <stdint.h>
+
+ENGINE_EXTERN_C_BEGIN
+
+// EcMulF64(a, b, dst, n): dst = a b.
+// EcMulConstF64(src, c, dst, n): dst = src c; c = 1 copies, c = 0 clears.
+// EcThresholdLtGtF64 / F32(p, n, lowLevel, lowValue, highLevel, highValue):
+//   below the low level the low value, above the high level the high value;
+//   EcBadLevelOrder when the high level is below the low one.
+// EcThresholdGtF64(src, dst, n, level, value): value above the level and
+//   for a NaN.
+// EcThresholdLtF32, EcThresholdGtF32(p, n, level, value): one side.
+// EcThresholdLtAbsF32(p, n, level): magnitudes below the level become the
+//   level with the value's sign (+level for a zero); EcBadLevel below 0.
+// EcAddConstF32(src, c, dst, n): dst = src + c; c = 0 copies.
+// EcMulComplexByRealF32(g, z, n): both parts of z[i] times g[i].
+// EcAddProductF32(a, b, acc, n): acc += a b.
+// EcReciprocalF64(src, dst, n, floor), EcReciprocalInPlaceF64(p, n, floor):
+//   1/x where |x| is above a positive floor, else +-1/floor by the sign;
+//   with floor 0, 1/x and +infinity for a zero, with EcWarningZero.
+//   EcBadLevel for a negative floor.
+#define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
+#include "codec-engine/echo/residual_vectors/residual_vectors.def"
+#undef ENGINE_FAMILY
+
+ENGINE_EXTERN_C_END

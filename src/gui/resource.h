@@ -1,0 +1,64 @@
+// Identifiers of the GUI's resources and of the controls of its dialog
+// templates; read by the resource compiler too, so plain defines only.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDR_ACCELERATORS 132
+#define IDB_LEFT_DECORATION 134
+#define IDB_RIGHT_DECORATION 135
+#define IDI_HANGUP 263
+#define IDI_CALL 264
+#define IDC_HAND_CURSOR 267
+#define IDR_TRAY_MENU 270
+#define IDB_TRAY_PICTURE 272
+#define IDS_SETTINGS 102
+
+// Main window.
+#define IDD_MAIN 102
+#define IDC_NUMBER_BOX 50050
+#define IDC_DIGIT0 50000
+#define IDC_STAR 50011
+#define IDC_HASH 50012
+#define IDC_CANCEL_CALL 50030
+#define IDC_CALL 50031
+#define IDC_SETUP 50032
+#define IDC_INFO 50033
+#define IDC_QUICK_DIAL 50034
+#define IDC_HISTORY 50035
+#define IDC_DELETE_DIGIT 50036
+#define IDC_WEB_BUTTON1 50038
+#define IDC_MICROPHONE_VOLUME 50060
+#define IDC_SPEAKER_VOLUME 50061
+#define IDC_STATUS_FRAME 1083
+#define IDC_RIGHT_DECORATION 1025
+#define IDC_LEFT_DECORATION 1026
+#define IDC_LOGO 1058
+#define IDC_DETAILED_STATUS 50101
+#define IDC_STATUS_LINE 50100
+#define IDC_APP_NAME 50200
+
+// Login dialog.
+#define IDD_LOGIN 221
+#define IDC_LOGIN_GROUP 1111
+#define IDC_ACCOUNT_LABEL 1100
+#define IDC_ACCOUNT 1060
+#define IDC_PASSWORD_LABEL 1099
+#define IDC_PASSWORD 209
+#define IDC_REMEMBER_ACCOUNT 213
+#define IDC_ANTI_BLOCKAGE 214
+#define IDC_WEB_LOGIN 1093
+#define IDC_WEB_PASSWORD 1094
+#define IDC_WEB_LOGIN_LABEL 1109
+#define IDC_WEB_PASSWORD_LABEL 1110
+
+// Minimise dialog.
+#define IDD_MINIMIZE 271
+#define IDC_MINIMIZE_TEXT1 1137
+#define IDC_MINIMIZE_TEXT2 1138
+#define IDC_MINIMIZE_TEXT3 1139
+#define IDC_REMEMBER_CHOICE 1136
+
+// Tray menu commands.
+#define ID_TRAY_SHOW 32776
+#define ID_TRAY_SETTINGS 32777
+#define ID_TRAY_EXIT 32778

@@ -1,0 +1,85 @@
+/* ffmpeg's G.723.1 decoder through libavcodec's public API, a black box
+ * timed natively: ffmpeg_g723 STREAM.g723 prints "result pf <us>" and
+ * "result nopf <us>", microseconds per 30 ms frame, best of five runs. */
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static double Seconds(void)
+{
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static const int frameBytes[4] = { 24, 20, 4, 1 };
+
+/* Decodes the whole stream once with a fresh decoder. */
+static void DecodeAll(const AVCodec * codec, const uint8_t * data, long size, int postfilter)
+{
+  AVCodecContext * ctx = avcodec_alloc_context3(codec);
+  av_opt_set_int(ctx->priv_data, "postfilter", postfilter, 0);
+  ctx->sample_rate = 8000;
+  av_channel_layout_default(&ctx->ch_layout, 1);
+  if (avcodec_open2(ctx, codec, NULL) < 0) {
+    fprintf(stderr, "cannot open the decoder\n");
+    exit(1);
+  }
+  AVPacket * packet = av_packet_alloc();
+  AVFrame * frame = av_frame_alloc();
+  for (long at = 0; at < size;) {
+    const int bytes = frameBytes[data[at] & 3];
+    if (at + bytes > size)
+      break;
+    av_new_packet(packet, bytes);
+    for (int i = 0; i < bytes; ++i)
+      packet->data[i] = data[at + i];
+    avcodec_send_packet(ctx, packet);
+    while (avcodec_receive_frame(ctx, frame) == 0)
+      ;
+    av_packet_unref(packet);
+    at += bytes;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&ctx);
+}
+
+int main(int argc, char ** argv)
+{
+  if (argc != 2) {
+    fprintf(stderr, "usage: ffmpeg_g723 STREAM.g723\n");
+    return 2;
+  }
+  FILE * file = fopen(argv[1], "rb");
+  if (!file) {
+    perror(argv[1]);
+    return 1;
+  }
+  static uint8_t data[1 << 20];
+  const long size = (long)fread(data, 1, sizeof(data), file);
+  fclose(file);
+  long frames = 0;
+  for (long at = 0; at < size; at += frameBytes[data[at] & 3])
+    ++frames;
+  const AVCodec * codec = avcodec_find_decoder(AV_CODEC_ID_G723_1);
+  for (int postfilter = 1; postfilter >= 0; --postfilter) {
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+      int passes = 0;
+      const double start = Seconds();
+      do {
+        DecodeAll(codec, data, size, postfilter);
+        ++passes;
+      } while (Seconds() - start < 0.05);
+      const double perFrame = (Seconds() - start) / passes / (double)frames;
+      if (perFrame < best)
+        best = perFrame;
+    }
+    printf("result %s %.2f\n", postfilter ? "pf" : "nopf", best * 1e6);
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// The residual step's vector routines in every slot.
+#include "codec-engine/echo/residual_vectors/residual_vectors.h"
+#include "codec-engine/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace engine_test;
+
+TEST(EcResidualVectors, ReciprocalsWithAndWithoutFloor)
+{
+  ForEachSlot([](int) {
+    const double src[5] = { 0.0, 0.5, -0.5, 2.0, -4.0 };
+    double dst[5] = {};
+    ASSERT_EQ(Checked([&] { return EcReciprocalF64(src, dst, 5, 1.0); }), EngineOk);
+    const double floored[5] = { 1.0, 1.0, -1.0, 0.5, -0.25 };
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(dst[i], floored[i]) << i;
+    double zeros[4] = { 2.0, 0.0, -0.0, 4.0 };
+    EXPECT_EQ(EcReciprocalInPlaceF64(zeros, 4, 0.0), EcWarningZero);
+    EXPECT_EQ(zeros[0], 0.5);
+    EXPECT_EQ(zeros[1], INFINITY);
+    EXPECT_EQ(zeros[2], INFINITY);
+    double powers[5] = { 1.0, 2.0, 4.0, 8.0, 16.0 };
+    EXPECT_EQ(EcReciprocalInPlaceF64(powers, 5, 0.0), EngineOk);
+    EXPECT_EQ(powers[4], 0.0625);
+    EXPECT_EQ(EcReciprocalF64(src, dst, 5, -1.0), EcBadLevel);
+    EXPECT_EQ(EcReciprocalF64(src, dst, 0, 1.0), EcBadLength);
+    EXPECT_EQ(EcReciprocalF64(nullptr, dst, 0, -1.0), EcNullPointer);
+  });
+}
+
+TEST(EcResidualVectors, ThresholdsProductsAndOffsets)
+{
+  ForEachSlot([](int) {
+    float p[4] = { -40000.0f, 5.0f, 40000.0f, NAN };
+    EXPECT_EQ(EcThresholdLtGtF32(p, 4, 1.0f, 0.0f, 0.5f, 0.0f), EcBadLevelOrder);
+    EXPECT_EQ(p[0], -40000.0f);
+    ASSERT_EQ(EcThresholdLtGtF32(p, 4, -32768.0f, -32768.0f, 32767.0f, 32767.0f), EngineOk);
+    EXPECT_EQ(p[0], -32768.0f);
+    EXPECT_EQ(p[1], 5.0f);
+    EXPECT_EQ(p[2], 32767.0f);
+    float small[4] = { 0.01f, -0.01f, 0.0f, 0.2f };
+    ASSERT_EQ(EcThresholdLtAbsF32(small, 4, 0.05f), EngineOk);
+    EXPECT_EQ(small[0], 0.05f);
+    EXPECT_EQ(small[1], -0.05f);
+    EXPECT_EQ(small[2], 0.05f);
+    EXPECT_EQ(small[3], 0.2f);
+    EXPECT_EQ(EcThresholdLtAbsF32(small, 4, -1.0f), EcBadLevel);
+    const double wide[3] = { 1.0, 4096.0, NAN };
+    double capped[3];
+    ASSERT_EQ(EcThresholdGtF64(wide, capped, 3, 2048.0, 2048.0), EngineOk);
+    EXPECT_EQ(capped[0], 1.0);
+    EXPECT_EQ(capped[1], 2048.0);
+    EXPECT_EQ(capped[2], 2048.0);
+    const double a[3] = { 1.5, -2.0, NAN };
+    double b[3] = { 9, 9, 9 };
+    ASSERT_EQ(EcMulConstF64(a, 1.0, b, 3), EngineOk);
+    EXPECT_TRUE(std::isnan(b[2]));
+    ASSERT_EQ(EcMulConstF64(a, 0.0, b, 3), EngineOk);
+    EXPECT_EQ(b[2], 0.0);
+    ASSERT_EQ(EcMulF64(a, a, b, 2), EngineOk);
+    EXPECT_EQ(b[1], 4.0);
+    float gains[2] = { 0.5f, 2.0f }, z[4] = { 1.0f, -2.0f, 3.0f, 4.0f };
+    ASSERT_EQ(EcMulComplexByRealF32(gains, z, 2), EngineOk);
+    EXPECT_EQ(z[1], -1.0f);
+    EXPECT_EQ(z[3], 8.0f);
+    float acc[2] = { 1.0f, 1.0f };
+    ASSERT_EQ(EcAddProductF32(gains, gains, acc, 2), EngineOk);
+    EXPECT_EQ(acc[1], 5.0f);
+    ASSERT_EQ(EcAddConstF32(gains, 0.25f, acc, 2), EngineOk);
+    EXPECT_EQ(acc[0], 0.75f);
+    EXPECT_EQ(EcAddConstF32(gains, 0.25f, nullptr, 2), EcNullPointer);
+  });
+}

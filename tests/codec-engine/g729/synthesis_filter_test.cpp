@@ -1,0 +1,168 @@
+#include "codec-engine/core/status.h"
+#include "codec-engine/filter/test_values.h"
+#include "codec-engine/g729/g729_signals.h"
+#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace engine_test;
+
+namespace {
+
+// The recursion in long double from the same inputs.
+std::vector<long double> Model(const std::vector<float> & a, const std::vector<float> & x, const std::vector<float> & mem)
+{
+  const size_t p = mem.size();
+  std::vector<long double> h(mem.begin(), mem.end());
+  for (size_t i = 0; i < x.size(); ++i) {
+    long double sum = x[i];
+    for (size_t j = 1; j <= p; ++j)
+      sum -= a[j] * h[p + i - j];
+    h.push_back(sum);
+  }
+  return std::vector<long double>(h.begin() + p, h.end());
+}
+
+// A stable filter of order p: bandwidth-expanded speech LPC for 10, and
+// a[j] = (-0.5)^j 0.9^j style decays otherwise.
+std::vector<float> StableFilter(int32_t p)
+{
+  std::vector<float> a(p + 1);
+  a[0] = 1.0f;
+  if (p == 10) {
+    const auto & lpc = SpeechLpc()[40];
+    for (int j = 1; j <= 10; ++j)
+      a[j] = static_cast<float>(lpc[j] * std::pow(0.9, j));
+  } else {
+    for (int j = 1; j <= p; ++j)
+      a[j] = static_cast<float>(std::pow(-0.6, j) / j);
+  }
+  return a;
+}
+
+struct Path
+{
+  int32_t p, n;
+};
+
+} // namespace
+
+TEST(G729SynthesisFilter, StatusesInTheirOrder)
+{
+  ForEachSlot([](int) {
+    const float a[31] = { 1 }, mem[30] = {};
+    float x[641] = {}, y[641];
+    y[0] = 5;
+    EXPECT_EQ(G729SynthesisFilter(nullptr, 10, x, y, 0, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisFilter(a, 10, nullptr, y, 40, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisFilter(a, 10, x, nullptr, 40, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisFilter(a, 10, x, y, 40, nullptr), EngineNullPointer);
+    for (const Path & bad : { Path{ 0, 40 }, Path{ 31, 40 }, Path{ -1, 40 }, Path{ 10, 0 }, Path{ 10, 641 },
+                              Path{ 10, -5 } })
+      EXPECT_EQ(G729SynthesisFilter(a, bad.p, x, y, bad.n, mem), EngineBadLength) << bad.p << " " << bad.n;
+    EXPECT_EQ(y[0], 5.0f);
+    EXPECT_EQ(G729SynthesisFilter(a, 30, x, y, 640, mem), EngineOk);
+  });
+}
+
+TEST(G729SynthesisFilter, EveryPathFollowsTheModel)
+{
+  const std::vector<float> x = Noise(640, 21);
+  const Path paths[] = { { 10, 40 }, { 10, 39 }, { 10, 22 }, { 10, 4 }, { 10, 42 }, { 30, 40 }, { 30, 42 },
+                         { 30, 36 }, { 3, 40 }, { 4, 7 },   { 6, 41 }, { 16, 40 }, { 16, 3 },  { 1, 80 },
+                         { 2, 640 }, { 12, 40 } };
+  ForEachSlot([&](int) {
+    for (const Path & path : paths) {
+      const std::vector<float> a = StableFilter(path.p);
+      const std::vector<float> mem(x.end() - path.p, x.end());
+      const std::vector<float> in(x.begin(), x.begin() + path.n);
+      const auto model = Model(a, in, mem);
+      for (size_t offset : { 0, 4, 12 }) {
+        GuardedArray<float> y(path.n, offset);
+        ASSERT_EQ(Checked([&] { return G729SynthesisFilter(a.data(), path.p, in.data(), y.data(), path.n, mem.data()); }),
+                  EngineOk);
+        EXPECT_TRUE(y.CanariesIntact());
+        EXPECT_LT(RelativeError(y.Values(), model, path.n), 1e-5) << path.p << " " << path.n;
+      }
+    }
+  });
+}
+
+TEST(G729SynthesisFilter, GeneralLoopIsBitEqualToTheGenericCopy)
+{
+  // The paths that every SIMD copy leaves to the general loop.
+  const std::vector<float> x = Noise(640, 22);
+  const Path general[] = { { 10, 39 }, { 10, 42 }, { 30, 42 }, { 12, 40 }, { 1, 640 } };
+  for (const Path & path : general) {
+    const std::vector<float> a = StableFilter(path.p);
+    const std::vector<float> mem(x.end() - path.p, x.end());
+    SlotOutputs outputs;
+    ForEachSlot([&](int slot) {
+      std::vector<float> y(path.n);
+      ASSERT_EQ(G729SynthesisFilter(a.data(), path.p, x.data(), y.data(), path.n, mem.data()), EngineOk);
+      outputs.Record(slot, y.data(), y.size() * sizeof(float));
+    });
+    if (path.p == 10)   // the small-order kernel of slots 3 to 5
+      EXPECT_TRUE(outputs.Identical({ 0, 1, 2 })) << path.p << " " << path.n;
+    else
+      EXPECT_TRUE(outputs.AllIdentical()) << path.p << " " << path.n;
+  }
+}
+
+TEST(G729SynthesisFilter, InPlaceAndMemoryInsideTheOutput)
+{
+  ForEachSlot([](int) {
+    for (const Path & path : { Path{ 10, 22 }, Path{ 10, 40 }, Path{ 30, 40 }, Path{ 4, 40 }, Path{ 16, 40 } }) {
+      const std::vector<float> a = StableFilter(path.p);
+      const std::vector<float> x = Noise(path.n, 23);
+      const std::vector<float> zeros(path.p, 0.0f);
+      std::vector<float> separate(path.n);
+      ASSERT_EQ(G729SynthesisFilter(a.data(), path.p, x.data(), separate.data(), path.n, zeros.data()), EngineOk);
+      std::vector<float> inPlace = x;
+      ASSERT_EQ(G729SynthesisFilter(a.data(), path.p, inPlace.data(), inPlace.data(), path.n, zeros.data()), EngineOk);
+      EXPECT_EQ(inPlace, separate) << path.p << " " << path.n;
+    }
+    // The impulse response in place, the memory on the zeros after the
+    // impulse.
+    const std::vector<float> a = StableFilter(10);
+    std::vector<float> impulse(40, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> expected(40);
+    const std::vector<float> zeros(10, 0.0f);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, impulse.data(), expected.data(), 40, zeros.data()), EngineOk);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, impulse.data(), impulse.data(), 40, impulse.data() + 1), EngineOk);
+    EXPECT_EQ(impulse, expected);
+  });
+}
+
+TEST(G729SynthesisFilter, ZeroCoefficientsPassTheInputOnEveryPath)
+{
+  const std::vector<float> x = Noise(640, 24);
+  ForEachSlot([&](int) {
+    for (int32_t p : { 3, 4, 6, 10, 16, 30 }) {
+      const std::vector<float> a(p + 1, 0.0f), mem = Noise(p, 25);
+      for (int32_t n : { 2, 5, 40, 640 }) {
+        std::vector<float> y(n);
+        ASSERT_EQ(G729SynthesisFilter(a.data(), p, x.data(), y.data(), n, mem.data()), EngineOk);
+        EXPECT_EQ(y, std::vector<float>(x.begin(), x.begin() + n)) << p << " " << n;
+      }
+    }
+  });
+}
+
+TEST(G729SynthesisFilter, SplitBlocksContinueTheFilter)
+{
+  const std::vector<float> a = StableFilter(10), x = Noise(80, 26);
+  ForEachSlot([&](int) {
+    std::vector<float> whole(80), halves(80), mem(10, 0.0f);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, x.data(), whole.data(), 80, mem.data()), EngineOk);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, x.data(), halves.data(), 40, mem.data()), EngineOk);
+    mem.assign(halves.begin() + 30, halves.begin() + 40);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, x.data() + 40, halves.data() + 40, 40, mem.data()), EngineOk);
+    EXPECT_LT(RelativeError(halves, whole, 80), 1e-5);
+  });
+}

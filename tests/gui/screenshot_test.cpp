@@ -1,0 +1,222 @@
+// Pictures of the GUI for the eye, kept in the build tree as PNG files
+// (tests/gui_screenshots), each checked at chosen pixels.
+#include "gui/CustomSlider.h"
+#include "gui/LoginDlg.h"
+#include "gui/MinimizeDlg.h"
+#include "gui/MySystemTray.h"
+#include "gui/gui_test_support.h"
+#include "gui/resource.h"
+
+#include "common/host_command.h"
+#include "skin/lib/skin_lib.h"
+#include "winframe/dialog.h"
+#include "winframe/window_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Folder = WindowsPathOf(GUI_SCREENSHOTS);
+
+COLORREF ScreenPixel(int x, int y)
+{
+  HDC screen = GetDC(nullptr);
+  COLORREF colour = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// Saves the screen's rectangle as NAME.png.
+void Shoot(const char * name, const RECT & rect)
+{
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  Canvas copy(width, height, 0);
+  HDC screen = GetDC(nullptr);
+  BitBlt(copy.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  std::string bitmap = std::string(name) + ".bmp";
+  std::wstring path = std::wstring(Folder.begin(), Folder.end()) + L"\\" + std::wstring(bitmap.begin(), bitmap.end());
+  ASSERT_TRUE(WriteBitmapFile(path, width, height, [&copy](int x, int y) { return copy.Pixel(x, y); }));
+  EXPECT_EQ(0, RunHostCommand("convert " + bitmap + " " + name + ".png && rm " + bitmap, Folder));
+}
+
+void ShootWindow(const char * name, HWND window)
+{
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  Shoot(name, rect);
+}
+
+void MoveMouse(POINT at, DWORD buttons = 0)
+{
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(1, &input, sizeof input);
+}
+
+// Lets the window draw what the input and the timers asked for.
+void Settle(HWND window)
+{
+  for (int round = 0; round < 5; ++round) {
+    PumpMessages();
+    UpdateWindow(window);
+    Sleep(20);
+  }
+}
+
+class ScreenshotTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { CreateDirectoryA(Folder.c_str(), nullptr); }
+
+    void SetUp() override
+    {
+      ASSERT_EQ(1, SkinLibStartup(GetModuleHandleW(nullptr)));
+      ASSERT_EQ(1, SkinOpenResource(GetModuleHandleW(nullptr), L"SKIN", L"SKINCRAFT"));
+    }
+
+    void TearDown() override { SkinLibShutdown(); }
+};
+
+} // namespace
+
+TEST_F(ScreenshotTest, TheFaceOnTheMainWindowTemplate)
+{
+  CDialog main(IDD_MAIN);
+  ASSERT_TRUE(main.Create(IDD_MAIN));
+  ASSERT_EQ(1, SkinAttachWindow(main, L"MainShapeWindow"));
+  // As the main window does under a shaped skin: the plain dialog's own
+  // controls give way to the face.
+  const int dialogSkinControls[] = { IDC_STATUS_FRAME, IDC_LEFT_DECORATION, IDC_RIGHT_DECORATION, IDC_LOGO,
+                                     50001, 50002, 50003, 50004, 50005, 50006, 50007, 50008, 50009, IDC_STAR,
+                                     IDC_DIGIT0, IDC_HASH, IDC_CALL, IDC_CANCEL_CALL, IDC_SETUP, IDC_HISTORY,
+                                     IDC_QUICK_DIAL, IDC_SPEAKER_VOLUME, IDC_MICROPHONE_VOLUME };
+  for (int id : dialogSkinControls)
+    main.GetDlgItem(id)->ShowWindow(SW_HIDE);
+  const std::pair<const wchar_t *, int> placed[] = { { L"CallNumberComboBox", IDC_NUMBER_BOX },
+                                                     { L"StaticLong", IDC_DETAILED_STATUS },
+                                                     { L"StaticShort", IDC_STATUS_LINE } };
+  for (const auto & object : placed) {
+    RECT place = {};
+    ASSERT_EQ(1, SkinObjectRect(SkinObjectFind(object.first), &place, nullptr));
+    main.GetDlgItem(object.second)->MoveWindow(&place);
+  }
+  main.SetDlgItemText(IDC_DETAILED_STATUS, L"Registered as 1000");
+  main.SetDlgItemText(IDC_STATUS_LINE, L"Ready");
+  main.SetWindowPos(nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  main.ShowWindow(SW_SHOW);
+  main.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT rect = {};
+  main.GetWindowRect(&rect);
+  EXPECT_EQ(350, rect.right - rect.left);
+  EXPECT_EQ(280, rect.bottom - rect.top);
+
+  // The key colour is outside the window; the body is inside.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(ERROR, GetWindowRgn(main, region));
+  EXPECT_FALSE(PtInRegion(region, 1, 1));
+  EXPECT_FALSE(PtInRegion(region, 348, 278));
+  EXPECT_TRUE(PtInRegion(region, 175, 140));
+  DeleteObject(region);
+
+  const POINT call = { rect.left + 257, rect.top + 80 };
+  const POINT between = { rect.left + 240, rect.top + 140 };
+  MoveMouse({ rect.left + 10, rect.top + 140 });
+  Settle(main);
+  COLORREF normal = ScreenPixel(call.x, call.y);
+  COLORREF body = ScreenPixel(between.x, between.y);
+  Shoot("face_normal", rect);
+
+  MoveMouse(call);
+  Settle(main);
+  COLORREF hover = ScreenPixel(call.x, call.y);
+  Shoot("face_hover", rect);
+
+  MoveMouse(call, MOUSEEVENTF_LEFTDOWN);
+  Settle(main);
+  COLORREF pressed = ScreenPixel(call.x, call.y);
+  Shoot("face_pressed", rect);
+  MoveMouse(call, MOUSEEVENTF_LEFTUP);
+  MoveMouse({ rect.left + 10, rect.top + 140 });
+  Settle(main);
+
+  EXPECT_NE(normal, hover);
+  EXPECT_NE(normal, pressed);
+  EXPECT_NE(hover, pressed);
+  // The green key is green in every look; the body between keys stays as it was.
+  EXPECT_GT(GetGValue(normal), GetRValue(normal));
+  EXPECT_EQ(body, ScreenPixel(between.x, between.y));
+  main.DestroyWindow();
+}
+
+TEST_F(ScreenshotTest, TheLoginAndClosingDialogs)
+{
+  CLoginDlg login;
+  login.m_account = L"1000";
+  login.m_password = L"secret";
+  login.m_remember = 1;
+  RunDialog(login, [](HWND dialog) {
+    Settle(dialog);
+    ShootWindow("login", dialog);
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  CMinimizeDlg closing;
+  RunDialog(closing, [](HWND dialog) {
+    Settle(dialog);
+    ShootWindow("minimize", dialog);
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+}
+
+TEST_F(ScreenshotTest, TheTrayMenuOpen)
+{
+  CWnd target;
+  ASSERT_TRUE(target.CreateEx(0, L"STATIC", L"target", WS_POPUP | WS_VISIBLE, CRect(600, 600, 620, 620), nullptr, 0));
+  MySystemTray tray;
+  ASSERT_TRUE(tray.Create(nullptr, target, WM_USER + 102, L"Varnel", LoadIconW(GetModuleHandleW(nullptr),
+                          MAKEINTRESOURCEW(IDR_MAINFRAME)), IDR_TRAY_MENU, false, nullptr, nullptr, 0, 10));
+  MoveMouse({ 500, 400 });
+  PumpMessages();
+  ActionQueue actions;
+  bool shot = false;
+  actions.PostAfterInput([&] {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu != nullptr) {
+      RECT rect = {};
+      GetWindowRect(menu, &rect);
+      // The menu opens at the cursor.
+      EXPECT_LE(std::abs(rect.left - 500), 2);
+      ShootWindow("tray_menu", menu);
+      shot = true;
+    }
+    SendKey(VK_ESCAPE);
+  });
+  tray.OnTrayNotification(IDR_TRAY_MENU, WM_RBUTTONUP);
+  EXPECT_TRUE(shot);
+}
+
+TEST_F(ScreenshotTest, TheVolumeSlidersOnTheFace)
+{
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(100, 100, 450, 380),
+                            nullptr, 0));
+  CustomSlider speaker(true, WM_USER + 101);
+  CustomSlider microphone(false, WM_USER + 101);
+  ASSERT_TRUE(speaker.Create(&host));
+  ASSERT_TRUE(microphone.Create(&host));
+  speaker.SetLevel(60);
+  microphone.SetLevel(25);
+  Settle(host);
+  RECT area = { 100 + 50, 100 + 120, 100 + 235, 100 + 150 };
+  Shoot("sliders", area);
+  // Lit up to the level from the left, the groove beyond it.
+  CRect rect;
+  speaker.GetWindowRect(rect);
+  COLORREF lit = ScreenPixel(rect.left + 5, rect.top + 7);
+  COLORREF unlit = ScreenPixel(rect.right - 5, rect.top + 7);
+  EXPECT_GT(GetGValue(lit), GetGValue(unlit) + 40);
+}

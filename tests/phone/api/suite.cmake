@@ -1,0 +1,3 @@
+# The phone command window: a real hidden window under the virtual display,
+# driven by window messages from the test thread.
+add_test_suite(phone_api_tests DIR phone/api DEPS phone LABELS display)

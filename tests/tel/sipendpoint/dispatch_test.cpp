@@ -1,0 +1,126 @@
+// What arrives at a listener outside any call: the fixed answers, where they
+// go, bad and incomplete messages, NOTIFY and MESSAGE.
+#include "tel/sipendpoint/endpoint_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace endpoint_test;
+
+namespace {
+
+class DispatchTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+      listenerPort = endpoint.Listen();
+      ASSERT_NE(listenerPort, 0);
+    }
+
+    // The answer to a request from the peer, or an empty text; where none
+    // is owed, a short wait shows that none comes.
+    std::string Ask(const std::string & request, unsigned timeoutMs = 3000)
+    {
+      EXPECT_TRUE(peer.Send(request, listenerPort));
+      return peer.Receive(timeoutMs);
+    }
+
+    ManualClock clock;
+    TestEndPoint endpoint{clock};
+    WORD listenerPort = 0;
+    UdpPeer peer;
+};
+
+TEST_F(DispatchTest, EveryMethodOutsideACallGetsItsFixedAnswerFromSipp)
+{
+  Sipp sipp("-sf " + Sipp::Scenario("out_of_dialog_uac.xml") + " 127.0.0.1:" + std::to_string(listenerPort) +
+            " -p " + std::to_string(FreeUdpPort()) + " -m 1 -timeout 20 -timeout_error");
+  EXPECT_EQ(sipp.Wait(), 0) << sipp.Output();
+}
+
+TEST_F(DispatchTest, AnswersGoToTheViaAddressAndAPeerThatWentAwayEndsNothing)
+{
+  UdpPeer viaPeer;
+  std::string request = Request("OPTIONS", viaPeer.Port(), listenerPort);
+  ASSERT_TRUE(peer.Send(request, listenerPort));
+  EXPECT_EQ(StatusCode(viaPeer.Receive()), 200);
+  EXPECT_TRUE(peer.Receive(300).empty());
+
+  // The answer to a port nobody listens on draws an ICMP port-unreachable,
+  // which fails the listener's next read: the listener goes on reading.
+  const WORD gone = FreeUdpPort();
+  ASSERT_TRUE(peer.Send(Request("OPTIONS", gone, listenerPort), listenerPort));
+  ASSERT_TRUE(peer.Send(Request("OPTIONS", gone, listenerPort), listenerPort));
+  EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
+}
+
+TEST_F(DispatchTest, IncompleteRequestsAreRefusedNamingTheHeaderAndResponsesDropped)
+{
+  for (const char * header : {"From", "To", "Call-ID", "CSeq"}) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort);
+    const size_t start = request.find(std::string("\r\n") + header + ":") + 2;
+    request.erase(start, request.find("\r\n", start) + 2 - start);
+    const std::string answer = Ask(request);
+    EXPECT_EQ(StatusCode(answer), 400) << header;
+    EXPECT_NE(answer.find(std::string("Missing ") + header + " header"), std::string::npos) << answer;
+  }
+
+  std::string withoutVia = Request("OPTIONS", peer.Port(), listenerPort);
+  const size_t via = withoutVia.find("Via:");
+  withoutVia.erase(via, withoutVia.find("\r\n", via) + 2 - via);
+  EXPECT_TRUE(Ask(withoutVia, 300).empty());
+
+  // A response to nothing of the endpoint's.
+  EXPECT_TRUE(Ask("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(listenerPort) +
+                  ";branch=z9hG4bKnothing\r\nFrom: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:b@127.0.0.1>\r\n"
+                  "Call-ID: nothing\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n", 300).empty());
+  EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
+}
+
+TEST_F(DispatchTest, GarbageIsRefusedOnlyWhenItStartsAsARequest)
+{
+  EXPECT_TRUE(Ask("\x01\x02 not SIP at all", 300).empty());
+  const std::string truncated = "OPTIONS sip:1000@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+                                std::to_string(peer.Port()) + ";branch=z9hG4bKcut\r\nCSeq: 1 OPT";
+  EXPECT_EQ(StatusCode(Ask(truncated)), 400);
+  EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
+}
+
+TEST_F(DispatchTest, MessageIsReportedAndAnsweredWithAContact)
+{
+  std::string message = Request("MESSAGE", peer.Port(), listenerPort, "Content-Type: text/plain\r\n");
+  message.replace(message.find("Content-Length: 0"), 17, "Content-Length: 5");
+  message += "hello";
+  const std::string answer = Ask(message);
+  EXPECT_EQ(StatusCode(answer), 200);
+  EXPECT_EQ(Header(answer, "Contact"), "<sip:1000@127.0.0.1:" + std::to_string(listenerPort) + ";transport=udp>");
+  EXPECT_TRUE(endpoint.WaitForEvent("message sip:peer@127.0.0.1:" + std::to_string(peer.Port()) + " hello"));
+}
+
+TEST_F(DispatchTest, MessageSummaryNotifyWithoutASubscriptionIsAnsweredAndReported)
+{
+  const struct
+  {
+    const char * body;
+    const char * event;   // null: no report
+  } cases[] = {
+    {"Messages-Waiting: yes\r\nVOICE-Message: 3/5\r\n", "mwi 127.0.0.1 1000 0 3/5"},
+    {"Messages-Waiting: yes\r\nfax-message: 1/2 (0/1)\r\n", "mwi 127.0.0.1 1000 1 1/2 (0/1)"},
+    {"Messages-Waiting: yes\r\n", "mwi 127.0.0.1 1000 0 1/0"},
+    {"", nullptr},
+  };
+  for (const auto & c : cases) {
+    endpoint.ClearEvents();
+    std::string notify = Request("NOTIFY", peer.Port(), listenerPort,
+                                 "Event: message-summary\r\nSubscription-State: active\r\n");
+    notify.replace(notify.find("Content-Length: 0"), 17, "Content-Length: " + std::to_string(strlen(c.body)));
+    notify += c.body;
+    EXPECT_EQ(StatusCode(Ask(notify)), 200) << c.body;
+    if (c.event != nullptr) {
+      EXPECT_TRUE(endpoint.WaitForEvent(c.event)) << c.body;
+    }
+  }
+  EXPECT_TRUE(endpoint.Events().empty());
+}
+
+}  // namespace

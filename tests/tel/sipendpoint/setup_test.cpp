@@ -1,0 +1,101 @@
+// The endpoint's life, listeners, transports with their read threads,
+// identifiers and connections by token.
+#include "tel/sipendpoint/endpoint_support.h"
+#include "tel/transports/Transport.h"
+
+#include <gtest/gtest.h>
+
+using namespace endpoint_test;
+
+namespace {
+
+class EndPointSetUpTest : public ::testing::Test
+{
+  protected:
+    ManualClock clock;
+    TestEndPoint endpoint{clock};
+};
+
+TEST_F(EndPointSetUpTest, ShutDownOnceAndDefaults)
+{
+  EXPECT_EQ(endpoint.GetDefaultSignalPort(), 5060);
+  const PStringArray defaults = endpoint.GetDefaultListeners();
+  ASSERT_EQ(defaults.GetSize(), 1);
+  EXPECT_EQ(defaults[0], "udp$*:5060");
+  EXPECT_EQ(endpoint.GetNATBindingMethod(), SIPEndPoint::NoNATBinding);
+  EXPECT_EQ(endpoint.GetNATBindingTimeout(), PTimeInterval(0, 60));
+  EXPECT_TRUE(endpoint.IsRunning());
+
+  ASSERT_NE(endpoint.Listen(), 0);
+  endpoint.ShutDown();
+  EXPECT_FALSE(endpoint.IsRunning());
+  EXPECT_FALSE(endpoint.HasListener());
+  endpoint.ShutDown();   // and once more from the destructor: nothing
+  EXPECT_FALSE(endpoint.StartListener(Loopback(FreeUdpPort())));
+  EXPECT_EQ(endpoint.CreateTransport(Loopback(FreeUdpPort())), nullptr);
+}
+
+TEST_F(EndPointSetUpTest, CallIDsTakeTheirAddressFromTransportOrListener)
+{
+  const PString bare = endpoint.GenerateCallID();
+  const PString identifier = bare.Left(bare.Find('@'));
+  EXPECT_EQ(identifier.GetLength(), 36);
+  EXPECT_NE(endpoint.GenerateCallID(), bare);
+
+  const WORD port = endpoint.Listen();
+  ASSERT_NE(port, 0);
+  const PString withListener = endpoint.GenerateCallID();
+  EXPECT_EQ(withListener.Mid(withListener.Find('@')), "@127.0.0.1");
+
+  PSafePtr<TelTransport> transport = endpoint.CreateTransport(Loopback(FreeUdpPort()));
+  ASSERT_NE(transport, nullptr);
+  const PString withTransport = endpoint.GenerateCallID(transport);
+  EXPECT_EQ(withTransport.Mid(withTransport.Find('@')), "@127.0.0.1");
+}
+
+TEST_F(EndPointSetUpTest, TransportsBindToTheListenersAddressAndAreReadUntilClosed)
+{
+  const WORD port = endpoint.Listen();
+  ASSERT_NE(port, 0);
+  UdpPeer peer;
+  PSafePtr<TelTransport> transport = endpoint.CreateTransport(Loopback(peer.Port()));
+  ASSERT_NE(transport, nullptr);
+  EXPECT_TRUE(transport->IsAutoDelete());
+  EXPECT_TRUE(WaitUntil([&] { return transport->IsRunning(); }));
+  PIPSocket::Address ip;
+  WORD localPort = 0;
+  ASSERT_TRUE(transport->GetLocalAddress().GetIpAndPort(ip, localPort));
+  EXPECT_EQ(ip.AsString(), "127.0.0.1");
+  EXPECT_EQ(endpoint.GetLocalURL(*transport, true, "bob").GetPort(), localPort);
+
+  // What the peer sends on the transport is read and answered there.
+  ASSERT_TRUE(peer.Send(Request("OPTIONS", peer.Port(), localPort), localPort));
+  EXPECT_EQ(StatusCode(peer.Receive()), 200);
+
+  transport->Close();
+  EXPECT_TRUE(WaitUntil([&] { return !transport->IsRunning(); }));
+}
+
+TEST_F(EndPointSetUpTest, ConnectionsByTokenAndCallLegs)
+{
+  for (const char * party : {"SIP:1001@127.0.0.1", " sip:1001@127.0.0.1", "1001"})
+    EXPECT_FALSE(endpoint.MakeConnection(SomeCall(), party, nullptr)) << party;
+  EXPECT_TRUE(endpoint.Events().empty());
+
+  endpoint.refuseConnections = true;
+  EXPECT_FALSE(endpoint.MakeConnection(SomeCall(), "sip:1001@127.0.0.1", nullptr));
+  endpoint.refuseConnections = false;
+  EXPECT_TRUE(endpoint.MakeConnection(SomeCall(), "sip:1001@127.0.0.1", nullptr));
+  EXPECT_EQ(endpoint.Events().back(), "connection sip:1001@127.0.0.1");
+
+  endpoint.AddConnection("abc@10.0.0.1", new SIPConnection(endpoint, "abc@10.0.0.1"));
+  PSafePtr<SIPConnection> found = endpoint.GetSIPConnection("abc@10.0.0.1");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(endpoint.GetSIPConnection("abc@10.0.0.2", ModeReadOnly), found);
+  EXPECT_EQ(endpoint.GetSIPConnection("abc", ModeReadOnly), found);
+  EXPECT_EQ(endpoint.GetSIPConnection("abd@10.0.0.1", ModeReadOnly), nullptr);
+  found = nullptr;
+  EXPECT_TRUE(endpoint.RemoveConnection("abc@10.0.0.1"));
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+add_test_suite(tel_sip_endpoint_tests DIR tel/sipendpoint DEPS tel_sip PEERS)
+# sipp reads the scenarios from the source tree.
+target_compile_definitions(tel_sip_endpoint_tests PRIVATE
+                           TEL_SIP_ENDPOINT_SCENARIOS="${CMAKE_CURRENT_LIST_DIR}/scenarios")
+# The registrar's location table is shared with the SIP suite's own tests.
+set_tests_properties(tel_sip_endpoint_tests PROPERTIES RESOURCE_LOCK sip_registrar)
