@@ -116,22 +116,25 @@ bool CPhoneAPI::StopWindowThread()
     PScopedLock guard(lock);
     window = windowHandle;
   }
-  if (window == nullptr)
-    return false;
-
   // Without the lock: the window takes it to close.
-  SendMessageW(window, WM_CLOSE, 0, 0);
-  if (!windowThread->WaitForTermination(PTimeInterval(3000))) {
-    PTRACE(1, "PhoneAPI thread didn't terminate. Forcing it's termination.");
-    windowThread->Terminate();
+  if (window != nullptr)
+    SendMessageW(window, WM_CLOSE, 0, 0);
+
+  // A thread whose window is already gone (closed from outside, or never
+  // created) ends by itself; it is collected all the same.
+  if (windowThread != nullptr) {
+    if (!windowThread->WaitForTermination(PTimeInterval(3000))) {
+      PTRACE(1, "PhoneAPI thread didn't terminate. Forcing it's termination.");
+      windowThread->Terminate();
+    }
+    delete windowThread;
+    windowThread = nullptr;
   }
   {
     PScopedLock guard(lock);
     windowHandle = nullptr;
   }
-  delete windowThread;
-  windowThread = nullptr;
-  return true;
+  return window != nullptr;
 }
 
 void CPhoneAPI::OnWinThread(PThread &, int)

@@ -84,7 +84,8 @@ class CPhoneAPI : public PSafeObject
     bool StartWindowThread();
 
     // Closes the window and waits up to 3 s for its thread (then ends it by
-    // force); false when there was no window.
+    // force); false when there was no window (a thread left without one is
+    // still collected).
     bool StopWindowThread();
 
     // One message of the window, under the lock.

@@ -55,8 +55,10 @@ void TelCall::OnEstablishedCall()
 void TelCall::OnCleared()
 {
   manager.OnClearedCall(*this);
-  endCallSyncPoint.Signal();
+  // Out of the active calls before a waiter wakes: a call cleared with wait
+  // is gone from the manager when the clear returns.
   manager.RemoveCall(*this);
+  endCallSyncPoint.Signal();
 }
 
 bool TelCall::OnSetUp(TelConnection & connection)
@@ -383,7 +385,14 @@ void TelCall::Clear(TelConnection::CallEndReason reason, bool wait)
     }
   }
 
-  if (wait && released > 0)
+  // A call whose last leg is already on its way out ends without another
+  // release: it is waited for all the same.
+  bool ending;
+  {
+    PScopedLock lock(releaseMutex);
+    ending = cleared;
+  }
+  if (wait && (released > 0 || ending))
     endCallSyncPoint.Wait();
 }
 

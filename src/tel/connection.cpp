@@ -219,6 +219,7 @@ void TelConnection::Release(CallEndReason reason)
     AddReference();
   }
 
+  endpoint.GetManager().AddReleaseThread();
   PThread::Create(PCREATE_NOTIFIER(OnReleaseThreadMain), 0, PThread::AutoDeleteThread,
                   PThread::NormalPriority, "OnRelease:%x", 65536);
 }
@@ -227,7 +228,9 @@ void TelConnection::OnReleaseThreadMain(PThread &, int)
 {
   OnReleased();
   PTRACE(3, "TelCon\tOnRelease thread completed for " << callToken);
-  RemoveReference();
+  TelManager & manager = endpoint.GetManager();
+  RemoveReference();   // may delete this connection
+  manager.RemoveReleaseThread();
 }
 
 void TelConnection::OnReleased()

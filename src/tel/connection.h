@@ -242,6 +242,10 @@ class TelConnection : public PSafeObject, public TelAudioSignalListener
     // Waits for user input to arrive; false when the time-out passed first.
     virtual bool WaitForUserInput(const PTimeInterval & timeout);
 
+    // Closes the stream after taking this leg's filters out of its patch.
+    void CloseMediaStream(TelMediaStream & stream);
+    void DetachFiltersFrom(TelMediaPatch & patch) const;
+
     // The text up to the first terminator; stop is set when one was found.
     static PString CutAtTerminator(const PString & input, const char * terminators, bool & stop);
 

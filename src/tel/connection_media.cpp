@@ -5,7 +5,10 @@
 #include "pbase/core/trace.h"
 #include "tel/codec/Transcoder.h"
 #include "tel/endpoint.h"
+#include "tel/filters/TonesGenerator.h"
+#include "tel/filters/echocancel.h"
 #include "tel/filters/rfc2833.h"
+#include "tel/filters/silencedetect.h"
 #include "tel/manager.h"
 #include "tel/rtp/RTP_UDP.h"
 #include "tel/streams/MediaPatch.h"
@@ -159,12 +162,39 @@ void TelConnection::StartMediaStreams()
 void TelConnection::CloseMediaStreams()
 {
   for (PSafePtr<TelMediaStream> & stream : CopyStreams(mediaStreams)) {
-    if (stream->IsOpen()) {
-      OnClosedMediaStream(*stream);
-      stream->Close();
-    }
+    if (stream->IsOpen())
+      CloseMediaStream(*stream);
   }
   PTRACE(2, "TelCon\tMedia stream threads closed.");
+}
+
+void TelConnection::CloseMediaStream(TelMediaStream & stream)
+{
+  PSafePtr<TelMediaPatch> patch = stream.GetPatch();
+  if (patch != nullptr)
+    DetachFiltersFrom(*patch);
+  OnClosedMediaStream(stream);
+  stream.Close();
+}
+
+void TelConnection::DetachFiltersFrom(TelMediaPatch & patch) const
+{
+  // The patch may outlive this leg (the other leg's source feeds it): none of
+  // its filters may call into a connection that is gone.
+  if (rfc2833Handler != nullptr) {
+    patch.RemoveFilter(rfc2833Handler->GetReceiveHandler());
+    patch.RemoveFilter(rfc2833Handler->GetTransmitHandler());
+  }
+  if (silenceDetector != nullptr)
+    patch.RemoveFilter(silenceDetector->GetReceiveHandler());
+  if (echoCanceler != nullptr) {
+    patch.RemoveFilter(echoCanceler->GetReceiveHandler());
+    patch.RemoveFilter(echoCanceler->GetSendHandler());
+  }
+  if (tonesGenerator != nullptr)
+    patch.RemoveFilter(tonesGenerator->GetReceiveHandler());
+  if (signalDetector != nullptr)
+    patch.RemoveFilter(signalDetector->GetReceiveHandler());
 }
 
 void TelConnection::RemoveMediaStreams()
@@ -338,9 +368,7 @@ bool TelConnection::RemoveMediaStream(TelMediaStream & stream)
     if (found)
       mediaStreams.Remove(&stream);
   }
-  if (found && stream.IsOpen()) {
-    OnClosedMediaStream(stream);
-    stream.Close();
-  }
+  if (found && stream.IsOpen())
+    CloseMediaStream(stream);
   return found;
 }

@@ -6,7 +6,6 @@
 #include "tel/manager.h"
 #include "tel/transports/Transport.h"
 
-#include <vector>
 
 TelEndPoint::TelEndPoint(TelManager & callManager, const char * prefix, unsigned attributes)
   : manager(callManager),
@@ -125,15 +124,15 @@ bool TelEndPoint::ClearCall(const PString & token, TelConnection::CallEndReason 
 
 void TelEndPoint::ClearAllCalls(TelConnection::CallEndReason reason, bool wait)
 {
-  std::vector<PSafePtr<TelConnection>> copy;
-  for (PINDEX i = 0; ; ++i) {
-    PSafePtr<TelConnection> connection = connectionsActive.GetAt(i, ModeReference);
-    if (connection == nullptr)
-      break;
-    copy.push_back(connection);
+  // A copy taken at once: connections leave the dictionary as they release.
+  PSafeDictionary<PString, TelConnection> copy;
+  copy.SetDeleteObjects(false);
+  copy.CopyFrom(connectionsActive);
+  for (PINDEX i = 0; i < copy.GetSize(); ++i) {
+    PSafePtr<TelConnection> connection = copy.GetAt(i, ModeReference);
+    if (connection != nullptr)
+      connection->ClearCall(reason, wait);
   }
-  for (PSafePtr<TelConnection> & connection : copy)
-    connection->ClearCall(reason, wait);
 }
 
 bool TelEndPoint::HasConnection(const PString & token)

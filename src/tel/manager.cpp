@@ -15,6 +15,9 @@
 
 namespace {
 
+const int MaxReleaseWait = 10000;   // ms
+const int ReleasePoll = 10;         // ms
+
 const char * const DefaultMediaFormatOrder[] = {
   "G.723.1", "G.729B", "G.729A/B", "G.729", "G.729A", "GSM-06.10", "G.728", "G.711-uLaw-64k", "G.711-ALaw-64k"
 };
@@ -52,7 +55,8 @@ TelManager::TelManager()
     noMediaTimeout(0, 0, 5),
     echoCancelParams(TelEchoCanceler::Cancelation),
     lastCallTokenID(1),
-    activeCalls(97)
+    activeCalls(97),
+    releaseThreads(0)
 {
   rtpIpPorts.Set(6000, 6999, 999, 6000);
   endpoints.SetDeleteObjects(false);
@@ -69,6 +73,11 @@ TelManager::~TelManager()
 void TelManager::ShutDown()
 {
   ClearAllCalls(TelConnection::EndedByLocalUser, true);
+  // Legs of calls no longer listed (a failed set-up) may still be releasing.
+  for (int waited = 0; releaseThreads > 0 && waited < MaxReleaseWait; waited += ReleasePoll)
+    PThread::Sleep(ReleasePoll);
+  if (releaseThreads > 0)
+    PTRACE(1, "TelMan\t" << releaseThreads << " connections still releasing at shut-down");
   endpoints.RemoveAll();
 }
 
@@ -168,15 +177,15 @@ bool TelManager::ClearCallSynchronous(const PString & token, TelConnection::Call
 
 void TelManager::ClearAllCalls(TelConnection::CallEndReason reason, bool wait)
 {
-  std::vector<PSafePtr<TelCall>> calls;
-  for (PINDEX i = 0; ; ++i) {
-    PSafePtr<TelCall> call = activeCalls.GetAt(i, ModeReference);
-    if (call == nullptr)
-      break;
-    calls.push_back(call);
+  // A copy taken at once: calls leave the active calls while they clear.
+  PSafeDictionary<PString, TelCall> calls;
+  calls.SetDeleteObjects(false);
+  calls.CopyFrom(activeCalls);
+  for (PINDEX i = 0; i < calls.GetSize(); ++i) {
+    PSafePtr<TelCall> call = calls.GetAt(i, ModeReference);
+    if (call != nullptr)
+      call->Clear(reason, wait);
   }
-  for (PSafePtr<TelCall> & call : calls)
-    call->Clear(reason, wait);
 }
 
 void TelManager::OnClearedCall(TelCall & call)

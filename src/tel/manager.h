@@ -14,6 +14,7 @@
 #include "tel/filters/silencedetect.h"
 #include "tel/transports/TransportManager.h"
 
+#include <atomic>
 #include <vector>
 
 class TelCall;
@@ -54,9 +55,15 @@ class TelManager : public PObject
     // own destructor, so that no hook of a half-destroyed manager runs.
     ~TelManager() override;
 
-    // Clears every call and waits for it, then lets the endpoints go. Safe
-    // to call more than once.
+    // Clears every call and waits for it and for the release threads of
+    // legs still under way, then lets the endpoints go. Safe to call more
+    // than once.
     void ShutDown();
+
+    // Release threads of connections that have not finished: the manager
+    // must outlive them.
+    void AddReleaseThread() { ++releaseThreads; }
+    void RemoveReleaseThread() { --releaseThreads; }
 
     // Endpoints.
     void AttachEndPoint(TelEndPoint * endpoint);
@@ -200,4 +207,5 @@ class TelManager : public PObject
     PSafeDictionary<PString, TelCall> activeCalls;
     PString defaultSecurityMode;
     mutable PCriticalSection securityModeMutex;
+    std::atomic<int> releaseThreads;
 };

@@ -79,7 +79,9 @@ int HitTestBar(SkinScrollWindow * state, HWND window, int bar, POINT screen)
 // Draws one bar at once into the window's device context.
 bool DrawBar(SkinScrollWindow * state, HWND window, HDC dc, int bar, int pressedPart)
 {
-  int hot = tracking.window == window && tracking.hotBar == bar ? tracking.hotPart : -1;
+  // Only flat bars with hot tracking show the part under the mouse.
+  bool hotTracked = BarOf(state, bar)->style == SkinScrollBar::FlatHot;
+  int hot = hotTracked && tracking.window == window && tracking.hotBar == bar ? tracking.hotPart : -1;
   return SkinDrawWindowScrollBar(state, window, dc, bar, pressedPart, hot);
 }
 

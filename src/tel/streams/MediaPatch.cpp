@@ -328,6 +328,28 @@ void TelMediaPatch::AddFilterTo(PSafeList<Filter> & filters, const PNotifier & n
   filters.Append(filter);
 }
 
+void TelMediaPatch::RemoveFilterFrom(PSafeList<Filter> & filters, const PNotifier & notifier)
+{
+  std::vector<PSafePtr<Filter>> matching;
+  {
+    PSafeList<Filter>::LockedIterator it(filters);
+    for (; it != filters.End(); ++it) {
+      PSafePtr<Filter> filter = *it;
+      if (filter != nullptr && filter->notifier == notifier)
+        matching.push_back(filter);
+    }
+  }
+  // Each removal waits for the patch thread to leave the filter list.
+  for (PSafePtr<Filter> & filter : matching)
+    filters.Remove(filter);
+}
+
+void TelMediaPatch::RemoveFilter(const PNotifier & notifier)
+{
+  RemoveFilterFrom(m_filters, notifier);
+  RemoveFilterFrom(m_writtenFilters, notifier);
+}
+
 void TelMediaPatch::AddFilter(const PNotifier & notifier, const TelMediaFormat & stage)
 {
   AddFilterTo(m_filters, notifier, stage);

@@ -80,6 +80,9 @@ class TelMediaPatch : public PSafeObject
     void AddFilter(const PNotifier & notifier, const TelMediaFormat & stage = TelMediaFormat());
     // Filters of what a raw sink stream has written to its device.
     void AddWrittenFilter(const PNotifier & notifier, const TelMediaFormat & stage = TelMediaFormat());
+    // Takes the notifier out of both kinds of filters, whatever its stage;
+    // returns once a frame being filtered has passed it.
+    void RemoveFilter(const PNotifier & notifier);
 
     // The output format of the sink's last codec; empty without codecs or
     // past the last sink.
@@ -113,6 +116,7 @@ class TelMediaPatch : public PSafeObject
                            const TelMediaFormat & mediaFormat);
     static void AddFilterTo(PSafeList<Filter> & filters, const PNotifier & notifier,
                             const TelMediaFormat & stage);
+    static void RemoveFilterFrom(PSafeList<Filter> & filters, const PNotifier & notifier);
     // The transcoders of the path from the source to the sink's format.
     bool MakeCodecs(Sink & sink, const RTP_DataFrame::PayloadMapType & payloadMap, unsigned & framesPerPacket);
     // True when the source or one sink blocks on a device; switches on the

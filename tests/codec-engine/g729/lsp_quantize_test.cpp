@@ -337,3 +337,25 @@ TEST(G729LspDecode, SidIndicesOutsideTheirFieldsAreMasked)
     EXPECT_EQ(wideMemory, maskedMemory);
   });
 }
+
+TEST(G729LspDecode, EverySlotDecodesTheSameBits)
+{
+  SlotOutputs outputs;
+  ForEachSlot([&](int slot) {
+    std::vector<float> memory = FreshMemory();
+    std::vector<float> all;
+    for (int32_t k = 0; k < 64; ++k) {
+      const int32_t speech[4] = { k & 1, (k * 37) & 127, (k * 11) & 31, (k * 7) & 31 };
+      float lsf[10], lsp[10];
+      ASSERT_EQ(G729LspDecodeLsf(speech, memory.data(), lsf), EngineOk);
+      const int32_t sid[3] = { (k >> 1) & 1, (k * 5) & 31, (k * 3) & 15 };
+      ASSERT_EQ(G729LspDecode(sid, memory.data(), lsp), EngineOk);
+      ASSERT_EQ(G729LspPrevExtract(k & 1, memory.data(), lsf), EngineOk);
+      all.insert(all.end(), lsf, lsf + 10);
+      all.insert(all.end(), lsp, lsp + 10);
+    }
+    all.insert(all.end(), memory.begin(), memory.end());
+    outputs.Record(slot, all.data(), all.size() * sizeof(float));
+  });
+  EXPECT_TRUE(outputs.AllIdentical());
+}

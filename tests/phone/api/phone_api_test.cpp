@@ -249,6 +249,16 @@ TEST_F(PhoneApiTest, StopsAndStartsAgain)
   EXPECT_EQ(std::vector<std::string>{"show"}, host.Take());
 }
 
+TEST_F(PhoneApiTest, AWindowClosedFromOutsideLeavesNothingToStop)
+{
+  SendMessageW(Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(nullptr, Window());
+  EXPECT_FALSE(api.StopWindowThread());
+  ASSERT_TRUE(api.StartWindowThread());
+  EXPECT_EQ(0, Send("SHOW"));
+  EXPECT_EQ(std::vector<std::string>{"show"}, host.Take());
+}
+
 TEST(PhoneApiLifetime, TheDestructorClosesTheWindow)
 {
   RecordingHost host;

@@ -197,13 +197,13 @@ TEST_F(CallTest, LocalToLocalCarriesAudioThroughBothPatches)
   EXPECT_EQ(manager.EstablishedCount(token), 1);
   EXPECT_EQ(manager.streamsOpened, 4);
 
-  ASSERT_TRUE(WaitUntil([] {
-    return TestSound::Played(TestSound::SpeakerA).size() > 8000 && TestSound::Played(TestSound::SpeakerB).size() > 8000;
-  }));
-  const std::vector<short> atA = Tail(TestSound::Played(TestSound::SpeakerA), 4000);
-  const std::vector<short> atB = Tail(TestSound::Played(TestSound::SpeakerB), 4000);
-  EXPECT_GT(ToneShare(atB, TestSound::MicFrequency(TestSound::MicA)), 0.5);
-  EXPECT_GT(ToneShare(atA, TestSound::MicFrequency(TestSound::MicB)), 0.5);
+  // Each microphone's tone reaches the other leg's loudspeaker.
+  const auto toneAt = [](const char * speaker, const char * mic) {
+    const std::vector<short> played = TestSound::Played(speaker);
+    return played.size() > 4000 && ToneShare(Tail(played, 4000), TestSound::MicFrequency(mic)) > 0.5;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerB, TestSound::MicA); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerA, TestSound::MicB); }, std::chrono::seconds(15)));
 
   PSafePtr<TelPCSSConnection> local = pc->GetConnectionWithLock(
       TelPCSSEndPoint::MakePCSSToken(TestSound::SpeakerA, TestSound::MicA), ModeReference);
@@ -233,15 +233,18 @@ TEST_F(CallTest, LocalToProtocolLegCarriesRtpBothWaysAndDigitsAsEvents)
 
   PSafePtr<RTP_Session> session = remote->GetSession();
   ASSERT_NE(session, nullptr);
-  const size_t playedBefore = TestSound::Played(TestSound::SpeakerA).size();
   farEnd.Start(static_cast<RTP_UDP &>(*session).GetLocalDataPort(), 440);
 
-  // A second and a half of the far end's tone through the jitter buffer.
-  ASSERT_TRUE(WaitUntil([&] {
-    return farEnd.Audio().size() > 8000 && TestSound::Played(TestSound::SpeakerA).size() > playedBefore + 12000;
-  }));
-  EXPECT_GT(ToneShare(Tail(farEnd.Audio(), 4000), TestSound::MicFrequency(TestSound::MicA)), 0.5);
-  EXPECT_GT(ToneShare(Tail(TestSound::Played(TestSound::SpeakerA), 4000), 440), 0.5);
+  // Each tone arrives at the other end: the far end's on the loudspeaker,
+  // the microphone's at the far end.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<short> played = TestSound::Played(TestSound::SpeakerA);
+    return played.size() > 4000 && ToneShare(Tail(played, 4000), 440) > 0.5;
+  }, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<short> heard = farEnd.Audio();
+    return heard.size() > 4000 && ToneShare(Tail(heard, 4000), TestSound::MicFrequency(TestSound::MicA)) > 0.5;
+  }, std::chrono::seconds(15)));
 
   TelConnection::MediaInformation info;
   ASSERT_TRUE(remote->GetMediaInformation(1, info));

@@ -4,7 +4,7 @@
 
 #define EC_FILTER_ZERO_F32 ZeroF32_Generic
 #define EC_FILTER_SIMD 0
-#include "codec-engine/echo/block_filter/block_filter_body.h"
+#include "codec-engine/echo/block_filter/block_filter_body.inc"
 
 #include <float.h>
 

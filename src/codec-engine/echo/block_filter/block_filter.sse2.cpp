@@ -14,7 +14,7 @@ namespace engine::ENGINE_LEVEL {
 namespace {
 #define EC_FILTER_ZERO_F32 ZeroF32_Sse2
 #define EC_FILTER_SIMD 1
-#include "codec-engine/echo/block_filter/block_filter_body.h"
+#include "codec-engine/echo/block_filter/block_filter_body.inc"
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 

@@ -10,7 +10,7 @@
 #define EC_CORE_SET_F64 SetF64_Generic
 #define EC_CORE_REAL_GET_SIZE FftRealGetSize_Generic
 #define EC_CORE_SET_PRESET EcCoreSetPreset_Generic
-#include "codec-engine/echo/core_state/core_state_body.h"
+#include "codec-engine/echo/core_state/core_state_body.inc"
 
 int32_t EcCoreGetSize_Generic(int32_t rate, int32_t * size)
 {

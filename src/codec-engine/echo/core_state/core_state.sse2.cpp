@@ -17,7 +17,7 @@
 
 namespace engine::ENGINE_LEVEL {
 namespace {
-#include "codec-engine/echo/core_state/core_state_body.h"
+#include "codec-engine/echo/core_state/core_state_body.inc"
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 

@@ -1,5 +1,5 @@
 // The generic copies of the disable-tone detector.
-#include "codec-engine/echo/disable_tone/disable_tone_body.h"
+#include "codec-engine/echo/disable_tone/disable_tone_body.inc"
 
 int32_t DetectDisableToneGetSize_Generic(int32_t rate, int32_t * size)
 {

@@ -5,7 +5,7 @@
 
 namespace engine::ENGINE_LEVEL {
 namespace {
-#include "codec-engine/echo/disable_tone/disable_tone_body.h"
+#include "codec-engine/echo/disable_tone/disable_tone_body.inc"
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 

@@ -1,6 +1,6 @@
 // The generic copy of the random generator: bounds combined in double
 // precision.
-#include "codec-engine/echo/random/random_uniform_body.h"
+#include "codec-engine/echo/random/random_uniform_body.inc"
 
 int32_t RandomUniformF32_Generic(float * dst, int32_t len, float low, float high, int32_t * seed)
 {

@@ -5,7 +5,7 @@
 
 namespace engine::ENGINE_LEVEL {
 namespace {
-#include "codec-engine/echo/random/random_uniform_body.h"
+#include "codec-engine/echo/random/random_uniform_body.inc"
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 

@@ -19,7 +19,7 @@ static float WindowSum(const float * x, int32_t n)
 
 #define EC_RESIDUAL_SUM WindowSum
 #define EC_LEVEL_COPY(name) name##_Generic
-#include "codec-engine/echo/residual/residual_body.h"
+#include "codec-engine/echo/residual/residual_body.inc"
 
 int32_t EcResidualControllerStep_Generic(float * samples, int32_t request, EcCoreState * core)
 {

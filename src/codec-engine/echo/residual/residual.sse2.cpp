@@ -36,7 +36,7 @@ double SumF32Accum8(const float * x, int32_t n)
   return ((u[7] + u[3]) + (u[5] + u[1])) + ((u[6] + u[2]) + (u[4] + u[0]));
 }
 
-#include "codec-engine/echo/residual/residual_body.h"
+#include "codec-engine/echo/residual/residual_body.inc"
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 

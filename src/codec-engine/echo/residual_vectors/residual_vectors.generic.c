@@ -6,4 +6,4 @@
 #define RV_COPY_F32 CopyF32_Generic
 #define RV_COPY_F64 CopyF64_Generic
 #define RV_ZERO_F64 ZeroF64_Generic
-#include "codec-engine/echo/residual_vectors/residual_vectors_body.h"
+#include "codec-engine/echo/residual_vectors/residual_vectors_body.inc"

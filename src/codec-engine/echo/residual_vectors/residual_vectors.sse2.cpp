@@ -9,5 +9,5 @@
 #define RV_ZERO_F64 ZeroF64_Sse2
 
 extern "C" {
-#include "codec-engine/echo/residual_vectors/residual_vectors_body.h"
+#include "codec-engine/echo/residual_vectors/residual_vectors_body.inc"
 }

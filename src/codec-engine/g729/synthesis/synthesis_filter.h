@@ -14,8 +14,8 @@
 //   - slot 3: orders 3, 4, 6 for the first 4 floor(n/4) outputs, orders 10
 //     and 16 for n >= 5, order 30 as slots 1, 2;
 //   - slots 4, 5: orders 3, 4, 6, 10, 16 for any n, order 30 as above.
-//   The small-order kernel adds each output's products in lane-wise pairs,
-//   then (lane 0 + lane 2) + (lane 1 + lane 3).
+//   The small-order kernel forms output i as x[i] + (t1 + (t2 + T)), with
+//   t_j = -a[j] y[i - j] and T the pair tree over t3 .. tp.
 // The kernels run on a history of p + n values, the memory first; they
 // check nothing.
 #pragma once

@@ -46,46 +46,41 @@ void Blocks(const float * a, const float * x, float * y, int32_t n, float * hist
   memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
 
-// The small-order kernel of order p with its outputs in a window of
-// `groups` vectors held in registers, oldest first: position m holds
-// y[i - 4 groups + m], and positions before y[-p] hold 0 (so do their
-// coefficients). Output i is x[i] plus the lane-wise pair sums of the
-// negated-coefficient products, then (lane 0 + lane 2) + (lane 1 + lane 3).
+// Pair sums of count products, the pairs added as a balanced tree from the
+// front.
+template <int32_t count>
+inline float PairTree(const float * terms)
+{
+  if constexpr (count == 1) {
+    return terms[0];
+  } else {
+    float pairs[(count + 1) / 2];
+    for (int32_t t = 0; t + 1 < count; t += 2)
+      pairs[t / 2] = terms[t] + terms[t + 1];
+    if constexpr (count % 2 == 1)
+      pairs[count / 2] = terms[count - 1];
+    return PairTree<(count + 1) / 2>(pairs);
+  }
+}
+
+// The small-order kernel of order p: output i is x[i] + (t1 + (t2 + T)),
+// t_j = -a[j] y[i - j] and T the pair tree over t3 .. tp, so that only the
+// two newest products wait for the outputs just computed.
 template <int32_t p>
 void SmallOrder(const float * a, const float * x, float * y, int32_t n, float * history)
 {
-  constexpr int32_t groups = (p + 3) / 4;
-  constexpr int32_t span = 4 * groups;
-  float coefficients[span] = {};
-  float start[span] = {};
-  for (int32_t m = span - p; m < span; ++m) {
-    coefficients[m] = -a[span - m];
-    start[m] = history[p - span + m];
-  }
-  F32x4 c[groups], w[groups];
-  for (int32_t g = 0; g < groups; ++g) {
-    c[g] = LoadUnaligned<F32x4>(coefficients + 4 * g);
-    w[g] = LoadUnaligned<F32x4>(start + 4 * g);
-  }
+  float c[p + 1];
+  for (int32_t j = 1; j <= p; ++j)
+    c[j] = -a[j];
   float * h = history + p;
+  float newest = h[-1];
   for (int32_t i = 0; i < n; ++i) {
-    F32x4 products[groups];
-    for (int32_t g = 0; g < groups; ++g)
-      products[g] = c[g] * w[g];
-    F32x4 sum;
-    if constexpr (groups == 1)
-      sum = products[0];
-    else if constexpr (groups == 2)
-      sum = products[0] + products[1];
-    else if constexpr (groups == 3)
-      sum = (products[0] + products[1]) + products[2];
-    else
-      sum = (products[0] + products[1]) + (products[2] + products[3]);
-    const float out = LoadScalar<float>(x + i) + ((sum[0] + sum[2]) + (sum[1] + sum[3]));
-    h[i] = out;
-    for (int32_t g = 0; g + 1 < groups; ++g)
-      w[g] = __builtin_shufflevector(w[g], w[g + 1], 1, 2, 3, 4);
-    w[groups - 1] = __builtin_shufflevector(w[groups - 1], F32x4{} + out, 1, 2, 3, 4);
+    float terms[p - 2];
+    for (int32_t j = 3; j <= p; ++j)
+      terms[j - 3] = c[j] * h[i - j];
+    const float older = c[2] * h[i - 2] + PairTree<p - 2>(terms);
+    newest = LoadScalar<float>(x + i) + (c[1] * newest + older);
+    h[i] = newest;
   }
   memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
