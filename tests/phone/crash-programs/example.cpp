@@ -63,8 +63,12 @@ int main(int argc, char ** argv)
     LONG second = ReportDirectly(EXCEPTION_ACCESS_VIOLATION);
     return int(first * 10 + second);
   } else if (strcmp(mode, "debugger") == 0) {
-    // What the system sets when a debugger attaches.
+    // What the system sets when a debugger attaches. GCC takes the segment
+    // read behind NtCurrentTeb for an access to an empty array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     NtCurrentTeb()->ProcessEnvironmentBlock->BeingDebugged = TRUE;
+#pragma GCC diagnostic pop
     return int(ReportDirectly(EXCEPTION_BREAKPOINT));
   } else if (strcmp(mode, "race") == 0) {
     return Race();
