@@ -1,6 +1,7 @@
 #include "skin/windows/window_test.h"
 
 #include "skin/ctrl/scroll_window.h"
+#include "skin/ctrl/skin_combo_box.h"
 #include "skin/ctrl/skin_list_box.h"
 #include "skin/ctrl/skin_list_ctrl.h"
 #include "skin/ctrl/skin_rich_edit.h"
@@ -21,8 +22,12 @@ const DWORD FramedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 const COLORREF ListColor = 0x00204060, ListText = 0x00F0F0F0, TreeColor = 0x00103050, TreeText = 0x00E0E0E0,
                TreeLines = 0x00008080, ListViewColor = 0x00305070, ListViewText = 0x00D0D0D0,
                EditColor = 0x00405060, EditText = 0x00C0C0C0, ReadOnlyColor = 0x00506070, RichColor = 0x00605040;
-// The border image's colour: the track cell of the test skin's picture.
-const COLORREF BorderColor = RGB(0, 0, 200);
+const COLORREF ComboColor = 0x00708090, FocusColor = 0x00A0B0C0, DisabledColor = 0x00304050,
+               DisabledText = 0x00606060;
+// Cells of the test skin's picture: the border image, and the combo button's
+// normal, pressed and hot images.
+const COLORREF BorderColor = RGB(0, 0, 200), ButtonNormal = RGB(0, 0, 100), ButtonPressed = RGB(150, 150, 150),
+               ButtonHot = RGB(0, 75, 0);
 
 // What reached a control's own procedure: the last list-view scroll.
 struct OwnLog
@@ -283,6 +288,126 @@ TEST_F(ScrollControl, RichEditObjectSetsTheRichEditBackground)
   ASSERT_NE(nullptr, Adopt<CSkinRichEdit>(plain, "EditLook"));
   EXPECT_NE(EditColor, COLORREF(SendMessageW(plain, EM_SETBKGNDCOLOR, 0, LPARAM(RichColor))));
   SkinGetWndMan().RemoveWindow(plain, false);
+}
+
+class ComboBox : public ScrollControl
+{
+  protected:
+    void SetUp() override
+    {
+      ScrollControl::SetUp();
+      combo = Child(L"COMBOBOX", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0);
+      for (const wchar_t * item : { L"one", L"two" })
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+      control = Adopt<CSkinComboBox>(combo, "ComboLook");
+      ASSERT_NE(nullptr, control);
+    }
+    void TearDown() override
+    {
+      SkinGetWndMan().RemoveWindow(combo, false);
+      ScrollControl::TearDown();
+    }
+
+    COLORREF At(int x, int y)
+    {
+      RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      PumpPending();
+      POINT point = { x, y };
+      ClientToScreen(combo, &point);
+      return ScreenPixel(point);
+    }
+    COLORREF ButtonPixel()
+    {
+      RECT button = control->GetButtonRect();
+      return At((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    }
+    // Inside the frame, between the text and the button.
+    COLORREF GapPixel()
+    {
+      RECT text = control->GetTextRect();
+      return At(text.right + 1, (text.top + text.bottom) / 2);
+    }
+
+    HWND combo = nullptr;
+    CSkinComboBox * control = nullptr;
+};
+
+TEST_F(ComboBox, PaintsFrameFillFocusAndButtonFromTheSkin)
+{
+  EXPECT_EQ(BorderColor, At(0, 0));
+  EXPECT_EQ(ComboColor, GapPixel());
+  EXPECT_EQ(ButtonNormal, ButtonPixel());
+  RECT text = control->GetTextRect();
+  EXPECT_EQ(ComboColor, At(text.left + 1, text.top + 1));
+
+  SetFocus(combo);
+  EXPECT_EQ(FocusColor, At(text.left + 1, text.top + 1));
+
+  // A disabled combo: disabled fill and the normal button for the missing
+  // disabled image.
+  SetFocus(dialog);
+  EnableWindow(combo, FALSE);
+  EXPECT_EQ(DisabledColor, GapPixel());
+  EXPECT_EQ(DisabledColor, At(text.left + 1, text.top + 1));
+  EXPECT_EQ(ButtonNormal, ButtonPixel());
+}
+
+TEST_F(ComboBox, ButtonTurnsHotPressedAndNormalAgain)
+{
+  RECT button = control->GetButtonRect();
+  LPARAM onButton = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  SendMessageW(combo, WM_MOUSEMOVE, 0, onButton);
+  EXPECT_EQ(int(CSkinComboBox::ButtonHover), control->GetButtonState());
+  EXPECT_EQ(ButtonHot, ButtonPixel());
+
+  SendMessageW(combo, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(int(CSkinComboBox::ButtonNormal), control->GetButtonState()) << "off the button the hot look ends";
+
+  SendMessageW(combo, WM_MOUSEMOVE, 0, onButton);
+  SendMessageW(combo, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(int(CSkinComboBox::ButtonNormal), control->GetButtonState());
+
+  SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, onButton);
+  EXPECT_EQ(int(CSkinComboBox::ButtonPressed), control->GetButtonState());
+  EXPECT_EQ(ButtonPressed, ButtonPixel());
+  SendMessageW(combo, WM_LBUTTONUP, 0, onButton);
+  EXPECT_EQ(int(CSkinComboBox::ButtonNormal), control->GetButtonState());
+  SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(ComboBox, EditAndListPartsTakeTheSkinColours)
+{
+  auto brushColor = [](LRESULT brush) {
+    LOGBRUSH look = {};
+    GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof look, &look);
+    return look.lbColor;
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto ask = [&](UINT message) { return SendMessageW(combo, message, reinterpret_cast<WPARAM>(dc), 0); };
+  EXPECT_EQ(ComboColor, brushColor(ask(WM_CTLCOLOREDIT)));
+  EXPECT_EQ(ComboColor, GetBkColor(dc));
+  EXPECT_EQ(DisabledColor, brushColor(ask(WM_CTLCOLORLISTBOX)));
+  EXPECT_EQ(DisabledText, GetTextColor(dc));
+  EnableWindow(combo, FALSE);
+  EXPECT_EQ(DisabledColor, brushColor(ask(WM_CTLCOLOREDIT)));
+  EXPECT_EQ(DisabledText, GetTextColor(dc));
+  DeleteDC(dc);
+}
+
+TEST_F(ComboBox, SimpleAndVariableOwnerDrawnCombosStayPlain)
+{
+  struct Case { DWORD style; bool skinned; };
+  for (Case one : { Case{ CBS_SIMPLE, false }, Case{ CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, false },
+                    Case{ CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, true }, Case{ CBS_DROPDOWN, true } }) {
+    SCOPED_TRACE(one.style);
+    HWND other = Child(L"COMBOBOX", one.style, 0);
+    CSkinComboBox * skinned = Adopt<CSkinComboBox>(other, "ComboLook");
+    EXPECT_EQ(one.skinned, skinned != nullptr);
+    if (skinned != nullptr) {
+      EXPECT_EQ((one.style & CBS_OWNERDRAWFIXED) != 0, skinned->IsOwnerDraw());
+      SkinGetWndMan().RemoveWindow(other, false);
+    }
+  }
 }
 
 } // namespace
