@@ -68,6 +68,7 @@ TEST_F(Calendar, MonthCalendarTakesSkinColoursAndShowsItsPressedTitleButton)
   EXPECT_EQ(int(CSkinMonthCal::PreviousPressed), control->GetPressed());
   EXPECT_EQ(ButtonPressed, Pixel(calendar, previous));
   SendMessageW(calendar, WM_LBUTTONUP, 0, onPrevious);
+  PumpPending();
   EXPECT_EQ(int(CSkinMonthCal::NonePressed), control->GetPressed());
   EXPECT_EQ(PreviousNormal, Pixel(calendar, previous));
   SkinGetWndMan().RemoveWindow(calendar, false);
