@@ -1,6 +1,7 @@
 #include "skin/windows/window_test.h"
 
 #include "skin/ctrl/skin_header.h"
+#include "skin/ctrl/skin_link_wnd.h"
 #include "skin/ctrl/skin_rebar.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
@@ -116,6 +117,24 @@ TEST_F(BarControls, RebarDrawsItsBandsFromTheSkin)
   EXPECT_EQ(BandFace, Pixel(rebar, rect.right - 3, rect.top + 2));
   EXPECT_EQ(BandFace, Pixel(rebar, rect.left + 1, rect.bottom - 2));
   SkinGetWndMan().RemoveWindow(rebar, false);
+}
+
+// The link draws itself; only its window colour gives way to the skin.
+TEST_F(BarControls, LinkShowsTheSkinBackgroundBehindItsText)
+{
+  INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_LINK_CLASS };
+  InitCommonControlsEx(&classes);
+  HWND link = CreateWindowExW(0, WC_LINK, L"<a>Go</a>", WS_CHILD | WS_VISIBLE, 10, 10, 120, 24, dialog, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(nullptr, link);
+  Adopt<CSkinLinkWnd>(link, "LinkLook");
+  EXPECT_EQ(RGB(0, 0, 200), Pixel(link, 116, 20));
+  bool drawn = false;
+  for (int x = 0; x < 40 && !drawn; ++x)
+    for (int y = 0; y < 24 && !drawn; ++y)
+      drawn = Pixel(link, x, y) != RGB(0, 0, 200);
+  EXPECT_TRUE(drawn) << "the link's own text is drawn";
+  SkinGetWndMan().RemoveWindow(link, false);
 }
 
 } // namespace
