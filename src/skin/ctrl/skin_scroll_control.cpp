@@ -1,9 +1,9 @@
 #include "skin/ctrl/skin_scroll_control.h"
 
+#include "skin/ctrl/control_border.h"
 #include "skin/ctrl/scroll_window.h"
 #include "skin/data/list_data.h"
 #include "skin/data/skin_data_man.h"
-#include "skin/draw/screen_geometry.h"
 #include "skin/draw/skin_draw.h"
 #include "skin/lib/skin_wnd_man.h"
 #include "skin/system/system_routines.h"
@@ -180,36 +180,8 @@ LRESULT CSkinScrollControl::OnNcPaint(WPARAM wParam, LPARAM lParam)
   CControlSkinData * data = GetControlData();
   if (data == nullptr || SkinImagePartIsEmpty(data->background))
     return CallSaved(WM_NCPAINT, wParam, lParam);
-  LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
-  int x = 0, y = 0;
-  if (exStyle & WS_EX_CLIENTEDGE) {
-    x = GetSystemMetrics(SM_CXEDGE);
-    y = GetSystemMetrics(SM_CYEDGE);
-  }
-  if (exStyle & WS_EX_DLGMODALFRAME) {
-    x += GetSystemMetrics(SM_CXDLGFRAME);
-    y += GetSystemMetrics(SM_CYDLGFRAME);
-  }
-  if (exStyle & WS_EX_STATICEDGE) {
-    x += 1;
-    y += 1;
-  }
   // The control paints its scroll bars and whatever lies inside the border.
-  RECT inside = {};
-  ::GetWindowRect(window, &inside);
-  InflateRect(&inside, -x, -y);
-  HRGN region = CreateRectRgnIndirect(&inside);
-  LRESULT result = CallSaved(WM_NCPAINT, reinterpret_cast<WPARAM>(region), lParam);
-  DeleteObject(region);
-  if (x == 0 && y == 0)
-    return result;
-  RECT whole = GetWindowSize();
-  HDC dc = GetWindowDC();
-  ExcludeClipRect(dc, x, y, whole.right - x, whole.bottom - y);
-  SkinDrawImageBorder(data->GetOwner(), dc, whole, data->background, data->color1, false,
-                      SkinIsRtlWindow(window) != 0);
-  ReleaseDC(dc);
-  return result;
+  return SkinPaintControlBorder(window, *data, [&](WPARAM region) { return CallSaved(WM_NCPAINT, region, lParam); });
 }
 
 LRESULT CSkinScrollControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
