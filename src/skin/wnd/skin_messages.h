@@ -13,12 +13,14 @@ enum SkinMessage : unsigned
   SkinMsgCaptionButtonLeave = 3031, // wParam area id
   SkinMsgAreaTooltipText = 3032,    // wParam area id, lParam NMTTDISPINFOW *
   SkinMsgShapeBufferPaint = 3033,   // wParam buffer DC, lParam client RECT *
+  SkinMsgInstallScrollBars = 6029,  // a scroll-area control installs its skinned scroll bars
   SkinMsgControlSkinUpdate = 6030,  // a control applies its skin object to the common control
   SkinMsgProgressTakeOver = 6031,   // a progress bar takes its values over from the common control
   SkinMsgControlDestroyed = 6035,   // wParam the control's window
   SkinMsgMenuKey = 6036,            // wParam virtual key or -1 (Alt alone), lParam key data
   SkinMsgChildBackground = 6037,    // wParam DC, lParam the control's window
   SkinMsgSaveFont = 6038,           // a control stores its present font before a new one
+  SkinMsgScrollResync = 6042,       // a scroll-area control brings its skinned bars in line
   SkinMsgDialogRelayout = 6043,
   SkinMsgPreSkinQuery = 33768       // to the parent: wParam control id, lParam control; non-zero leaves it unskinned
 };
