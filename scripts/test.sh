@@ -28,6 +28,10 @@ export PBASE_STUN_PORT PBASE_HTTP_PORT PBASE_SIP_PORT
 export PBASE_TEST_STUN=127.0.0.1:$PBASE_STUN_PORT PBASE_TEST_HTTP=127.0.0.1:$PBASE_HTTP_PORT
 export PBASE_TEST_SIP=127.0.0.1:$PBASE_SIP_PORT PBASE_TEST_SIP423=127.0.0.1:$((PBASE_SIP_PORT + 1))
 
+# A test program that crashes ends at once instead of waiting in Wine's
+# debugger until its time-out.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@" || status=$?
 
