@@ -123,7 +123,13 @@ class TestPCSSEndPoint : public TelPCSSEndPoint
 {
   public:
     explicit TestPCSSEndPoint(TelManager & manager, const char * prefix = "pc")
-      : TelPCSSEndPoint(manager, prefix) { }
+      : TelPCSSEndPoint(manager, prefix)
+    {
+      // The system's own devices may be listed first (a sound server in the
+      // test run): the tests' legs use the tests' devices.
+      SetSoundChannelPlayDevice(TestSound::SpeakerA);
+      SetSoundChannelRecordDevice(TestSound::MicA);
+    }
 
     PString OnGetDestination(const TelPCSSConnection & connection) override;
     bool OnShowIncoming(const TelPCSSConnection & connection) override;

@@ -20,7 +20,7 @@ class PCSSTest : public ::testing::Test
     }
 
     // A call whose first leg is the protocol double, the local leg second.
-    PSafePtr<TestPCSSConnection> IncomingLeg(const char * party = "pc:*")
+    PSafePtr<TestPCSSConnection> IncomingLeg(const PString & party = "pc:*")
     {
       call = PSafePtr<TelCall>(manager.CreateCall(), ModeReference);
       if (!manager.MakeConnection(*call, "sip:alice") || !pc->MakeConnection(*call, party))
@@ -40,6 +40,20 @@ class PCSSTest : public ::testing::Test
     PSafePtr<TelCall> call;
 };
 
+
+// "#n" for a device: numbers count in the listed order, in which the
+// system's own devices may come before the tests'.
+PString DeviceNumber(PSoundChannel::Direction direction, const char * name)
+{
+  const PStringArray devices(PSoundChannel::GetDeviceNames(direction));
+  return "#" + PString(unsigned(devices.FindStringIndex(name) + 1));
+}
+
+PString BeyondLastDevice(PSoundChannel::Direction direction)
+{
+  const PStringArray devices(PSoundChannel::GetDeviceNames(direction));
+  return "#" + PString(unsigned(devices.GetSize() + 1));
+}
 
 struct DeviceCase
 {
@@ -67,17 +81,27 @@ TEST_P(DeviceNameTest, PartyNamesTheDevices)
 INSTANTIATE_TEST_SUITE_P(Parties, DeviceNameTest, ::testing::Values(
   DeviceCase{ "pc:*", TestSound::SpeakerB, TestSound::MicB },              // the endpoint's devices
   DeviceCase{ "pc:", TestSound::SpeakerB, TestSound::MicB },
-  DeviceCase{ "pc:#1\\#2", TestSound::SpeakerA, TestSound::MicB },         // by number, from 1
   DeviceCase{ "pc:#0\\#99", TestSound::SpeakerB, TestSound::MicB },        // out of range
   DeviceCase{ "pc:Test Speaker A\tTest Mic A", TestSound::SpeakerA, TestSound::MicA },
   DeviceCase{ "Test Speaker A\nnobody", TestSound::SpeakerA, TestSound::MicB }));
 
+TEST_F(PCSSTest, PartyNamesTheDevicesByNumber)
+{
+  const PString party = "pc:" + DeviceNumber(PSoundChannel::Playing, TestSound::SpeakerA) + "\\" +
+                        DeviceNumber(PSoundChannel::Recording, TestSound::MicB);
+  PSafePtr<TestPCSSConnection> local = IncomingLeg(party);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetSoundChannelPlayDevice(), TestSound::SpeakerA);
+  EXPECT_EQ(local->GetSoundChannelRecordDevice(), TestSound::MicB);
+}
+
 TEST_F(PCSSTest, DeviceSettersTakeListedNamesOnly)
 {
-  EXPECT_TRUE(pc->SetSoundChannelPlayDevice("#1"));
-  EXPECT_EQ(pc->GetSoundChannelPlayDevice(), TestSound::SpeakerA);   // the device's own name
+  EXPECT_TRUE(pc->SetSoundChannelPlayDevice(DeviceNumber(PSoundChannel::Playing, TestSound::SpeakerB)));
+  EXPECT_EQ(pc->GetSoundChannelPlayDevice(), TestSound::SpeakerB);   // the device's own name
+  EXPECT_TRUE(pc->SetSoundChannelPlayDevice(DeviceNumber(PSoundChannel::Playing, TestSound::SpeakerA)));
   EXPECT_FALSE(pc->SetSoundChannelPlayDevice("No Such Speaker"));
-  EXPECT_FALSE(pc->SetSoundChannelRecordDevice("#3"));
+  EXPECT_FALSE(pc->SetSoundChannelRecordDevice(BeyondLastDevice(PSoundChannel::Recording)));
   EXPECT_FALSE(pc->SetSoundChannelRecordDevice("#x"));
   EXPECT_EQ(pc->GetSoundChannelPlayDevice(), TestSound::SpeakerA);
   EXPECT_TRUE(pc->SetSoundChannelRecordDevice(TestSound::MicB));
