@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace g729_test;
@@ -57,5 +58,83 @@ TEST(G729CoderPeer, OurStreamsIntoPeerDecoder)
     std::printf("%-8s bcg729 %.2f dB (delay %d), ours into bcg729 %.2f dB (delay %d)\n", name, own, delayTheirs, mine,
                 delayOurs);
     EXPECT_GT(mine, own - 1.0) << name;
+  }
+}
+
+namespace {
+
+const char * const vadCorpus[] = { "speech", "paused", "noise", "silence", "quiet" };
+
+double ActiveShare(const std::vector<Frame> & frames)
+{
+  int active = 0;
+  for (const Frame & f : frames)
+    active += f.type == 3;
+  return frames.empty() ? 0.0 : static_cast<double>(active) / frames.size();
+}
+
+// The level in dB of the samples of the frames that are not speech frames.
+double NoiseLevel(const std::vector<Frame> & frames, const std::vector<int16_t> & pcm)
+{
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = 0; i < frames.size() && 80 * (i + 1) <= pcm.size(); ++i) {
+    if (frames[i].type == 3)
+      continue;
+    for (size_t n = 80 * i; n < 80 * (i + 1); ++n)
+      sum += static_cast<double>(pcm[n]) * pcm[n];
+    count += 80;
+  }
+  return count ? 10.0 * std::log10(sum / count + 1e-3) : -30.0;
+}
+
+} // namespace
+
+// Comfort-noise levels in dB over the frames that are not speech frames:
+// the input there, bcg729's decoder and ours on the same stream. Measured
+// once: the two decoders part by up to 15 dB on the same SID frames, bcg729
+// playing the stationary noise corpus 10 to 20 dB below the input's
+// background and ours within 6 dB of it. Levels under 10 dB count as 10.
+struct NoiseLevels
+{
+  double input, peer, ours;
+};
+
+void ExpectComfortNoise(const char * name, const NoiseLevels & l)
+{
+  auto atFloor = [](double v) { return v < 10.0 ? 10.0 : v; };
+  EXPECT_NEAR(atFloor(l.ours), atFloor(l.peer), 16.0) << name;
+  if (std::string(name) == "noise") {
+    EXPECT_NEAR(l.ours, l.input, 6.0) << name;
+  }
+}
+
+TEST(G729CoderPeer, PeerVadStreamsIntoOurDecoder)
+{
+  for (const char * name : vadCorpus) {
+    const std::vector<Frame> frames = ReadFrames(PeerFile(std::string(name) + ".vad.bcg"));
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<int16_t> theirs = ReadPcm(PeerFile(std::string(name) + ".vad.bcg.raw"));
+    const std::vector<int16_t> ours = Decode(frames);
+    const NoiseLevels l{ NoiseLevel(frames, input), NoiseLevel(frames, theirs), NoiseLevel(frames, ours) };
+    std::printf("%-8s bcg729 VAD stream: active %.2f, comfort noise: input %.1f dB, bcg729 %.1f dB, ours %.1f dB\n",
+                name, ActiveShare(frames), l.input, l.peer, l.ours);
+    ExpectComfortNoise(name, l);
+  }
+}
+
+TEST(G729CoderPeer, OurVadStreamsIntoPeerDecoder)
+{
+  for (const char * name : vadCorpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> theirFrames = ReadFrames(PeerFile(std::string(name) + ".vad.bcg"));
+    const std::vector<Frame> ourFrames = Encode(input, true);
+    const std::vector<int16_t> theirs = PeerDecode(ourFrames, std::string(name) + ".vad");
+    const std::vector<int16_t> ours = Decode(ourFrames);
+    const NoiseLevels l{ NoiseLevel(ourFrames, input), NoiseLevel(ourFrames, theirs), NoiseLevel(ourFrames, ours) };
+    std::printf("%-8s active: bcg729 %.2f ours %.2f; comfort noise: input %.1f dB, bcg729 %.1f dB, ours %.1f dB\n",
+                name, ActiveShare(theirFrames), ActiveShare(ourFrames), l.input, l.peer, l.ours);
+    EXPECT_NEAR(ActiveShare(ourFrames), ActiveShare(theirFrames), 0.2) << name;
+    ExpectComfortNoise(name, l);
   }
 }
