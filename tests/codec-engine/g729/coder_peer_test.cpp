@@ -1,6 +1,7 @@
 // The coder against bcg729, a black box run natively (native/g729_peer.sh
 // before the suite, native/bcg729_tool from the tests): its streams into our
 // decoder, ours into its decoder.
+#include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/g729_streams.h"
 #include "codec-engine/harness/harness.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 using namespace g729_test;
@@ -136,5 +138,66 @@ TEST(G729CoderPeer, OurVadStreamsIntoPeerDecoder)
                 name, ActiveShare(theirFrames), ActiveShare(ourFrames), l.input, l.peer, l.ours);
     EXPECT_NEAR(ActiveShare(ourFrames), ActiveShare(theirFrames), 0.2) << name;
     ExpectComfortNoise(name, l);
+  }
+}
+
+// Index sweeps against table typos: each field of bcg729's speech frames is
+// swept over all its values (the first lag with a consistent parity), both
+// decoders decode the swept stream, and every value's frame must agree with
+// the peer about as well as the run does; a frame far off names the field
+// and value, that is the table row it reads. Measured once over 10048
+// frames: median agreement 45 dB, the worst frame 15 dB; a frame below 10 dB
+// is an outlier.
+TEST(G729CoderPeer, IndexSweepsFindNoOutlierRow)
+{
+  std::vector<Frame> base;
+  for (const Frame & f : ReadFrames(PeerFile("speech.bcg")))
+    if (f.type == 3)
+      base.push_back(f);
+  ASSERT_GT(base.size(), 100u);
+  const int sweptFields[] = { 0, 1, 2, 4, 5, 6, 7, 9, 10 };
+  struct Row
+  {
+    int field, value;
+  };
+  std::vector<Frame> swept;
+  std::vector<Row> rows;
+  size_t next = 0;
+  for (int field : sweptFields) {
+    const int values = 1 << G729SpeechFieldBits[field];
+    for (int v = 0; v < values; ++v) {
+      Frame f = base[next++ % base.size()];
+      int32_t fields[G729SpeechFields];
+      G729UnpackFrame(3, f.bytes.data(), fields);
+      fields[field] = v;
+      if (field == 2)
+        fields[3] = G729PitchParity(v);
+      G729PackFrame(3, fields, f.bytes.data());
+      swept.push_back(f);
+      rows.push_back(Row{ field, v });
+    }
+  }
+  const std::vector<int16_t> theirs = PeerDecode(swept, "sweep");
+  const std::vector<int16_t> ours = Decode(swept);
+  ASSERT_EQ(theirs.size(), ours.size());
+  std::vector<double> snr(swept.size());
+  for (size_t k = 0; k < swept.size(); ++k) {
+    const std::vector<int16_t> a(theirs.begin() + 80 * k, theirs.begin() + 80 * k + 80);
+    const std::vector<int16_t> b(ours.begin() + 80 * k, ours.begin() + 80 * k + 80);
+    snr[k] = SegmentalSnr(a, b, 0);
+  }
+  std::vector<double> sorted = snr;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::printf("sweep of %zu frames: median agreement %.1f dB, 1st percentile %.1f dB, worst %.1f dB\n", snr.size(),
+              median, sorted[sorted.size() / 100], sorted[0]);
+  int outliers = 0;
+  for (size_t k = 0; k < snr.size(); ++k) {
+    if (snr[k] < 10.0) {
+      ++outliers;
+      ADD_FAILURE() << "field " << rows[k].field << " value " << rows[k].value << ": " << snr[k] << " dB";
+      if (outliers > 20)
+        break;
+    }
   }
 }
