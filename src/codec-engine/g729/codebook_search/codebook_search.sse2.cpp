@@ -207,7 +207,7 @@ void G729PitchSharpenCore_Sse2(const float * gain, int32_t lag, float * x, int32
 {
   const float g = *gain;
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; n - i >= 4; i += 4) {
     const F32x4 source = LoadUnaligned<F32x4>(x + i - lag);
     StoreUnaligned(x + i, LoadUnaligned<F32x4>(x + i) + source * g);
   }
@@ -229,7 +229,7 @@ void G729UpdateTargetCore_Sse2(float gain, const float * y, const float * x, flo
 {
   const float g = -gain;
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4)
+  for (; n - i >= 4; i += 4)
     StoreUnaligned(out + i, LoadUnaligned<F32x4>(x + i) + LoadUnaligned<F32x4>(y + i) * g);
   for (; i < n; ++i)
     out[i] = x[i] + y[i] * g;
