@@ -53,13 +53,20 @@ std::vector<int16_t> ReadPcm(const std::string & path)
   return pcm;
 }
 
-void WritePcm(const std::string & path, const std::vector<int16_t> & pcm)
+void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes)
 {
   std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+void WritePcm(const std::string & path, const std::vector<int16_t> & pcm)
+{
+  std::vector<uint8_t> bytes;
   for (int16_t s : pcm) {
-    file.put(static_cast<char>(s & 0xFF));
-    file.put(static_cast<char>((s >> 8) & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
   }
+  WriteBytes(path, bytes);
 }
 
 std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad)
