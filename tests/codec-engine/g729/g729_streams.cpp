@@ -59,16 +59,6 @@ void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes)
   file.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-void WritePcm(const std::string & path, const std::vector<int16_t> & pcm)
-{
-  std::vector<uint8_t> bytes;
-  for (int16_t s : pcm) {
-    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
-    bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
-  }
-  WriteBytes(path, bytes);
-}
-
 std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad)
 {
   int32_t size = 0;
