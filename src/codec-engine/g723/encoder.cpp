@@ -317,7 +317,7 @@ void G723SubtractAdaptiveContribution(const int16_t * impulse, const int16_t * c
   int16_t correction[G723SubframeLength];
   ConvolveI16ToI32(impulse, contribution, filtered, G723SubframeLength);
   for (int n = 0; n < G723SubframeLength; ++n)
-    correction[n] = static_cast<int16_t>(FxWrapAdd(8192, -filtered[n]) >> 14);
+    correction[n] = FxSat16(FxWrapAdd(8192, -filtered[n]) >> 14);
   AddInPlaceI16(correction, target, G723SubframeLength);
 }
 
