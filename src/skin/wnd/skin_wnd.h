@@ -70,6 +70,8 @@ class CSkinWnd : public CSkinObject
     virtual int AttachChild(HWND child, CSkinData * data);
 
     HWND GetHandle() const { return window; }
+    // The engine's own windows learn their handle when they are created.
+    void SetHandle(HWND handle) { window = handle; }
     WNDPROC GetSavedProc() const { return savedProc; }
     bool IsDestroyed() const { return destroyed != 0; }
     const RECT & GetFrameRect(int index) const { return frameRects[index]; }
