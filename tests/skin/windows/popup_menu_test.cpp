@@ -4,6 +4,8 @@
 #include "skin/windows/window_test.h"
 
 #include "skin/data/skin_data_man.h"
+#include "skin/draw/bitmap_dc.h"
+#include "skin/draw/skin_draw.h"
 #include "skin/data/window_data.h"
 #include "skin/lib/skin_hooks.h"
 #include "skin/lib/skin_lib.h"
@@ -12,6 +14,8 @@
 #include "skin/menu/popup_menu.h"
 #include "skin/menu/popup_menu_wnd.h"
 #include "skin/wnd/skin_messages.h"
+
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -898,6 +902,74 @@ TEST_F(PopupMenus, TheSystemMenuOffersTheItemsOfTheWindowsState)
   PumpPending();
   EXPECT_TRUE(WasReceived(WM_SYSCOMMAND, SC_CLOSE));
   EXPECT_EQ(nullptr, FindWindowW(SkinPopupMenuClass, nullptr));
+}
+
+// ------------------------------------------------------------ pictures
+
+// 16 by 16 icons of plain colours.
+HIMAGELIST ColourIcons(std::initializer_list<COLORREF> colours)
+{
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24, int(colours.size()), 0);
+  HDC screen = GetDC(nullptr);
+  for (COLORREF colour : colours) {
+    CBitmapDC icon(screen, 16, 16);
+    SkinFillRect(icon, RECT{ 0, 0, 16, 16 }, colour);
+    SkinFillRect(icon, RECT{ 4, 4, 12, 12 }, RGB(255, 255, 255));
+    HBITMAP bitmap = icon.DetachBitmap();
+    ImageList_Add(list, bitmap, nullptr);
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+  return list;
+}
+
+TEST_F(PopupMenus, Pictures)
+{
+  SetWindowPos(owner, nullptr, 0, 0, 420, 300, SWP_NOZORDER);
+  PumpPending();
+  HIMAGELIST icons = ColourIcons({ RGB(200, 40, 40), RGB(40, 160, 40) });
+  const int32_t pairs[] = { Open, 0, Exit, 1 };
+  {
+    CSkinPopupMenuWnd popup(owner, nullptr, CSkinPopupMenuWnd::CommandMode);
+    ASSERT_TRUE(popup.Create());
+    popup.Load(menu);
+    popup.SetSkinData(MenuLook());
+    popup.SetMenuImages(CSkinWnd::MenuImageTable{ pairs, 2, icons, nullptr, nullptr });
+    RECT place = {};
+    SkinPlacePopupMenu(&place, 20, 20, &popup, 0);
+    popup.ShowAt(place);
+    MoveMouse(RowPoint(&popup, MoreRow));
+    ASSERT_TRUE(PumpUntil([&] { return popup.GetChildMenu() != nullptr; }, 1500));
+    MoveMouse(RowPoint(popup.GetChildMenu(), 0));
+    SaveScreenshot("popup_menu", 420, 300);
+    popup.Close();
+  }
+  {
+    HMENU tall = CreatePopupMenu();
+    for (UINT i = 0; i < 60; ++i)
+      AppendMenuW(tall, MF_STRING, 1000 + i, (L"Item " + std::to_wstring(i)).c_str());
+    CSkinPopupMenuWnd popup(owner, nullptr, CSkinPopupMenuWnd::CommandMode);
+    ASSERT_TRUE(popup.Create());
+    popup.Load(tall);
+    popup.SetSkinData(MenuLook());
+    popup.ShowAt(RECT{ 20, 20, 160, 280 });
+    POINT down = { 10, popup.GetDownArrowRect().top + 1 };
+    uint32_t command = 0;
+    popup.OnButtonDown(false, down, &command);
+    popup.OnButtonDown(false, down, &command);
+    PumpPending();
+    SaveScreenshot("popup_menu_scrolling", 420, 300);
+    popup.Close();
+    DestroyMenu(tall);
+  }
+  ImageList_Destroy(icons);
+
+  HWND dialog = Track(CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0,
+                                       300, 200));
+  MoveMouse(ScreenPoint(dialog, 20, 40));
+  Script::Start({ [] { return OutermostMenu() != nullptr; }, Do([] { QueueKey(VK_DOWN); }),
+                  Do([] { SaveScreenshot("system_menu", 420, 300); }), Do([] { QueueKey(VK_ESCAPE); }) });
+  SkinTrackSystemMenu(dialog);
 }
 
 } // namespace
