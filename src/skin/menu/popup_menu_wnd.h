@@ -61,6 +61,8 @@ class CSkinPopupMenuWnd : public CSkinWnd
     void OnKeyDown(UINT key);
     void OnNcActivate(bool active);
 
+    // Losing the activation no longer tells the owner.
+    void StopNotifying() { notifyOwner = 0; }
     bool IsDone() const { return done != 0; }
     void SetDone() { done = 1; }
     uint32_t GetResult() const { return result; }
