@@ -22,10 +22,9 @@
 class MyPCSSEndPoint;
 class MySipEndPoint;
 
+// Answers to its class information as the call manager does.
 class MyTelManager : public TelManager
 {
-  PCLASSINFO(MyTelManager, TelManager)
-
   public:
     enum CallState
     {
