@@ -255,6 +255,12 @@ TEST(G723AnalysisPrimitives, PitchSearchesOnSilenceAndPeriods)
     CrossCorrLagsI16(ramp.data() + 2, ramp.data() + 2, 2, corr, 2);
     EXPECT_EQ(2 * (9 + 16), corr[0]);
     EXPECT_EQ(2 * (6 + 12), corr[1]);
+    // No count, nothing stored.
+    energies[0] = corr[0] = -7;
+    SlidingEnergyI16(ramp.data(), 2, energies, 0);
+    CrossCorrLagsI16(ramp.data() + 2, ramp.data() + 2, 2, corr, 0);
+    EXPECT_EQ(-7, energies[0]);
+    EXPECT_EQ(-7, corr[0]);
   });
 }
 
