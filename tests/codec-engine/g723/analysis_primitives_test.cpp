@@ -173,6 +173,10 @@ TEST(G723AnalysisPrimitives, WeightingFiltersAtTheirEdges)
     EXPECT_EQ(4096 * 8192, wide[0]);
     EXPECT_EQ(0, wide[1]);
     EXPECT_EQ(EngineNullPointer, G723AllPoleFilter60(unit, impulse.data(), wide.data(), nullptr));
+    std::vector<int32_t> forwarded(60);
+    allMem.assign(10, 0);
+    ASSERT_EQ(0, G723FirFilter60(unit, impulse.data(), forwarded.data(), allMem.data()));
+    EXPECT_EQ(wide, forwarded);
   });
 }
 
