@@ -2,6 +2,7 @@
 
 #include "codec-engine/core/cpu_features.h"
 #include "codec-engine/echo/canceller/mode0.h"
+#include "codec-engine/echo/mode1/mode1.h"
 #include "codec-engine/echo/mode2/mode2.h"
 #include "codec-engine/echo/core_state/core_state.h"
 #include "codec-engine/echo/samples/scaled_conversions.h"
@@ -17,29 +18,9 @@ constexpr int32_t bankAlignment = 32;
 constexpr int32_t infoBytes = 80;
 constexpr int32_t rateList[2][3] = { { 8000, 16, 0 }, { 16000, 16, 0 } };
 
-// Mode 1 is sized but not built yet: its initialisation fails, and its
-// other routines refuse.
-constexpr int32_t pendingBlockLength = 8;
-
-int32_t PendingGetSize(int32_t rate, int32_t, int32_t * stateBytes, int32_t * sharedBytes, int32_t * scratchBytes,
-                       int32_t)
-{
-  if (rate != 8000 && rate != 16000)
-    return 1;
-  *stateBytes = 0;
-  EcComputeWorkSizes(pendingBlockLength, sharedBytes, rate, scratchBytes);
-  return 0;
-}
-
-const EcModeRoutines pendingRoutines = {
-  EcGetFrameLength, PendingGetSize,
-  [](void *, void *, int32_t, int32_t, int32_t) { return int32_t(1); },
-  [](void *, int32_t) { return int32_t(1); },
-  [](void *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *) { return int32_t(1); },
-  [](int32_t *) { return int32_t(1); },
-  [](void *, const float *, const float *, float *) { return int32_t(1); },
-  [](void *, int32_t) { return int32_t(1); }, [](void *, int32_t) { return int32_t(1); },
-  [](void *, int32_t, int32_t) { return int32_t(1); },
+const EcModeRoutines mode1Routines = {
+  EcGetFrameLength, EcMode1GetSize, EcMode1Init, EcMode1Control, EcMode1GetStatus, EcMode1Query,
+  EcMode1ProcessFrame, EcMode1SetResidualStageEnable, EcMode1SetResidualStageLevel, EcMode1SelectPreset,
 };
 
 const EcModeRoutines mode2Routines = {
@@ -61,7 +42,7 @@ int32_t ModeIndex(int32_t mode)
 const EcModeRoutines & RoutinesOf(int32_t mode)
 {
   const int32_t index = ModeIndex(mode);
-  return index == 0 ? mode0Routines : index == 1 ? pendingRoutines : mode2Routines;
+  return index == 0 ? mode0Routines : index == 1 ? mode1Routines : mode2Routines;
 }
 
 // The post-initialisation routine of each mode.
@@ -70,10 +51,10 @@ int32_t AttachScratch(int32_t mode, void * state, void * scratch)
   switch (ModeIndex(mode)) {
     case 0:
       return EcMode0AttachScratch(state, scratch);
-    case 2:
-      return EcMode2AttachScratch(state, scratch);
+    case 1:
+      return EcMode1AttachScratch(state, scratch);
     default:
-      return 1;
+      return EcMode2AttachScratch(state, scratch);
   }
 }
 
