@@ -106,3 +106,56 @@ TEST(EcThresholdKernels, StatedValues)
     }
   }
 }
+
+// The second group: clips, magnitude floors keeping the sign, 32-bit
+// thresholds and the out-of-place complex-by-real product (SSE2 copy; the
+// others share its code).
+TEST(EcThresholdKernels, ClipsFloorsAndProducts)
+{
+  const float f[4] = { -3.0f, 0.5f, 3.0f, NAN };
+  float fo[4];
+  const float fl = 2.0f;
+  EcClipSymmetricF32Core_Sse2(f, fo, 4, &fl);
+  EXPECT_EQ(fo[0], -2.0f);
+  EXPECT_EQ(fo[1], 0.5f);
+  EXPECT_EQ(fo[2], 2.0f);
+  EXPECT_EQ(fo[3], 2.0f);
+  const int16_t w[5] = { -32768, -3, 0, 3, 100 };
+  int16_t wo[5];
+  EcThresholdLtAbsI16Core_Sse2(w, wo, 5, 10);
+  EXPECT_EQ(wo[0], -32768);
+  EXPECT_EQ(wo[1], -10);
+  EXPECT_EQ(wo[2], 10);
+  EXPECT_EQ(wo[3], 10);
+  EXPECT_EQ(wo[4], 100);
+  EcClipSymmetricI16Core_Sse2(w, wo, 5, 50);
+  EXPECT_EQ(wo[0], -50);
+  EXPECT_EQ(wo[4], 50);
+  const double d[3] = { -0.5, 0.25, 7.0 };
+  double dout[3];
+  const double dl = 1.0;
+  EcThresholdLtAbsF64Core_Sse2(d, dout, 3, &dl);
+  EXPECT_EQ(dout[0], -1.0);
+  EXPECT_EQ(dout[1], 1.0);
+  EXPECT_EQ(dout[2], 7.0);
+  int32_t ints[4] = { -9, 0, 5, 9 };
+  EcThresholdLtGtInPlaceI32Core_Sse2(ints, 4, -5, -100, 5, 100);
+  EXPECT_EQ(ints[0], -100);
+  EXPECT_EQ(ints[2], 5);
+  EXPECT_EQ(ints[3], 100);
+  int32_t zero = 0, floored = 0;
+  EcThresholdLtAbsI32Core_Sse2(&zero, &floored, 1, 4);
+  EXPECT_EQ(floored, 4);
+  const float real[2] = { 2.0f, -1.0f }, complex[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+  float product[4];
+  EcMulComplexByRealOutOfPlaceF32Core_Sse2(real, complex, product, 2);
+  EXPECT_EQ(product[1], 4.0f);
+  EXPECT_EQ(product[2], -3.0f);
+  const float c[4] = { 3.0f, 4.0f, 0.1f, 0.1f };
+  float co[4];
+  EcThresholdGtCplxF32Core_Sse3(c, co, 2, 5.0f, 9.0f, 9.0f);
+  EXPECT_EQ(co[0], 3.0f);   // m equal to level^2 stays
+  EcThresholdLtCplxF32Core_Sse3(c, co, 2, 1.0f, 9.0f, 8.0f);
+  EXPECT_EQ(co[2], 9.0f);
+  EXPECT_EQ(co[3], 8.0f);
+}

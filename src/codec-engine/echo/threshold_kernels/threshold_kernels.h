@@ -15,6 +15,12 @@
 //   becomes (level, 0). 16-bit parts are cut toward zero when lowered and
 //   rounded away from zero when raised; float factors come from the
 //   processor's reciprocal square root estimate, refined once.
+// Clip(src, dst, len, level): within -level .. level (a NaN float gives the
+//   level). LtAbs: magnitudes below the level raised to it, the sign kept (0
+//   gives +level for integers). MulComplexByRealOutOfPlace(real, complex,
+//   dst, len): both parts times the real factor. The float value thresholds
+//   of complex data compare m with level^2 in floats (a NaN m: Lt keeps the
+//   element, Gt replaces it).
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -263,4 +263,126 @@ void EcThresholdMagnitudeInPlaceCplxF32Core_Sse3(float level, float * p, int32_t
   MagnitudeF32(level, p, p, len, selector);
 }
 
+void EcThresholdLtCplxF32Core_Sse3(const float * src, float * dst, int32_t len, float level, float valueRe,
+                                   float valueIm)
+{
+  const float l2 = level * level;
+  for (int32_t i = 0; i < len; ++i) {
+    const float re = src[2 * i], im = src[2 * i + 1];
+    const bool below = re * re + im * im < l2;
+    dst[2 * i] = below ? valueRe : re;
+    dst[2 * i + 1] = below ? valueIm : im;
+  }
+}
+
+void EcThresholdGtCplxF32Core_Sse3(const float * src, float * dst, int32_t len, float level, float valueRe,
+                                   float valueIm)
+{
+  const float l2 = level * level;
+  for (int32_t i = 0; i < len; ++i) {
+    const float re = src[2 * i], im = src[2 * i + 1];
+    const bool within = re * re + im * im <= l2;
+    dst[2 * i] = within ? re : valueRe;
+    dst[2 * i + 1] = within ? im : valueIm;
+  }
+}
+
+void EcThresholdGtToLevelI32Core_Sse2(const int32_t * src, int32_t * dst, int32_t len, int32_t level)
+{
+  Map(src, dst, len, [level](int32_t x) { return x > level ? level : x; });
+}
+
+void EcThresholdGtToLevelInPlaceI32Core_Sse2(int32_t * p, int32_t len, int32_t level)
+{
+  for (int32_t i = 0; i < len; ++i)
+    if (p[i] > level)
+      p[i] = level;
+}
+
+void EcThresholdLtGtOutOfPlaceI32Core_Sse2(const int32_t * src, int32_t * dst, int32_t len, int32_t levelLt,
+                                           int32_t valueLt, int32_t levelGt, int32_t valueGt)
+{
+  Map(src, dst, len, [=](int32_t x) { return x < levelLt ? valueLt : x > levelGt ? valueGt : x; });
+}
+
+void EcThresholdLtGtInPlaceI32Core_Sse2(int32_t * p, int32_t len, int32_t levelLt, int32_t valueLt, int32_t levelGt,
+                                        int32_t valueGt)
+{
+  EcThresholdLtGtOutOfPlaceI32Core_Sse2(p, p, len, levelLt, valueLt, levelGt, valueGt);
+}
+
+// mode 1 caps at the level, any other raises to it; a NaN gives the level.
+void EcThresholdToLevelF32Core_Sse3(float level, const float * src, float * dst, int32_t len, int32_t mode)
+{
+  Map(src, dst, len, [level, mode](float x) { return mode == 1 ? (x <= level ? x : level) : (x >= level ? x : level); });
+}
+
+void EcThresholdToLevelInPlaceF32Core_Sse3(float level, float * p, int32_t len, int32_t mode)
+{
+  EcThresholdToLevelF32Core_Sse3(level, p, p, len, mode);
+}
+
+void EcClipSymmetricF32Core_Sse2(const float * src, float * dst, int32_t len, const float * level)
+{
+  const float l = *level, low = 0.0f - l;
+  Map(src, dst, len, [l, low](float x) {
+    const float capped = x <= l ? x : l;   // a NaN gives the level
+    return capped >= low ? capped : low;
+  });
+}
+
+void EcClipSymmetricF64Core_Sse2(const double * src, double * dst, int32_t len, const double * level)
+{
+  const double l = *level, low = 0.0 - l;
+  Map(src, dst, len, [l, low](double x) {
+    const double capped = x <= l ? x : l;
+    return capped >= low ? capped : low;
+  });
+}
+
+void EcClipSymmetricI16Core_Sse2(const int16_t * src, int16_t * dst, int32_t len, int32_t level)
+{
+  const int16_t l = Low16(level), low = static_cast<int16_t>(0 - l);
+  Map(src, dst, len, [l, low](int16_t x) { return x > l ? l : x < low ? low : x; });
+}
+
+void EcClipSymmetricI32Core_Sse2(const int32_t * src, int32_t * dst, int32_t len, int32_t level)
+{
+  Map(src, dst, len, [level](int32_t x) { return x > level ? level : x < -level ? -level : x; });
+}
+
+void EcThresholdLtAbsF64Core_Sse2(const double * src, double * dst, int32_t len, const double * level)
+{
+  const double l = *level;
+  Map(src, dst, len, [l](double x) {
+    // The magnitude raised to the level (a NaN gives the level), the sign
+    // bit put back.
+    const double a = fabs(x);
+    return copysign(a >= l ? a : l, x);
+  });
+}
+
+void EcThresholdLtAbsI16Core_Sse2(const int16_t * src, int16_t * dst, int32_t len, int32_t level)
+{
+  const int32_t l = Low16(level);
+  Map(src, dst, len, [l](int16_t x) {
+    if (l == 0 || x == INT16_MIN || (x < 0 ? -x : x) >= l)
+      return x;
+    return static_cast<int16_t>(x < 0 ? -l : l);
+  });
+}
+
+void EcThresholdLtAbsI32Core_Sse2(const int32_t * src, int32_t * dst, int32_t len, int32_t level)
+{
+  Map(src, dst, len, [level](int32_t x) { return x >= 0 ? (x > level ? x : level) : (x < -level ? x : -level); });
+}
+
+void EcMulComplexByRealOutOfPlaceF32Core_Sse2(const float * real, const float * complex, float * dst, int32_t len)
+{
+  for (int32_t i = 0; i < len; ++i) {
+    dst[2 * i] = real[i] * complex[2 * i];
+    dst[2 * i + 1] = real[i] * complex[2 * i + 1];
+  }
+}
+
 } // extern "C"
