@@ -50,7 +50,8 @@ void PatchAllModules(const char * module, void * current, void * replacement, in
 bool SkinPatchModuleImport(HMODULE base, const char * module, void * current, void * replacement)
 {
   auto * image = reinterpret_cast<uint8_t *>(base);
-  if (image == nullptr || uintptr_t(image) > 0x80000000u)
+  // 32-bit modules above 2 GB are the 9x systems' shared ones.
+  if (image == nullptr || (sizeof image == 4 && uintptr_t(image) > 0x80000000u))
     return false;
   auto * dos = reinterpret_cast<IMAGE_DOS_HEADER *>(image);
   if (dos->e_magic != IMAGE_DOS_SIGNATURE)

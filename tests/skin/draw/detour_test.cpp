@@ -1,5 +1,6 @@
 #include "skin/hook/code_patch.h"
 #include "skin/hook/detour.h"
+#include "skin/hook/import_hook.h"
 
 #include "pbase/core/platform.h"
 
@@ -172,6 +173,47 @@ TEST(CodePatch, WriteScopeRestoresTheProtection)
   EXPECT_FALSE(empty.Begin(nullptr, 16));
   EXPECT_FALSE(empty.End());
   VirtualFree(page, 0, MEM_RELEASE);
+}
+
+} // namespace
+
+namespace {
+
+const int AskedIndex = 12345;
+const DWORD Answer = 0x00ABCDEF;
+SkinImportHook * activeHook = nullptr;
+
+DWORD WINAPI FakeGetSysColor(int index)
+{
+  if (index == AskedIndex)
+    return Answer;
+  return reinterpret_cast<decltype(&::GetSysColor)>(activeHook->real)(index);
+}
+
+// A call that reads the import slot each time (a caller may otherwise keep
+// the slot's value in a register).
+__attribute__((noinline)) DWORD ViaImport()
+{
+  return GetSysColor(AskedIndex);
+}
+
+// This program's own import of a USER32 function, patched and restored.
+TEST(ImportHook, PatchesAndRestoresTheModulesImports)
+{
+  DWORD before = ViaImport();
+  ASSERT_NE(Answer, before);
+  {
+    SkinImportHook hook("USER32.dll", "GetSysColor", reinterpret_cast<void *>(&FakeGetSysColor), 0);
+    activeHook = &hook;
+    ASSERT_NE(nullptr, hook.real);
+    EXPECT_EQ(&hook, SkinFirstImportHook());
+    EXPECT_EQ(Answer, ViaImport());
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), reinterpret_cast<decltype(&::GetSysColor)>(hook.real)(COLOR_WINDOW));
+  }
+  activeHook = nullptr;
+  EXPECT_EQ(nullptr, SkinFirstImportHook());
+  EXPECT_EQ(before, ViaImport());
+  EXPECT_FALSE(SkinPatchModuleImport(GetModuleHandleW(nullptr), "NO_SUCH.dll", nullptr, nullptr));
 }
 
 } // namespace
