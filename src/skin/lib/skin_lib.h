@@ -56,7 +56,7 @@ HINSTANCE SkinGetEngineInstance();
 HHOOK SkinFindWindowHook(DWORD thread);
 HHOOK SkinFindKeyboardHook(DWORD thread);
 
-// Tracks a popup menu as a skinned menu. The skinned menus plug in here;
-// until they do, the system's own menu is tracked.
+// Tracks a popup menu: as a skinned menu unless another tracker was plugged
+// in (null puts the skinned one back).
 typedef int (*SkinMenuTracker)(HMENU menu, UINT flags, int x, int y, HWND owner);
 void SkinSetMenuTracker(SkinMenuTracker tracker);

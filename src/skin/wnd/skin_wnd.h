@@ -78,6 +78,8 @@ class CSkinWnd : public CSkinObject
     int AnchorChildren(const RECT & newSize);
 
     HWND GetHandle() const { return window; }
+    // The engine's own windows learn their handle when they are created.
+    void SetHandle(HWND handle) { window = handle; }
     WNDPROC GetSavedProc() const { return savedProc; }
     bool IsDestroyed() const { return destroyed != 0; }
     const RECT & GetFrameRect(int index) const { return frameRects[index]; }

@@ -38,32 +38,30 @@
 
 #include <string>
 
+void SaveScreenshot(const char * name, int width, int height)
+{
+  PumpPending();
+  HDC screen = GetDC(nullptr);
+  CBitmapDC copy(screen, width, height);
+  BitBlt(copy, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  HBITMAP bitmap = copy.DetachBitmap();
+  CDibImage picture;
+  picture.CreateFromHBITMAP(bitmap);
+  DeleteObject(bitmap);
+  std::string folder = SKIN_SCREENSHOTS, stem = folder + "/" + name;
+  RunOnHost("mkdir -p " + Quoted(folder));
+  ASSERT_TRUE(WriteEncoded(picture, CDibImage::TypeBMP, stem + ".bmp"));
+  EXPECT_EQ(0, RunOnHost(std::string(ImageConvert) + " " + Quoted(stem + ".bmp") + " " + Quoted(stem + ".png") +
+                         " && rm " + Quoted(stem + ".bmp")));
+}
+
 namespace {
 
 class Screenshot : public SkinnedTest
 {
-  public:
-    // Saves the screen's top-left area as a PNG of the build tree.
-    static void SaveScreen(const char * name, int width, int height)
-    {
-      PumpPending();
-      HDC screen = GetDC(nullptr);
-      CBitmapDC copy(screen, width, height);
-      BitBlt(copy, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-      ReleaseDC(nullptr, screen);
-      HBITMAP bitmap = copy.DetachBitmap();
-      CDibImage picture;
-      picture.CreateFromHBITMAP(bitmap);
-      DeleteObject(bitmap);
-      std::string folder = SKIN_SCREENSHOTS, stem = folder + "/" + name;
-      RunOnHost("mkdir -p " + Quoted(folder));
-      ASSERT_TRUE(WriteEncoded(picture, CDibImage::TypeBMP, stem + ".bmp"));
-      EXPECT_EQ(0, RunOnHost(std::string(ImageConvert) + " " + Quoted(stem + ".bmp") + " " + Quoted(stem + ".png") +
-                             " && rm " + Quoted(stem + ".bmp")));
-    }
-
   protected:
-    static void Save(const char * name, int width, int height) { SaveScreen(name, width, height); }
+    static void Save(const char * name, int width, int height) { SaveScreenshot(name, width, height); }
 };
 
 TEST_F(Screenshot, ShapedWindowAndDialog)
@@ -228,7 +226,7 @@ void CALLBACK PictureWhileOpen(HWND, UINT, UINT_PTR timer, DWORD)
   int frame = openPicker.animation->GetCurrentFrame();
   PumpUntil([frame] { return openPicker.animation->GetCurrentFrame() != frame; }, 1000);
   // Saved from inside the drop-down's loop; a press elsewhere ends it.
-  Screenshot::SaveScreen("attached-dialog", 800, 520);
+  SaveScreenshot("attached-dialog", 800, 520);
   PostMessageW(openPicker.dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
 }
 

@@ -43,6 +43,9 @@ void PressKey(WORD key, bool release = true);
 // A window point in screen coordinates.
 POINT ScreenPoint(HWND window, int x, int y);
 COLORREF ScreenPixel(POINT screen);
+// Saves the screen's top-left area as a PNG of the build tree
+// (tests/skin_screenshots/NAME.png) for a person to look at.
+void SaveScreenshot(const char * name, int width, int height);
 
 // The engine started for the thread with the test skin from the module's
 // resource; shut down again after the test.
