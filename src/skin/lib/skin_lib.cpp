@@ -104,6 +104,11 @@ void StopEngine(Engine & engine)
 
 } // namespace
 
+HINSTANCE SkinGetEngineInstance()
+{
+  return TheEngine().instance;
+}
+
 int SkinGetLastError()
 {
   Engine & engine = TheEngine();

@@ -51,6 +51,8 @@ int SkinGetLastError();
 
 // What the per-thread hooks need of the engine state.
 const char * SkinGetDialogDefault();
+// The module the engine was started with (its own windows belong to it).
+HINSTANCE SkinGetEngineInstance();
 HHOOK SkinFindWindowHook(DWORD thread);
 HHOOK SkinFindKeyboardHook(DWORD thread);
 

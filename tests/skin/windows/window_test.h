@@ -61,6 +61,14 @@ class SkinnedTest : public ::testing::Test
     std::vector<std::pair<HWND, LONG_PTR>> windows;
 };
 
+// Whether controls created in the skinned test windows get skinned controls
+// of the engine (the recording procedures otherwise refuse them when asked
+// before skinning): off unless a test turns it on, as most tests skin their
+// controls themselves.
+extern bool AutomaticControls;
+// The recording procedures' answer to the pre-skin query of a control.
+bool RefusesAutomaticControl(HWND parent, LPARAM control);
+
 // The recording window procedures, for checks that a window has its own.
 LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
