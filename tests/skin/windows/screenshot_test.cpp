@@ -25,29 +25,30 @@
 
 #include <string>
 
+void SaveScreenshot(const char * name, int width, int height)
+{
+  PumpPending();
+  HDC screen = GetDC(nullptr);
+  CBitmapDC copy(screen, width, height);
+  BitBlt(copy, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  HBITMAP bitmap = copy.DetachBitmap();
+  CDibImage picture;
+  picture.CreateFromHBITMAP(bitmap);
+  DeleteObject(bitmap);
+  std::string folder = SKIN_SCREENSHOTS, stem = folder + "/" + name;
+  RunOnHost("mkdir -p " + Quoted(folder));
+  ASSERT_TRUE(WriteEncoded(picture, CDibImage::TypeBMP, stem + ".bmp"));
+  EXPECT_EQ(0, RunOnHost(std::string(ImageConvert) + " " + Quoted(stem + ".bmp") + " " + Quoted(stem + ".png") +
+                         " && rm " + Quoted(stem + ".bmp")));
+}
+
 namespace {
 
 class Screenshot : public SkinnedTest
 {
   protected:
-    // Saves the screen's top-left area as a PNG of the build tree.
-    static void Save(const char * name, int width, int height)
-    {
-      PumpPending();
-      HDC screen = GetDC(nullptr);
-      CBitmapDC copy(screen, width, height);
-      BitBlt(copy, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-      ReleaseDC(nullptr, screen);
-      HBITMAP bitmap = copy.DetachBitmap();
-      CDibImage picture;
-      picture.CreateFromHBITMAP(bitmap);
-      DeleteObject(bitmap);
-      std::string folder = SKIN_SCREENSHOTS, stem = folder + "/" + name;
-      RunOnHost("mkdir -p " + Quoted(folder));
-      ASSERT_TRUE(WriteEncoded(picture, CDibImage::TypeBMP, stem + ".bmp"));
-      EXPECT_EQ(0, RunOnHost(std::string(ImageConvert) + " " + Quoted(stem + ".bmp") + " " + Quoted(stem + ".png") +
-                             " && rm " + Quoted(stem + ".bmp")));
-    }
+    static void Save(const char * name, int width, int height) { SaveScreenshot(name, width, height); }
 };
 
 TEST_F(Screenshot, ShapedWindowAndDialog)
