@@ -12,6 +12,8 @@
 #include "pbase/core/thread/timer.h"
 #include "tel/connection.h"
 #include "tel/rtp/RTP_Session.h"
+#include "tel/rtp/RTP_UDP.h"
+#include "tel/transports/udp/TransportUDP.h"
 #include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIPURL.h"
 #include "tel/sip/pdu/sdp/SDPMediaDescription.h"
@@ -157,22 +159,87 @@ class SIPConnection : public TelConnection
 
     // Media negotiation and RTP sessions (SIPConnection_Media.cpp) -------------
 
+    // The formats the remote side offered or answered.
     TelMediaFormatList GetMediaFormats() const override;
     // The local media address on the signalling interface; empty when the
     // transport is not IP.
     virtual TelTransportAddress GetLocalAddress(WORD port = 0) const;
+    // What the offers of this side declare: RecvOnly while the remote side
+    // holds the call, SendOnly while this side does, else nothing.
+    virtual SDPMediaDescription::Direction GetDirection(unsigned rtpSessionId) const;
+    // The RTP session of the session id for media from the remote address,
+    // made when needed, with the local address it receives on; none when
+    // media bypasses this leg (the local address is then the other leg's).
+    virtual PSafePtr<RTP_UDP> OnUseRTPSession(unsigned rtpSessionId, const TelTransportAddress & mediaAddress,
+                                              TelTransportAddress & localAddress);
     // An offer of this side's formats for the session into the SDP (made
-    // when null).
+    // when null); false (and the call ends) without an RTP session.
     virtual bool BuildSDP(SDPSessionDescription *& sdp, RTP_SessionDictionary & sessions, unsigned rtpSessionId);
     // Answers one media type of the remote offer into the answer SDP.
     virtual bool OnSendSDPMediaDescription(const SDPSessionDescription & remote, SDPMediaDescription::MediaType type,
                                            unsigned rtpSessionId, SDPSessionDescription & answer);
+    // Opens the streams of the session towards the other leg; the formats of
+    // the opened streams go into the description. True when none opened.
+    virtual bool OnOpenSourceMediaStreams(const TelMediaFormatList & formats, unsigned rtpSessionId,
+                                          SDPMediaDescription * description);
     // Applies the SDP body of the message, when it has one.
     virtual void OnReceivedSDP(SIP_PDU & pdu);
+    // Applies one media type of a remote answer.
+    virtual bool OnReceivedAnswerSDP(const SDPSessionDescription & sdp, SDPMediaDescription::MediaType type,
+                                     unsigned rtpSessionId);
+    // The UDP transport of image (T.38) media, made on the signalling
+    // interface when first needed.
+    PSafePtr<TelTransportUDP> GetFaxTransport();
+    // No stream in a direction that the remote SDP refuses.
+    bool OpenSourceMediaStream(const TelMediaFormatList & formats, unsigned sessionID) override;
+    PSafePtr<TelMediaStream> OpenSinkMediaStream(TelMediaStream & source) override;
+    // A null stream when media bypasses this leg, else one over the RTP
+    // session.
+    TelMediaStream * CreateMediaStream(const TelMediaFormat & mediaFormat, unsigned sessionID,
+                                       bool isSource) override;
+    // Telephone events go in and out of audio patches.
+    void OnPatchMediaStream(bool isSource, TelMediaPatch & patch) override;
+    // Audio and video only.
+    bool IsMediaBypassPossible(unsigned sessionID) const override;
+    // Reports of the RTP sessions, passed on to the endpoint.
+    virtual void OnRTPStatistics(const RTP_Session & session) const;
+    virtual void OnTxStatistics(const RTP_Session & session) const;
+    virtual void OnRxStatistics(const RTP_Session & session) const;
+    virtual void OnRxSenderReport(const RTP_Session & session, const RTP_Session::SenderReport & sender,
+                                  const RTP_Session::ReceiverReportArray & reports) const;
+    virtual void OnRxReceiverReport(const RTP_Session & session, DWORD source,
+                                    const RTP_Session::ReceiverReportArray & reports) const;
 
     // Hold, transfer and user input (SIPConnection_Hold.cpp) -------------------
 
+    // Hold and retrieve by a re-INVITE; each sends one at most.
+    void HoldConnection() override;
+    void RetrieveConnection() override;
+    // True while either side holds the call.
     bool IsConnectionOnHold() override;
+    // A REFER to the party; one transfer at a time.
+    bool TransferConnection(const PString & remoteParty, const PString & referredBy = PString()) override;
+    // Ends the call with a 302 to the party.
+    bool ForwardCall(const PString & forwardParty) override;
+    // As a string or a tone (INFO); RFC 2833 for every other mode.
+    SendUserInputModes GetRealSendUserInputMode() const override;
+    // An RFC 2833 event, or an INFO that is waited for.
+    bool SendUserInputTone(char tone, unsigned duration = 0) override;
+
+  private:
+    // Media: the other leg of the call, read under the call's lock; the
+    // session of the dictionary, made with this connection's report object
+    // when absent; the telephone-event format of an audio offer; the
+    // formats the manager masks taken out of the remote ones.
+    PSafePtr<TelConnection> GetOtherParty() const;
+    PSafePtr<RTP_Session> UseRTPSession(RTP_SessionDictionary & sessions, unsigned rtpSessionId);
+    void AddTelephoneEvent(SDPMediaDescription & media, int payloadType, bool fromBypass);
+    void RemoveMaskedFormats();
+    // Hold: the re-INVITE of a hold or retrieve.
+    void SendHoldInvite(bool hold);
+
+    PSafePtr<TelTransportUDP> faxTransport;
+
 
   protected:
     PDECLARE_NOTIFIER(PTimer, SIPConnection, OnSendOkRetry);

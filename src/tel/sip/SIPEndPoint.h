@@ -223,6 +223,15 @@ class SIPEndPoint : public TelEndPoint
                                       bool wasRegistering);
     virtual void OnMessageFailed(const SIPURL & messageUrl, int reason);
 
+    // Reports of a call's RTP sessions; nothing here.
+    virtual void OnRTPStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnTxStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnRxStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnRxSenderReport(const SIPConnection &, const RTP_Session &, const RTP_Session::SenderReport &,
+                                  const RTP_Session::ReceiverReportArray &) { }
+    virtual void OnRxReceiverReport(const SIPConnection &, const RTP_Session &, DWORD,
+                                    const RTP_Session::ReceiverReportArray &) { }
+
     RegistrationList & GetHandlers() { return handlers; }
 
   protected:
