@@ -25,6 +25,7 @@ SIPTransaction::SIPTransaction(SIPConnection & conn, TelTransport & channel, Met
   , transport(channel)
   , transportHold(channel.IsAutoDelete() ? &channel : nullptr)
   , connection(&conn)
+  , connectionHold(&conn, ModeReference)
   , state(NotStarted)
   , retry(1)
   , completed(false, true)

@@ -90,6 +90,9 @@ class SIPTransaction : public SIP_PDU
     // endpoint made) lives at least as long as the transaction.
     PSafePtr<TelTransport> transportHold;
     SIPConnection * connection;
+    // The connection lives at least as long as its transactions, whose
+    // timers may still report to it after the call was released.
+    PSafePtr<SIPConnection> connectionHold;
     std::atomic<States> state;
     unsigned retry;
     PSyncPoint completed;
