@@ -8,3 +8,17 @@ add_test(NAME g723_peer_reference
 set_tests_properties(g723_peer_reference PROPERTIES FIXTURES_SETUP g723_reference)
 set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED g723_reference)
 target_compile_definitions(codec_engine_tests PRIVATE G723_PEER_REFERENCE="${G723_PEER_REFERENCE}")
+
+# bcg729's encodes and decodes of the G.729 corpus and the native tool the
+# tests run on our streams, made before the suite runs.
+set(G729_PEER_REFERENCE ${CMAKE_BINARY_DIR}/g729-reference)
+add_test(NAME g729_peer_reference
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/g729/native/g729_peer.sh ${G729_PEER_REFERENCE})
+set_tests_properties(g729_peer_reference PROPERTIES FIXTURES_SETUP g729_reference)
+set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED g729_reference)
+target_compile_definitions(codec_engine_tests PRIVATE G729_PEER_REFERENCE="${G729_PEER_REFERENCE}")
+
+# ffmpeg's decoder on the frames our encoder wrote during the suite.
+add_test(NAME g723_encoder_peer
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/g723/native/g723_encoder_peer.sh ${G723_PEER_REFERENCE})
+set_tests_properties(g723_encoder_peer PROPERTIES DEPENDS codec_engine_tests FIXTURES_REQUIRED g723_reference)

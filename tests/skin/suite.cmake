@@ -24,13 +24,22 @@ set(skin_windows_rc ${skin_windows_dir}/windows.rc)
 set(skin_windows_res ${skin_windows_dir}/windows_res.o)
 file(GLOB skin_windows_fixture CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fixtures/windows/*)
 file(MAKE_DIRECTORY ${skin_windows_dir})
-file(WRITE ${skin_windows_rc} "SKIN SKINCRAFT \"${skin_windows_smf}\"\n")
+# The animation tests' resource clip ("AVI" 1), written by a tool of the
+# build machine from the same clip writer the tests use.
+set(skin_windows_clip ${skin_windows_dir}/clip.avi)
+find_program(SKIN_HOST_CXX NAMES c++ g++ REQUIRED)
+add_custom_command(OUTPUT ${skin_windows_clip}
+  COMMAND ${SKIN_HOST_CXX} -O1 -I${CMAKE_CURRENT_LIST_DIR}/support -o ${skin_windows_dir}/make_avi_clip
+          ${CMAKE_CURRENT_LIST_DIR}/tools/make_avi_clip.cpp
+  COMMAND ${skin_windows_dir}/make_avi_clip ${skin_windows_clip}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tools/make_avi_clip.cpp ${CMAKE_CURRENT_LIST_DIR}/support/avi_clip.h VERBATIM)
+file(WRITE ${skin_windows_rc} "SKIN SKINCRAFT \"${skin_windows_smf}\"\n1 AVI \"${skin_windows_clip}\"\n")
 add_custom_command(OUTPUT ${skin_windows_smf}
   COMMAND ${SKIN_PACKER} pack ${CMAKE_CURRENT_LIST_DIR}/fixtures/windows ${skin_windows_smf}
   DEPENDS ${skin_windows_fixture} skin_host_tools)
 add_custom_command(OUTPUT ${skin_windows_res}
   COMMAND ${CMAKE_RC_COMPILER} -i ${skin_windows_rc} -o ${skin_windows_res}
-  DEPENDS ${skin_windows_smf} ${skin_windows_rc})
+  DEPENDS ${skin_windows_smf} ${skin_windows_clip} ${skin_windows_rc})
 
 add_test_suite(skin_window_tests DIR skin/windows DEPS skin pbaseex LABELS display)
 target_sources(skin_window_tests PRIVATE ${skin_windows_res})

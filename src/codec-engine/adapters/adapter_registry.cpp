@@ -1,13 +1,14 @@
 #include "codec-engine/adapters/adapter_registry.h"
 
 #include "codec-engine/adapters/g723_adapter.h"
+#include "codec-engine/adapters/g729_adapter.h"
 
 #include <string.h>
 
 namespace {
 
 // The adapters built into the engine; null ends the list.
-const CodecFunctionTable * const engineAdapters[] = { &G723CodecTable, nullptr };
+const CodecFunctionTable * const engineAdapters[] = { &G723CodecTable, &G729ACodecTable, nullptr };
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "codec-engine/fft/complex_spec.h"
 
 #include "codec-engine/fft/level_copies.h"
-#include "codec-engine/fft/small_orders.h"
+#include "codec-engine/fft/small_kernels.h"
 #include "codec-engine/realfft/signal_memory.h"
 #include "codec-engine/realfft/sine_table.h"
 #include "codec-engine/realfft/transform_tables.h"
@@ -113,8 +113,8 @@ int32_t Init(const FftLevelCopy & copy, FftCplxSpec ** result, int32_t order, in
   return EngineOk;
 }
 
-int32_t Forward(const FftLevelCopy & copy, const float * src, float * dst, const FftCplxSpec * spec,
-                uint8_t * work)
+int32_t Forward(const FftLevelCopy & copy, const FftOrderTable & small, const float * src, float * dst,
+                const FftCplxSpec * spec, uint8_t * work)
 {
   if (!spec)
     return EngineNullPointer;
@@ -123,8 +123,10 @@ int32_t Forward(const FftLevelCopy & copy, const float * src, float * dst, const
   if (!src || !dst)
     return EngineNullPointer;
   if (spec->order < firstTabledOrder) {
-    FftSmallComplex(src, dst, spec->order, FftDirectionForward,
-                    spec->forwardScaled ? spec->scaleFactor : 1.0f);
+    if (spec->forwardScaled)
+      small.scaled[FftDirectionForward][1][spec->order](src, dst, spec->scaleFactor);
+    else
+      small.plain[FftDirectionForward][1][spec->order](src, dst);
     return EngineOk;
   }
   void * allocated;
@@ -155,7 +157,7 @@ int32_t Forward(const FftLevelCopy & copy, const float * src, float * dst, const
   int32_t FftCplxForward_##suffix(const float * src, float * dst, const FftCplxSpec * spec, \
                                   uint8_t * work) \
   { \
-    return Forward(FftLevelCopyOf(slot), src, dst, spec, work); \
+    return Forward(FftLevelCopyOf(slot), FftOrderTableOf(slot), src, dst, spec, work); \
   }
 
 extern "C" {

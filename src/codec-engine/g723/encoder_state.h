@@ -1,8 +1,8 @@
 // The G.723.1 encoder's record with its voice activity detector, and the
-// entry operations that size, attach and initialise it. The frame encoder
-// comes with the coder's encoding half.
+// entry operations that size, attach and initialise it.
 #pragma once
 
+#include "codec-engine/g723/analysis_types.h"
 #include "codec-engine/g723/coder_tables.h"
 #include "codec-engine/g723/decoder.h"
 
@@ -62,10 +62,9 @@ typedef struct G723EncoderState
   int16_t frameEnergies[3];
   int16_t acelpBudget;
   int16_t noiseInverseFilter[G723LpcOrder + 1];
-  int16_t sineHistory;
+  uint16_t sineHistory;
   int32_t tamingErrors[5];
-  int32_t highPassInput;
-  int32_t highPassOutput;      // 16 extra fraction bits
+  G723RemoveDcState highPass;
   G723VadState * vad;
   int32_t adaptationCount;
   uint8_t * scratchStart;

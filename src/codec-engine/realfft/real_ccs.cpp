@@ -1,9 +1,11 @@
 #include "codec-engine/realfft/real_ccs.h"
 
 #include "codec-engine/fft/level_copies.h"
-#include "codec-engine/fft/small_orders.h"
+#include "codec-engine/fft/small_kernels.h"
 #include "codec-engine/realfft/recombine.h"
 #include "codec-engine/realfft/signal_memory.h"
+
+#include <string.h>
 
 extern "C" {
 #define ENGINE_FAMILY ENGINE_DEFINE_FAMILY
@@ -12,8 +14,47 @@ extern "C" {
 
 namespace {
 
-// The half order from which the complex step has tables.
+// The half order from which the complex step has tables; below it the
+// step is a straight-line kernel.
 constexpr int32_t firstTabledHalfOrder = 6;
+
+// The largest order that a real kernel transforms whole: the SIMD copies
+// take 32 points through the 16-point complex kernel.
+int32_t LastRealKernelOrder(int32_t slot)
+{
+  return slot == CpuSlotGeneric ? 5 : 4;
+}
+
+enum
+{
+  RealRow = 0,
+  ComplexRow = 1
+};
+
+void RunSmall(const FftOrderTable & table, int32_t direction, int32_t row, int32_t order, bool scaled,
+              float factor, const float * src, float * dst)
+{
+  if (scaled)
+    table.scaled[direction][row][order](src, dst, factor);
+  else
+    table.plain[direction][row][order](src, dst);
+}
+
+// The half-length complex transform: a kernel below the tabled orders, else
+// the slot's passes and the scaling.
+void HalfTransform(int32_t slot, const float * src, float * dst, const FftRealSpec * spec, float * buffer,
+                   int32_t direction, bool scaled)
+{
+  const int32_t half = spec->order - 1;
+  if (half < firstTabledHalfOrder) {
+    RunSmall(FftOrderTableOf(slot), direction, ComplexRow, half, scaled, spec->scaleFactor, src, dst);
+    return;
+  }
+  const FftLevelCopy & copy = FftLevelCopyOf(slot);
+  FftComplexPass(copy, src, dst, half, spec->permTable, spec->twiddleTable, buffer, direction);
+  if (scaled)
+    copy.mulConst(spec->scaleFactor, dst, int32_t(2) << half);
+}
 
 struct RecombineCopy
 {
@@ -40,10 +81,26 @@ int32_t Check(const float * src, const float * dst, const FftRealSpec * spec)
   return !src || !dst ? EngineNullPointer : EngineOk;
 }
 
-// Orders whose half-length transform has no tables run as direct sums.
-bool Small(const FftRealSpec * spec)
+// The kernels' ends-first spectrum (X_0, X_(N/2), X_1, ...) and CCS (X_0, 0,
+// X_1, ..., X_(N/2), 0) of n = 2^order points, in place.
+void EndsFirstToCcs(float * data, int32_t n)
 {
-  return spec->order - 1 < firstTabledHalfOrder;
+  if (n > 1) {
+    data[n] = data[1];
+    data[n + 1] = 0.0f;
+  }
+  data[1] = 0.0f;
+}
+
+void CcsToEndsFirst(const float * src, float * dst, int32_t n)
+{
+  const float first = src[0];
+  if (n > 1) {
+    const float last = src[n];
+    memmove(dst + 2, src + 2, (n - 2) * sizeof(float));
+    dst[1] = last;
+  }
+  dst[0] = first;
 }
 
 int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec * spec,
@@ -52,29 +109,24 @@ int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec 
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
     return status;
-  if (Small(spec)) {
-    FftSmallRealForward(src, dst, spec->order, spec->forwardScaled ? spec->scaleFactor : 1.0f);
+  const int32_t n = int32_t(1) << spec->order, m = n / 2;
+  if (spec->order <= LastRealKernelOrder(slot)) {
+    RunSmall(FftOrderTableOf(slot), FftDirectionForward, RealRow, spec->order, spec->forwardScaled != 0,
+             spec->scaleFactor, src, dst);
+    EndsFirstToCcs(dst, n);
     return EngineOk;
   }
-  const FftLevelCopy & copy = FftLevelCopyOf(slot);
   void * allocated;
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
   if (spec->workSize > 0 && !buffer)
     return EngineOutOfMemory;
-  const int32_t n = int32_t(1) << spec->order, m = n / 2;
   // The samples read as m complex values x[2l] + i x[2l+1].
-  FftComplexPass(copy, src, dst, spec->order - 1, spec->permTable, spec->twiddleTable, buffer,
-                 FftDirectionForward);
-  if (spec->forwardScaled)
-    copy.mulConst(spec->scaleFactor, dst, n);
+  HalfTransform(slot, src, dst, spec, buffer, FftDirectionForward, spec->forwardScaled != 0);
   const float d0 = dst[0], d1 = dst[1];
   dst[0] = d0 + d1;
   dst[1] = d0 - d1;
   recombineCopies[slot].forward(dst, m, 1, spec->forwardRecombineTable);
-  // Packed to CCS: the Nyquist bin moves behind the others.
-  dst[n] = dst[1];
-  dst[n + 1] = 0.0f;
-  dst[1] = 0.0f;
+  EndsFirstToCcs(dst, n);
   SignalFree_Generic(allocated);
   return EngineOk;
 }
@@ -85,24 +137,22 @@ int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec 
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
     return status;
-  if (Small(spec)) {
-    FftSmallRealInverse(src, dst, spec->order, spec->inverseScaled ? spec->scaleFactor : 1.0f);
+  const int32_t n = int32_t(1) << spec->order, m = n / 2;
+  if (spec->order <= LastRealKernelOrder(slot)) {
+    CcsToEndsFirst(src, dst, n);
+    RunSmall(FftOrderTableOf(slot), FftDirectionInverse, RealRow, spec->order, spec->inverseScaled != 0,
+             spec->scaleFactor, dst, dst);
     return EngineOk;
   }
-  const FftLevelCopy & copy = FftLevelCopyOf(slot);
   void * allocated;
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
   if (spec->workSize > 0 && !buffer)
     return EngineOutOfMemory;
-  const int32_t n = int32_t(1) << spec->order, m = n / 2;
   const float first = src[0], last = src[n];
   recombineCopies[slot].inverse(src, dst, m, -1, spec->inverseRecombineTable);
   dst[0] = first + last;
   dst[1] = first - last;
-  FftComplexPass(copy, dst, dst, spec->order - 1, spec->permTable, spec->twiddleTable, buffer,
-                 FftDirectionInverse);
-  if (spec->inverseScaled)
-    copy.mulConst(spec->scaleFactor, dst, n);
+  HalfTransform(slot, dst, dst, spec, buffer, FftDirectionInverse, spec->inverseScaled != 0);
   SignalFree_Generic(allocated);
   return EngineOk;
 }

@@ -21,8 +21,11 @@ CProgressBarSkinData * CSkinProgressBar::GetProgressSkinData() const
 
 WNDPROC CSkinProgressBar::Attach(HWND handle)
 {
-  PostMessageW(handle, SkinMsgProgressTakeOver, 0, 0);
-  return CSkinControl::Attach(handle);
+  // Only a control that was skinned takes the bar's values over.
+  WNDPROC previous = CSkinControl::Attach(handle);
+  if (previous != nullptr)
+    PostMessageW(handle, SkinMsgProgressTakeOver, 0, 0);
+  return previous;
 }
 
 void CSkinProgressBar::TakeOver()

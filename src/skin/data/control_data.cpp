@@ -4,6 +4,7 @@
 #include "skin/data/skin_gdi.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -224,4 +225,16 @@ const SkinPropertyValue * CCustomSkinData::FindProperty(const char * propertyNam
     if (SameTextIgnoringCase(property.name, propertyName))
       return &property;
   return nullptr;
+}
+
+uint32_t CControlSkinData::GetEdgeFlag(Edge edge) const
+{
+  uint32_t value = 0;
+  memcpy(&value, reserved2 + 4 * edge, sizeof value);
+  return value;
+}
+
+void CControlSkinData::SetEdgeFlag(Edge edge, uint32_t value)
+{
+  memcpy(reserved2 + 4 * edge, &value, sizeof value);
 }

@@ -18,6 +18,11 @@ class CControlSkinData : public CSkinData
     void Describe(SkinFields & fields) override;
 
     HFONT GetFont() const { return fontHandle; }
+    // The edges of its owner a placed control follows when the owner is
+    // resized: four 32-bit flags at the start of the second reserved block.
+    enum Edge { LeftEdge, TopEdge, RightEdge, BottomEdge };
+    uint32_t GetEdgeFlag(Edge edge) const;
+    void SetEdgeFlag(Edge edge, uint32_t value);
 
     SkinFont font;
     SkinImageFrame background;

@@ -101,6 +101,14 @@ LRESULT CALLBACK SkinKeyboardHook(int code, WPARAM key, LPARAM flags)
     return CallNextHookEx(hook, code, key, flags);
   bool down = (flags & 0x80000000) == 0;
   bool altContext = (flags & 0x20000000) != 0;
+  // While a skinned popup menu is open its innermost window takes every
+  // key: keys with Alt as menu keys, the others as key presses.
+  SkinPopupMenuStack & menus = SkinGetPopupMenuStack();
+  if (!menus.IsEmpty()) {
+    if (down && key != VK_MENU)
+      SendMessageW(menus.Innermost(), altContext ? UINT(SkinMsgMenuKey) : UINT(WM_KEYDOWN), key, flags);
+    return 1;
+  }
   KeyTarget target = FindKeyTarget();
   if (key == VK_F10 || (down && altContext && key != VK_MENU)) {
     if (SendMenuKey(target, key, flags))
@@ -111,11 +119,6 @@ LRESULT CALLBACK SkinKeyboardHook(int code, WPARAM key, LPARAM flags)
       return 1;
     if (SendMenuKey(target, WPARAM(-1), flags))
       return 1;
-  }
-  SkinPopupMenuStack & menus = SkinGetPopupMenuStack();
-  if (!menus.IsEmpty() && down) {
-    SendMessageW(menus.Innermost(), WM_KEYDOWN, key, flags);
-    return 1;
   }
   if (target.skinned != nullptr && target.skinned->IsMenuBarActive()) {
     if (down)

@@ -5,9 +5,12 @@
 #include "skin/data/resource_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/hook/user32_hooks.h"
 #include "skin/lib/skin_hooks.h"
 #include "skin/lib/skin_wnd_man.h"
 #include "skin/lib/unicode_string.h"
+#include "skin/menu/menu_tracking.h"
+#include "skin/menu/popup_menu_wnd.h"
 #include "skin/system/system_routines.h"
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_messages.h"
@@ -57,9 +60,9 @@ bool Running()
   return false;
 }
 
-int TrackSystemsOwnMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
+int TrackSkinnedMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
-  return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+  return SkinTrackPopupMenuLoop(menu, flags, x, y, owner, FALSE);
 }
 
 bool RegisterEngineClass(HINSTANCE instance, const wchar_t * name, UINT style)
@@ -81,12 +84,13 @@ bool StartEngine(Engine & engine, HINSTANCE instance)
   HMODULE user = GetModuleHandleW(L"User32.dll");
   FARPROC layered = user != nullptr ? GetProcAddress(user, "SetLayeredWindowAttributes") : nullptr;
   SkinSetLayeredFunction(reinterpret_cast<SkinLayeredFunction>(reinterpret_cast<void *>(layered)));
-  if (!RegisterEngineClass(instance, SkinPopupMenuClass, CS_DBLCLKS | CS_SAVEBITS) ||
+  if (!SkinRegisterPopupMenuClass(instance) ||
       !RegisterEngineClass(instance, SkinTooltipClass, CS_SAVEBITS)) {
     SetError(SkinErrorWindowClass);
     return false;
   }
   SkinSetEngineOsClass(SkinGetOsVersion());
+  SkinInstallUser32Hooks();
   engine.initialized = true;
   return true;
 }
@@ -94,13 +98,19 @@ bool StartEngine(Engine & engine, HINSTANCE instance)
 void StopEngine(Engine & engine)
 {
   engine.dialogDefault[0] = '\0';
+  SkinRemoveUser32Hooks();
   UnregisterClassW(SkinTooltipClass, engine.instance);
-  UnregisterClassW(SkinPopupMenuClass, engine.instance);
+  SkinUnregisterPopupMenuClass(engine.instance);
   SkinGetWndMan().Reset();
   engine.initialized = false;
 }
 
 } // namespace
+
+HINSTANCE SkinGetEngineInstance()
+{
+  return TheEngine().instance;
+}
 
 int SkinGetLastError()
 {
@@ -345,5 +355,5 @@ int SkinPopupMenuTrack(HMENU menu, UINT flags, int x, int y, HWND owner)
   if (!Running())
     return 0;
   SkinMenuTracker tracker = TheEngine().menuTracker;
-  return (tracker != nullptr ? tracker : TrackSystemsOwnMenu)(menu, flags, x, y, owner);
+  return (tracker != nullptr ? tracker : TrackSkinnedMenu)(menu, flags, x, y, owner);
 }

@@ -51,10 +51,12 @@ int SkinGetLastError();
 
 // What the per-thread hooks need of the engine state.
 const char * SkinGetDialogDefault();
+// The module the engine was started with (its own windows belong to it).
+HINSTANCE SkinGetEngineInstance();
 HHOOK SkinFindWindowHook(DWORD thread);
 HHOOK SkinFindKeyboardHook(DWORD thread);
 
-// Tracks a popup menu as a skinned menu. The skinned menus plug in here;
-// until they do, the system's own menu is tracked.
+// Tracks a popup menu: as a skinned menu unless another tracker was plugged
+// in (null puts the skinned one back).
 typedef int (*SkinMenuTracker)(HMENU menu, UINT flags, int x, int y, HWND owner);
 void SkinSetMenuTracker(SkinMenuTracker tracker);

@@ -3,6 +3,7 @@
 #include "skin/data/skin_data_man.h"
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_dialog.h"
+#include "skin/wnd/skin_frame_wnd.h"
 #include "skin/wnd/skin_wnd.h"
 
 #include <vector>
@@ -131,6 +132,24 @@ int CSkinWndMan::AttachShapeWnd(HWND window, const char * name)
   else
     return 0;
   if (!Adopt(std::move(object), window, data))
+    return 0;
+  guard.unlock();
+  SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
+  return 1;
+}
+
+int CSkinWndMan::AttachFrameWnd(HWND window, const char * name)
+{
+  if (!skin)
+    return 0;
+  std::unique_lock<std::recursive_mutex> guard(lock);
+  DropDeadWindows();
+  if (windows.count(window) != 0)
+    return 0;
+  CSkinData * data = name != nullptr ? skin->FindObject(name) : skin->FindObjectByKind(SkinKindFrameWnd);
+  if (data == nullptr || data->GetKind() != SkinKindFrameWnd)
+    return 0;
+  if (!Adopt(std::unique_ptr<CSkinWnd>(new CSkinFrameWnd), window, data))
     return 0;
   guard.unlock();
   SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);

@@ -34,6 +34,9 @@ class CSkinWndMan
 
     int AttachShapeWnd(HWND window, const char * name);
     int AttachDialog(HWND window, const char * name);
+    // Skins a frame window (and its MDI client) from a frame-window object,
+    // the first one when no name is given.
+    int AttachFrameWnd(HWND window, const char * name);
     int AddWindow(CSkinWnd * object, HWND window);
     void RegisterWindow(CSkinWnd * object, HWND window);
     int RemoveWindow(HWND window, bool destroying);

@@ -6,6 +6,7 @@
 #include "skin/draw/bitmap_dc.h"
 #include "skin/draw/screen_geometry.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/menu/menu_tracking.h"
 #include "skin/wnd/skin_messages.h"
 #include "skin/wnd/skin_wnd.h"
 
@@ -13,23 +14,19 @@
 
 namespace {
 
-void TrackSystemsOwnMenu(HWND owner, POINT at)
+// The skinned system menu opens at the cursor, which is on the button.
+void TrackSkinnedSystemMenu(HWND owner, POINT)
 {
-  HMENU menu = GetSystemMenu(owner, FALSE);
-  if (menu == nullptr)
-    return;
-  UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
-  if (command != 0)
-    PostMessageW(owner, WM_SYSCOMMAND, command, 0);
+  SkinTrackSystemMenu(owner);
 }
 
-SkinSystemMenuHandler systemMenuHandler = TrackSystemsOwnMenu;
+SkinSystemMenuHandler systemMenuHandler = TrackSkinnedSystemMenu;
 
 } // namespace
 
 void SkinSetSystemMenuHandler(SkinSystemMenuHandler handler)
 {
-  systemMenuHandler = handler ? std::move(handler) : SkinSystemMenuHandler(TrackSystemsOwnMenu);
+  systemMenuHandler = handler ? std::move(handler) : SkinSystemMenuHandler(TrackSkinnedSystemMenu);
 }
 
 void SkinTrackSystemMenu(HWND owner, POINT at)

@@ -8,8 +8,8 @@
 
 class CCaptionButtonSkinData;
 
-// Shows the window's system menu at a screen point. The skinned menus plug
-// in here; until they do, the system's own menu is tracked.
+// Shows the window's system menu at a screen point: the skinned system menu
+// unless another handler was plugged in.
 typedef std::function<void(HWND owner, POINT at)> SkinSystemMenuHandler;
 void SkinSetSystemMenuHandler(SkinSystemMenuHandler handler);
 void SkinTrackSystemMenu(HWND owner, POINT at);

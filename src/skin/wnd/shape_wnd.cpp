@@ -329,6 +329,7 @@ LRESULT CSkinResizeShapeWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case WM_SIZE: {
       LayoutFrame(LOWORD(lParam), HIWORD(lParam));
+      AnchorChildren(RECT{ 0, 0, LOWORD(lParam), HIWORD(lParam) });
       LRESULT result = CSkinWnd::WindowProc(message, wParam, lParam);
       ApplyShape();
       RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);

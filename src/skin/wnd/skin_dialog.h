@@ -23,7 +23,7 @@ class CSkinDialog : public CSkinWnd
     // The hit-test code of a point in window coordinates.
     int HitTest(POINT point);
 
-  private:
+  protected:
     LRESULT FramedProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT UnframedProc(UINT message, WPARAM wParam, LPARAM lParam);
     void OnNcCalcSize(RECT * rect);

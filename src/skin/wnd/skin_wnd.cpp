@@ -1,5 +1,6 @@
 #include "skin/wnd/skin_wnd.h"
 
+#include "skin/ctrl/skin_rich_edit.h"
 #include "skin/data/control_data.h"
 #include "skin/data/resource_data.h"
 #include "skin/data/skin_data_man.h"
@@ -50,21 +51,6 @@ CWndSkinData * CSkinWnd::GetWndSkinData() const
   return dynamic_cast<CWndSkinData *>(skinData);
 }
 
-CSkinData * CSkinWnd::FindChildSkinData(uint32_t kind, uint32_t controlId) const
-{
-  if (skinData == nullptr)
-    return nullptr;
-  for (const auto & child : skinData->GetChildren()) {
-    CSkinData * data = child.second.get();
-    if (data->GetKind() != kind)
-      continue;
-    auto * control = dynamic_cast<CControlSkinData *>(data);
-    if ((control != nullptr ? control->controlId : 0) == controlId)
-      return data;
-  }
-  return nullptr;
-}
-
 void CSkinWnd::Paint(HDC dc)
 {
   DrawFrame(dc, false);
@@ -110,6 +96,7 @@ CSkinData * CSkinWnd::SetSkinData(CSkinData * data)
     areas.push_back(std::move(area));
   }
   lastWindowRect = RECT{};
+  AttachChildren(window, data);
   if (CWndSkinData * frame = GetWndSkinData())
     for (int i = 0; i < FrameRects; ++i)
       frameRects[i] = frame->GetFrameRect(i);
@@ -161,6 +148,8 @@ RECT * CSkinWnd::GetWindowRect(RECT * rect)
 
 void CSkinWnd::Detach()
 {
+  if (window != nullptr)
+    DetachChildren(window);
   if (!children.empty()) {
     HWND first = children.begin()->first;
     SkinGetWndMan().RemoveWindow(first, false);
@@ -184,6 +173,7 @@ void CSkinWnd::Detach()
 WNDPROC CSkinWnd::Attach(HWND handle)
 {
   window = handle;
+  AttachChildren(handle, skinData);
   savedProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(handle, GWLP_WNDPROC));
   SetPropW(handle, SkinObjectProperty, this);
   EnableCaptionButtons(GetWindowLongW(handle, GWL_STYLE));
@@ -245,6 +235,12 @@ LRESULT CSkinWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCDESTROY:
       OnNcDestroy();
       return 0;
+    case WM_CTLCOLOREDIT: {
+      // The edit's own colours; the rich-edit class serves edits too.
+      auto * edit = dynamic_cast<CSkinRichEdit *>(SkinGetWndMan().FindSkinWnd(reinterpret_cast<HWND>(lParam)));
+      HBRUSH brush = edit != nullptr ? edit->OnCtlColorEdit(reinterpret_cast<HDC>(wParam)) : nullptr;
+      return brush != nullptr ? reinterpret_cast<LRESULT>(brush) : CallSaved(message, wParam, lParam);
+    }
     case WM_CTLCOLORLISTBOX: {
       auto control = reinterpret_cast<HWND>(lParam);
       auto * object = static_cast<CSkinWnd *>(GetPropW(control, SkinObjectProperty));
@@ -286,11 +282,6 @@ void CSkinWnd::RedrawNonClientRect(const RECT * rect)
   HRGN region = CreateRectRgnIndirect(&screen);
   SendMessageW(window, WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
   DeleteObject(region);
-}
-
-int CSkinWnd::AttachChild(HWND, CSkinData *)
-{
-  return 0;
 }
 
 RECT CSkinWnd::GetWindowSize() const

@@ -65,11 +65,21 @@ class CSkinWnd : public CSkinObject
     virtual void DrawCaptionText(HDC dc, bool active);
     virtual int IsMenuBarActive();
     virtual void RedrawNonClientRect(const RECT * rect);
-    // Skins a child control created in the window; 1 when it was. Controls
-    // arrive with the skinned control classes: until then none is skinned.
+    // Gives a descendant window (its own descendants first) the skinned
+    // control of its kind with the child object of the skin object for its
+    // id, else the skin's object of the kind; re-skins it when it has one,
+    // removes it when the skin has no such object. 0 for a window of no kind.
     virtual int AttachChild(HWND child, CSkinData * data);
+    void AttachChildren(HWND parent, CSkinData * data);
+    // Detaches the controls of the window's descendants (and its own).
+    void DetachChildren(HWND parent);
+    void DetachChildTree(HWND child);
+    // Moves the anchored controls for a new client size; how many moved.
+    int AnchorChildren(const RECT & newSize);
 
     HWND GetHandle() const { return window; }
+    // The engine's own windows learn their handle when they are created.
+    void SetHandle(HWND handle) { window = handle; }
     WNDPROC GetSavedProc() const { return savedProc; }
     bool IsDestroyed() const { return destroyed != 0; }
     const RECT & GetFrameRect(int index) const { return frameRects[index]; }
@@ -82,6 +92,9 @@ class CSkinWnd : public CSkinObject
     CWndSkinData * GetWndSkinData() const;
     // A child object of the skin object of this kind and control id, or null.
     CSkinData * FindChildSkinData(uint32_t kind, uint32_t controlId) const;
+    static CSkinData * FindChildSkinData(CSkinData * parent, uint32_t controlId, uint32_t kind);
+    // The registered control attached through this window for a child, or null.
+    CSkinWnd * FindChildControl(HWND child) const;
 
     // Geometry and window services.
     RECT GetWindowSize() const;
@@ -167,6 +180,11 @@ class CSkinWnd : public CSkinObject
     bool deletePending = false;
     std::vector<std::unique_ptr<CSkinArea>> retiredAreas;
 };
+
+// A placed control's rectangle in an owner of the new client size, by the
+// edges it follows; false when it follows none (or the owner is not a frame,
+// popup menu or resizeable shaped window).
+bool SkinComputeAnchoredRect(CSkinData * owner, CSkinData * control, const RECT & newSize, RECT * rect);
 
 // The first usable of up to three parts (or framed images): the first when
 // it shows a picture, else the third when the second does not and the

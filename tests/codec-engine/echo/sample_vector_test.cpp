@@ -60,6 +60,54 @@ TEST(EcScaledConversions, RoundingModesSaturationAndScale)
   });
 }
 
+// The away-from-zero kernels that no entry selects, every output type, in
+// their five copies; odd lengths reach the partial last step.
+TEST(EcScaledConversions, AwayKernelsOfEveryOutputType)
+{
+  const float in[7] = { 2.5f, -2.5f, 0.49999997f, 300.0f, -300.0f, NAN, 65535.6f };
+  const int8_t i8[7] = { 3, -3, 0, 127, -128, 127, 127 };
+  const uint8_t u8[7] = { 3, 0, 0, 255, 0, 255, 255 };
+  const uint16_t u16[7] = { 3, 0, 0, 300, 0, 0, 65535 };
+  const double wide[5] = { 2.5, -0.5, 3.0e9, -3.0e9, 6.0 };
+  const int32_t i32[5] = { 3, -1, 2147483647, INT32_MIN, 3 };
+  const struct {
+    void (*i8)(const float *, int8_t *, int32_t, int32_t);
+    void (*u8)(const float *, uint8_t *, int32_t, int32_t);
+    void (*u16)(const float *, uint16_t *, int32_t, int32_t);
+    void (*i32)(const double *, int32_t *, int32_t, int32_t);
+    int slot;
+  } copies[] = {
+#define AWAY_COPY(level, slot) \
+  { ConvertF32ToI8AwayCore_##level, ConvertF32ToU8AwayCore_##level, ConvertF32ToU16AwayCore_##level, \
+    ConvertF64ToI32AwayCore_##level, slot }
+    AWAY_COPY(Sse2, 1), AWAY_COPY(Sse3, 2), AWAY_COPY(Ssse3, 3), AWAY_COPY(Sse41, 4), AWAY_COPY(Avx, 5),
+#undef AWAY_COPY
+  };
+  for (const auto & copy : copies) {
+    if (!HostRunsSlot(copy.slot))
+      continue;
+    SCOPED_TRACE(copy.slot);
+    int8_t a[8] = {};
+    uint8_t b[8] = {};
+    uint16_t c[8] = {};
+    copy.i8(in, a, 7, 0);
+    copy.u8(in, b, 7, 0);
+    copy.u16(in, c, 7, 0);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(a[i], i8[i]) << i;
+      EXPECT_EQ(b[i], u8[i]) << i;
+      EXPECT_EQ(c[i], u16[i]) << i;
+    }
+    EXPECT_EQ(a[7], 0);
+    int32_t d[6] = {};
+    copy.i32(wide, d, 4, 0);
+    copy.i32(wide + 4, d + 4, 1, 1);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(d[i], i32[i]) << i;
+    EXPECT_EQ(d[5], 0);
+  }
+}
+
 TEST(EcScaledConversions, IntegerToFloatScaleIsClamped)
 {
   ForEachSlot([](int) {

@@ -83,7 +83,7 @@ TEST(EcComplexSpec, SizesAndStatusesPerSlot)
 TEST(EcComplexSpec, ForwardAgainstTheReference)
 {
   ForEachSlot([](int slot) {
-    for (int32_t order : { 0, 1, 3, 5, 6, 7, 10, slot == 0 ? 10 : 12 })
+    for (int32_t order : { 0, 1, 2, 3, 4, 5, 6, 7, 10, slot == 0 ? 10 : 12 })
       for (int32_t flag : { 1, 8 }) {
         SCOPED_TRACE(order);
         ComplexSpec built(order, flag);
@@ -110,7 +110,7 @@ TEST(EcComplexSpec, ForwardAgainstTheReference)
 TEST(EcRealCcs, ForwardAndInverseAgainstTheReference)
 {
   ForEachSlot([](int slot) {
-    for (int32_t order : { 1, 2, 4, 5, 6, 7, 8, 10 })
+    for (int32_t order : { 1, 2, 3, 4, 5, 6, 7, 8, 10 })
       for (int32_t flag : { 1, 2, 8 }) {
         SCOPED_TRACE(order);
         RealSpec built(slot, order, flag);

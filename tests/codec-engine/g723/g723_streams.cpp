@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -27,6 +29,56 @@ void Decoder::Frame(const std::vector<uint8_t> & bytes, std::vector<int16_t> & o
   int16_t samples[G723FrameLength];
   ASSERT_EQ(0, G723DecodeFrame(state(), bytes.empty() ? &lost : bytes.data(), bytes.empty() ? 1 : 0, samples));
   out.insert(out.end(), samples, samples + G723FrameLength);
+}
+
+Encoder::Encoder(int32_t flags)
+{
+  int32_t size = 0;
+  G723GetEncoderStateSize(&size);
+  state_.resize(static_cast<size_t>(size) / 8 + 1);
+  G723GetScratchSize(&size);
+  scratch_.resize(static_cast<size_t>(size) / 8 + 1);
+  EXPECT_EQ(0, G723EncoderAttachScratch(state(), scratch_.data()));
+  EXPECT_EQ(0, G723EncoderInit(state(), flags));
+}
+
+void Encoder::Frame(const int16_t * samples, std::vector<uint8_t> & stream)
+{
+  uint8_t bytes[G723MaxFrameBytes];
+  ASSERT_EQ(0, G723EncodeFrame(state(), samples, G723Rate63, bytes));
+  stream.insert(stream.end(), bytes, bytes + G723FrameBytes(bytes[0]));
+}
+
+std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags)
+{
+  Encoder encoder(flags);
+  std::vector<uint8_t> stream;
+  for (size_t at = 0; at + G723FrameLength <= speech.size(); at += G723FrameLength)
+    encoder.Frame(speech.data() + at, stream);
+  return stream;
+}
+
+double SegmentalSnr(const std::vector<int16_t> & original, const std::vector<int16_t> & decoded, size_t delay)
+{
+  double sum = 0;
+  int frames = 0;
+  for (size_t at = 0; at + G723FrameLength + delay <= decoded.size() && at + G723FrameLength <= original.size();
+       at += G723FrameLength) {
+    double signal = 0, noise = 0;
+    for (size_t i = at; i < at + G723FrameLength; ++i) {
+      const double x = original[i];
+      const double d = x - decoded[i + delay];
+      signal += x * x;
+      noise += d * d;
+    }
+    if (signal < 1e4 * G723FrameLength)
+      continue;
+    double snr = noise > 0 ? 10 * log10(signal / noise) : 35;
+    snr = snr < -10 ? -10 : snr > 35 ? 35 : snr;
+    sum += snr;
+    ++frames;
+  }
+  return frames ? sum / frames : 0;
 }
 
 std::vector<std::vector<uint8_t>> SplitFrames(const std::vector<uint8_t> & stream)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codec-engine/g723/decoder.h"
+#include "codec-engine/g723/encoder.h"
 
 #include <stdint.h>
 
@@ -25,6 +26,29 @@ private:
   std::vector<uint64_t> state_;
   std::vector<uint64_t> scratch_;
 };
+
+// An encoder record with its scratch area.
+class Encoder
+{
+public:
+  explicit Encoder(int32_t flags);
+
+  G723EncoderState * state() { return reinterpret_cast<G723EncoderState *>(state_.data()); }
+  // Encodes 240 samples and appends the frame.
+  void Frame(const int16_t * samples, std::vector<uint8_t> & stream);
+
+private:
+  std::vector<uint64_t> state_;
+  std::vector<uint64_t> scratch_;
+};
+
+// Whole frames of speech at 6.3 kbit/s, the high-pass filter on.
+std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags = G723EncoderHighPass);
+
+// Mean per-frame SNR in dB (each frame's figure limited to -10..35) of
+// decoded against original, decoded running delay samples behind; frames
+// of the original below a small energy are left out.
+double SegmentalSnr(const std::vector<int16_t> & original, const std::vector<int16_t> & decoded, size_t delay);
 
 // The frames of a stream, split by their type bits.
 std::vector<std::vector<uint8_t>> SplitFrames(const std::vector<uint8_t> & stream);

@@ -846,6 +846,8 @@ TEST_F(SkinnedToolBar, LongButtonTextIsFetchedWholeAndCut)
 
 LRESULT CALLBACK DockingBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  if (message == SkinMsgPreSkinQuery && RefusesAutomaticControl(window, lParam))
+    return 1;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

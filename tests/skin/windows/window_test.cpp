@@ -68,6 +68,8 @@ LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, L
   Record(window, message, wParam, lParam);
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)
     return 0;
+  if (message == SkinMsgPreSkinQuery && RefusesAutomaticControl(window, lParam))
+    return 1;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -76,7 +78,22 @@ INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, L
   Record(dialog, message, wParam, lParam);
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)
     return TRUE;
+  if (message == SkinMsgPreSkinQuery && RefusesAutomaticControl(dialog, lParam)) {
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 1);
+    return TRUE;
+  }
   return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+bool AutomaticControls = false;
+
+// A test that skins its controls itself refuses those the engine attaches
+// when they are created.
+bool RefusesAutomaticControl(HWND parent, LPARAM control)
+{
+  CSkinWnd * owner = SkinGetWndMan().FindFrameSkinWnd(parent);
+  return !AutomaticControls && owner != nullptr &&
+         owner->FindChildControl(reinterpret_cast<HWND>(control)) != nullptr;
 }
 
 std::vector<Received> & ReceivedMessages()
@@ -220,6 +237,7 @@ void SkinnedTest::SetUp()
 {
   ReceivedMessages().clear();
   OnReceived = nullptr;
+  AutomaticControls = false;
   ASSERT_EQ(1, SkinLibStartup(GetModuleHandleW(nullptr)));
   ASSERT_EQ(1, SkinOpenResource(GetModuleHandleW(nullptr), L"SKIN", L"SKINCRAFT"));
 }

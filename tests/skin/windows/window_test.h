@@ -43,6 +43,9 @@ void PressKey(WORD key, bool release = true);
 // A window point in screen coordinates.
 POINT ScreenPoint(HWND window, int x, int y);
 COLORREF ScreenPixel(POINT screen);
+// Saves the screen's top-left area as a PNG of the build tree
+// (tests/skin_screenshots/NAME.png) for a person to look at.
+void SaveScreenshot(const char * name, int width, int height);
 
 // The engine started for the thread with the test skin from the module's
 // resource; shut down again after the test.
@@ -57,6 +60,14 @@ class SkinnedTest : public ::testing::Test
 
     std::vector<std::pair<HWND, LONG_PTR>> windows;
 };
+
+// Whether controls created in the skinned test windows get skinned controls
+// of the engine (the recording procedures otherwise refuse them when asked
+// before skinning): off unless a test turns it on, as most tests skin their
+// controls themselves.
+extern bool AutomaticControls;
+// The recording procedures' answer to the pre-skin query of a control.
+bool RefusesAutomaticControl(HWND parent, LPARAM control);
 
 // The recording window procedures, for checks that a window has its own.
 LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

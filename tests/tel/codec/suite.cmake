@@ -12,3 +12,7 @@ target_compile_definitions(tel_codec_tests PRIVATE TEL_CODEC_REFERENCE="${TEL_CO
 # ffmpeg's G.723.1 frames and samples (tests/codec-engine/g723/native).
 set_property(TEST tel_codec_tests APPEND PROPERTY FIXTURES_REQUIRED g723_reference)
 target_compile_definitions(tel_codec_tests PRIVATE G723_PEER_REFERENCE="${CMAKE_BINARY_DIR}/g723-reference")
+
+# bcg729's G.729 frames and samples (tests/codec-engine/g729/native).
+set_property(TEST tel_codec_tests APPEND PROPERTY FIXTURES_REQUIRED g729_reference)
+target_compile_definitions(tel_codec_tests PRIVATE G729_PEER_REFERENCE="${CMAKE_BINARY_DIR}/g729-reference")

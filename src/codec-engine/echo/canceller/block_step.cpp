@@ -33,18 +33,16 @@ int32_t (*const stepSizeCores[CpuSlotCount])(const ComplexF32 * const *, const C
   EcFilterStepSizesCore_Ssse3, EcFilterStepSizesCore_Sse41, EcFilterStepSizesCore_Avx };
 
 // Keeps each adaptive partition's impulse response to its first 64 samples.
+// The truncated response is real, so its spectrum comes from the real
+// transform (half the work of the complex one, the same bins).
 void Constrain(EcMode0State * s)
 {
   float response[EcWindowSamples + 2];
-  float padded[2 * EcWindowSamples], spectrum[2 * EcWindowSamples];
   for (int32_t j = 0; j < s->partitionCount; ++j) {
     float * coefficients = reinterpret_cast<float *>(s->adaptCoeffs[j]);
     FftRealInverseCcs(coefficients, response, s->realFftSpec, s->fftWork);
-    ZeroF32(padded, 2 * EcWindowSamples);
-    for (int32_t i = 0; i < EcBlockSamples; ++i)
-      padded[2 * i] = float(EcWindowSamples) * response[i];
-    FftCplxForward(padded, spectrum, s->cplxFftSpec, s->fftWork);
-    CopyF32(spectrum, coefficients, 2 * EcSpectrumBins);
+    ZeroF32(response + EcBlockSamples, EcWindowSamples - EcBlockSamples);
+    FftRealForwardCcs(response, coefficients, s->realFftSpec, s->fftWork);
   }
 }
 

@@ -21,7 +21,10 @@ ENGINE_EXTERN_C_BEGIN
 //   SIMD copies give 32767 for a NaN in the away-from-zero mode.
 // ConvertF32ToI16AwayCore_<copy>(src, dst, len, s): the away-from-zero
 //   rounding of the SIMD copies, for valid arguments; it leaves no
-//   invalid-operation flag behind.
+//   invalid-operation flag behind. Its siblings round the same way to signed
+//   and unsigned 8-bit, unsigned 16-bit (a NaN gives 0 there, the maximum
+//   elsewhere) and, from doubles with an exact half, signed 32-bit; no
+//   entry uses them.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/samples/scaled_conversions.def"

@@ -1,0 +1,49 @@
+// Steps the G.729 encoder and decoder share: filters of the subframes, gain
+// prediction and decoding, lag decoding, the fixed-codebook pulses, taming
+// and comfort noise.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// a[i] * gamma^i, i = 0..order (powers by repeated multiplication).
+void G729WeightLpc(const float * a, float gamma, float * out, int32_t order);
+// res[n] = sum a[k] x[n - k], k = 0..10, n = 0..39; x holds 10 samples of
+// history before it.
+void G729Residual(const float * a, const float * x, float * res);
+// The predicted code gain of a code vector and the past quantised energies.
+float G729PredictCodeGain(const float * code, const float * pastEnergies);
+// The past energies move by one and take 20 log10(gamma).
+void G729UpdatePastEnergies(float * pastEnergies, float gamma);
+// Gains of a 7-bit index (8 kbit/s); the past energies are updated.
+void G729DecodeGains(int32_t index, const float * code, float * gp, float * gc, float * pastEnergies);
+// Lag and fraction of a subframe's index (8 kbit/s); bad takes the stored
+// lag with fraction 0, the stored lag then growing by one up to 143.
+void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32_t * fraction, int32_t subframe,
+                        int32_t bad);
+// The four signed pulses of a 13-bit positions word and a 4-bit sign word.
+void G729CodeVector(int32_t positions, int32_t signs, float * code);
+// The code vector's pulses filtered: the sum of h shifted to each non-zero
+// position of code, times the code value there.
+void G729FilteredCodevector(int32_t positions, const float * code, const float * h, float * z);
+// The taming test of a lag and fraction, and the error update.
+int32_t G729TamingTest(const float * errors, int32_t lag, int32_t fraction);
+void G729TamingUpdate(float * errors, float gp, int32_t lag);
+// 16-bit generator step seed = seed * 31821 + 13849.
+int16_t G729Random(int16_t * seed);
+// One Gaussian-like sample.
+float G729GaussianNoise(int16_t * seed);
+// The SID energy index of an energy, and its decoded value in dB.
+int32_t G729QuantizeSidGain(float energy, float * db);
+int32_t G729ComputeSidGain(const float * energies, int32_t count, float * db, int32_t * index);
+// Two subframes of comfort-noise excitation of gain g; the adaptive part
+// reads the history before excitation. With taming errors non-null the
+// errors are updated (encoder); else nothing else changes.
+void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,145 @@
+#include "phone/engine/MySipEndPoint.h"
+
+#include "phone/Settings.h"
+#include "phone/engine/MyTelManager.h"
+
+#include "pbase/core/trace.h"
+#include "tel/sip/pdu/SIPTransaction.h"
+
+namespace {
+
+// The value of the header (name compared without regard to case); empty
+// when the name is empty or the header absent.
+PString HeaderValue(const SIP_PDU & message, const PString & name)
+{
+  return name.IsEmpty() ? PString() : message.GetMIME().GetValueOr(name);
+}
+
+} // namespace
+
+
+MySipEndPoint::MySipEndPoint(MyTelManager & engine, ServiceClock & clock)
+  : SIPEndPoint(clock)
+  , engine(engine)
+  , tunnelFlag(0)
+{
+}
+
+
+MySipEndPoint::~MySipEndPoint()
+{
+  PTRACE(4, "[MySipEndPoint::~MySipEndPoint] Object is destroyed.");
+}
+
+
+bool MySipEndPoint::OpenTunnel(const PString & host, WORD port)
+{
+  if (host.IsEmpty() || port == 0) {
+    tunnelFlag = 0;
+    return true;
+  }
+  PScopedLock lock(tunnelLock);
+  tunnelAddress = TelTransportAddress(host, port, "tcp$");
+  tunnelFlag = 1;
+  return true;
+}
+
+
+TelTransportAddress MySipEndPoint::GetTunnelAddress() const
+{
+  PScopedLock lock(tunnelLock);
+  return tunnelAddress;
+}
+
+
+SIPConnection * MySipEndPoint::CreateConnection(TelCall &, const PString & token, void *, const SIPURL &,
+                                                TelTransport *, SIP_PDU *)
+{
+  return new MySipConnection(*this, token);
+}
+
+
+void MySipEndPoint::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response)
+{
+  if (transaction.GetMethod() == SIP_PDU::Method_REGISTER
+      && GetHandlers().FindSIPInfoByCallID(response.GetMIME().GetCallID()) != nullptr) {
+    const PString billing = HeaderValue(response, "PortaBilling");
+    if (!billing.IsEmpty()) {
+      PTRACE(3, "Received balance value from PortaBilling: " << billing);
+      static const char FundsKey[] = "available-funds:";
+      static const char CurrencyKey[] = "currency:";
+      const PINDEX funds = billing.Find(FundsKey);
+      const PINDEX currency = billing.Find(CurrencyKey);
+      if (funds != PMaxIndex) {
+        const PString currencyText = currency == PMaxIndex ? PString() : billing.Mid(currency + sizeof(CurrencyKey) - 1);
+        engine.PostBalance(billing.Mid(funds + sizeof(FundsKey) - 1).AsReal(), currencyText);
+      }
+    }
+
+    const PString header = Settings::Instance()->GetBalanceSipHeader();
+    const PString balance = HeaderValue(response, header);
+    if (!balance.IsEmpty()) {
+      PTRACE(3, "Received balance value inside SIP 200 OK (" << header << ": " << balance << ")");
+      engine.PostBalance(balance.AsReal(), PString());
+    }
+  }
+  SIPEndPoint::OnReceivedOK(transaction, response);
+}
+
+
+void MySipEndPoint::OnRegistered(const PString & host, const PString & userName, bool registering)
+{
+  engine.OnRegistered(host, userName, registering);
+}
+
+
+void MySipEndPoint::OnRegistrationFailed(const PString & host, const PString & userName, int code,
+                                         bool registering)
+{
+  engine.OnRegistrationFailed(host, userName, code, registering);
+}
+
+
+MySipConnection::MySipConnection(SIPEndPoint & endpoint, const PString & callToken)
+  : SIPConnection(endpoint, callToken)
+  , endpoint(dynamic_cast<MySipEndPoint *>(&endpoint))
+{
+}
+
+
+void MySipConnection::OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response)
+{
+  if (transaction.GetMethod() == SIP_PDU::Method_INVITE && response.GetStatusCode() / 100 == 2)
+    ReadBillingHeaders(response);
+  SIPConnection::OnReceivedResponse(transaction, response);
+}
+
+
+void MySipConnection::ReadBillingHeaders(const SIP_PDU & message)
+{
+  if (endpoint == nullptr)
+    return;
+  MyTelManager & engine = endpoint->GetEngine();
+  Settings & settings = *Settings::Instance();
+
+  const PString balanceHeader = settings.GetBalanceSipHeader();
+  const PString balance = HeaderValue(message, balanceHeader);
+  if (!balance.IsEmpty()) {
+    PTRACE(3, "Received balance value inside SIP message (" << balanceHeader << ": " << balance << ")");
+    engine.PostBalance(balance.AsReal(), PString());
+  }
+
+  const PString creditHeader = settings.GetCreditTimeSipHeader();
+  const PString credit = HeaderValue(message, creditHeader);
+  if (!credit.IsEmpty()) {
+    PTRACE(3, "Received credit time value inside SIP message (" << creditHeader << ": " << credit << ")");
+    engine.PostCreditTime(int(credit.AsInteger()));
+  }
+
+  const PString rateHeader = settings.GetRateSipHeader();
+  const PString rate = HeaderValue(message, rateHeader);
+  if (!rate.IsEmpty()) {
+    PTRACE(3, "Received call rate value inside SIP message (" << rateHeader << ": " << rate << ")");
+    engine.PostRate(rate.AsReal());
+  }
+}

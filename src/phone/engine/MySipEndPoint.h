@@ -1,0 +1,61 @@
+// The phone's SIP endpoint and call leg: registration results go to the
+// engine, and the balance, credit time and rate that the provider puts into
+// SIP answers go to the window through it. A tunnel address from the
+// settings is kept (nothing travels through it).
+#pragma once
+
+#include "tel/sip/SIPEndPoint.h"
+#include "tel/transports/TransportAddress.h"
+
+#include <atomic>
+
+class MyTelManager;
+
+class MySipEndPoint : public SIPEndPoint
+{
+  PCLASSINFO(MySipEndPoint, SIPEndPoint)
+
+  public:
+    MySipEndPoint(MyTelManager & engine, ServiceClock & clock);
+    ~MySipEndPoint() override;
+
+    // Keeps "tcp$host:port" as the tunnel address; an empty host or port 0
+    // clears the flag. Always true.
+    bool OpenTunnel(const PString & host, WORD port);
+    bool HasTunnel() const { return tunnelFlag != 0; }
+    TelTransportAddress GetTunnelAddress() const;
+
+    SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
+                                     const SIPURL & destination, TelTransport * transport,
+                                     SIP_PDU * invite) override;
+    // Balance values of a registration's 200 OK first.
+    void OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response) override;
+    void OnRegistered(const PString & host, const PString & userName, bool registering) override;
+    void OnRegistrationFailed(const PString & host, const PString & userName, int code,
+                              bool registering) override;
+
+    MyTelManager & GetEngine() const { return engine; }
+
+  private:
+    MyTelManager & engine;
+    std::atomic<int> tunnelFlag;
+    mutable PCriticalSection tunnelLock;
+    TelTransportAddress tunnelAddress;
+};
+
+class MySipConnection : public SIPConnection
+{
+  PCLASSINFO(MySipConnection, SIPConnection)
+
+  public:
+    MySipConnection(SIPEndPoint & endpoint, const PString & callToken);
+
+    // Billing headers of every 2xx to an INVITE (re-INVITEs included).
+    void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response) override;
+
+    // The balance, credit time and rate headers that the settings name.
+    void ReadBillingHeaders(const SIP_PDU & message);
+
+  private:
+    MySipEndPoint * endpoint;
+};

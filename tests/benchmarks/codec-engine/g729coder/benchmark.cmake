@@ -1,0 +1,1 @@
+add_benchmark(codec_engine_g729_coder_bench DIR benchmarks/codec-engine/g729coder DEPS codec_engine)

@@ -1,0 +1,221 @@
+// The coder against bcg729, a black box run natively (native/g729_peer.sh
+// before the suite, native/bcg729_tool from the tests): its streams into our
+// decoder, ours into its decoder.
+#include "codec-engine/g729/coder/bitstream.h"
+#include "codec-engine/g729/g729_streams.h"
+#include "codec-engine/harness/harness.h"
+
+#include "common/host_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+
+using namespace g729_test;
+
+namespace {
+
+const char * const corpus[] = { "speech", "quiet", "loud", "paused", "noise", "tones", "dtmf", "clipped" };
+
+std::string PeerFile(const std::string & name)
+{
+  return PeerDir() + "/" + name;
+}
+
+// bcg729's decode of our frames.
+std::vector<int16_t> PeerDecode(const std::vector<Frame> & frames, const std::string & name)
+{
+  WriteFrames(PeerFile(name + ".ours"), frames);
+  EXPECT_EQ(RunHostCommand("./bcg729_tool dec " + name + ".ours " + name + ".ours.raw", PeerDir()), 0);
+  return ReadPcm(PeerFile(name + ".ours.raw"));
+}
+
+} // namespace
+
+TEST(G729CoderPeer, PeerStreamsIntoOurDecoder)
+{
+  engine_test::ForEachSlot([](int) {
+    for (const char * name : corpus) {
+      const std::vector<Frame> frames = ReadFrames(PeerFile(std::string(name) + ".bcg"));
+      ASSERT_FALSE(frames.empty()) << name;
+      const std::vector<int16_t> theirs = ReadPcm(PeerFile(std::string(name) + ".bcg.raw"));
+      const std::vector<int16_t> ours = Decode(frames);
+      const double snr = SegmentalSnr(theirs, ours, 0);
+      std::printf("%-8s ours vs bcg729 decode: %.2f dB\n", name, snr);
+      EXPECT_GT(snr, 10.0) << name;
+    }
+  });
+}
+
+TEST(G729CoderPeer, OurStreamsIntoPeerDecoder)
+{
+  for (const char * name : corpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<int16_t> theirs = ReadPcm(PeerFile(std::string(name) + ".bcg.raw"));
+    const std::vector<int16_t> ours = PeerDecode(Encode(input, false), name);
+    const int delayTheirs = BestDelay(input, theirs), delayOurs = BestDelay(input, ours);
+    const double own = SegmentalSnr(input, theirs, delayTheirs), mine = SegmentalSnr(input, ours, delayOurs);
+    std::printf("%-8s bcg729 %.2f dB (delay %d), ours into bcg729 %.2f dB (delay %d)\n", name, own, delayTheirs, mine,
+                delayOurs);
+    EXPECT_GT(mine, own - 1.0) << name;
+  }
+}
+
+namespace {
+
+const char * const vadCorpus[] = { "speech", "paused", "noise", "silence", "quiet" };
+
+double ActiveShare(const std::vector<Frame> & frames)
+{
+  int active = 0;
+  for (const Frame & f : frames)
+    active += f.type == 3;
+  return frames.empty() ? 0.0 : static_cast<double>(active) / frames.size();
+}
+
+// The level in dB of the samples of the frames that are not speech frames.
+double NoiseLevel(const std::vector<Frame> & frames, const std::vector<int16_t> & pcm)
+{
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = 0; i < frames.size() && 80 * (i + 1) <= pcm.size(); ++i) {
+    if (frames[i].type == 3)
+      continue;
+    for (size_t n = 80 * i; n < 80 * (i + 1); ++n)
+      sum += static_cast<double>(pcm[n]) * pcm[n];
+    count += 80;
+  }
+  return count ? 10.0 * std::log10(sum / count + 1e-3) : -30.0;
+}
+
+} // namespace
+
+// Comfort-noise levels in dB over the frames that are not speech frames:
+// the input there, bcg729's decoder and ours on the same stream. Measured
+// once: the two decoders part by up to 15 dB on the same SID frames, bcg729
+// playing the stationary noise corpus 10 to 20 dB below the input's
+// background and ours within 8 dB of it. Levels under 10 dB count as 10.
+struct NoiseLevels
+{
+  double input, peer, ours;
+};
+
+void ExpectComfortNoise(const char * name, const NoiseLevels & l)
+{
+  auto atFloor = [](double v) { return v < 10.0 ? 10.0 : v; };
+  EXPECT_NEAR(atFloor(l.ours), atFloor(l.peer), 16.0) << name;
+  if (std::string(name) == "noise") {
+    EXPECT_NEAR(l.ours, l.input, 8.0) << name;
+  }
+}
+
+TEST(G729CoderPeer, PeerVadStreamsIntoOurDecoder)
+{
+  for (const char * name : vadCorpus) {
+    const std::vector<Frame> frames = ReadFrames(PeerFile(std::string(name) + ".vad.bcg"));
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<int16_t> theirs = ReadPcm(PeerFile(std::string(name) + ".vad.bcg.raw"));
+    const std::vector<int16_t> ours = Decode(frames);
+    const NoiseLevels l{ NoiseLevel(frames, input), NoiseLevel(frames, theirs), NoiseLevel(frames, ours) };
+    std::printf("%-8s bcg729 VAD stream: active %.2f, comfort noise: input %.1f dB, bcg729 %.1f dB, ours %.1f dB\n",
+                name, ActiveShare(frames), l.input, l.peer, l.ours);
+    ExpectComfortNoise(name, l);
+  }
+}
+
+TEST(G729CoderPeer, OurVadStreamsIntoPeerDecoder)
+{
+  for (const char * name : vadCorpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> theirFrames = ReadFrames(PeerFile(std::string(name) + ".vad.bcg"));
+    const std::vector<Frame> ourFrames = Encode(input, true);
+    const std::vector<int16_t> theirs = PeerDecode(ourFrames, std::string(name) + ".vad");
+    const std::vector<int16_t> ours = Decode(ourFrames);
+    const NoiseLevels l{ NoiseLevel(ourFrames, input), NoiseLevel(ourFrames, theirs), NoiseLevel(ourFrames, ours) };
+    std::printf("%-8s active: bcg729 %.2f ours %.2f; comfort noise: input %.1f dB, bcg729 %.1f dB, ours %.1f dB\n",
+                name, ActiveShare(theirFrames), ActiveShare(ourFrames), l.input, l.peer, l.ours);
+    EXPECT_NEAR(ActiveShare(ourFrames), ActiveShare(theirFrames), 0.2) << name;
+    ExpectComfortNoise(name, l);
+  }
+}
+
+// Index sweeps against table typos: each field of bcg729's speech frames is
+// swept over all its values (the first lag with a consistent parity), and
+// bcg729's decoder, ffmpeg's (a second opinion) and ours decode the swept
+// stream; every value's frame must agree with the peers about as well as the
+// run does. A frame far off names the field and value, that is the table
+// row it reads. Measured once over 10048 frames: median agreement with
+// bcg729 45 dB and its worst frame 15 dB; a frame below 10 dB against both
+// peers is an outlier.
+TEST(G729CoderPeer, IndexSweepsFindNoOutlierRow)
+{
+  std::vector<Frame> base;
+  for (const Frame & f : ReadFrames(PeerFile("speech.bcg")))
+    if (f.type == 3)
+      base.push_back(f);
+  ASSERT_GT(base.size(), 100u);
+  const int sweptFields[] = { 0, 1, 2, 4, 5, 6, 7, 9, 10 };
+  struct Row
+  {
+    int field, value;
+  };
+  std::vector<Frame> swept;
+  std::vector<Row> rows;
+  size_t next = 0;
+  for (int field : sweptFields) {
+    const int values = 1 << G729SpeechFieldBits[field];
+    for (int v = 0; v < values; ++v) {
+      Frame f = base[next++ % base.size()];
+      int32_t fields[G729SpeechFields];
+      G729UnpackFrame(3, f.bytes.data(), fields);
+      fields[field] = v;
+      if (field == 2)
+        fields[3] = G729PitchParity(v);
+      G729PackFrame(3, fields, f.bytes.data());
+      swept.push_back(f);
+      rows.push_back(Row{ field, v });
+    }
+  }
+  const std::vector<int16_t> bcg = PeerDecode(swept, "sweep");
+  {
+    std::vector<uint8_t> raw;
+    for (const Frame & f : swept)
+      raw.insert(raw.end(), f.bytes.begin(), f.bytes.end());
+    WriteBytes(PeerFile("sweep.g729"), raw);
+    ASSERT_EQ(RunHostCommand("ffmpeg -nostdin -hide_banner -loglevel error -y -f g729 -i sweep.g729 -f s16le -ar 8000 "
+                             "-ac 1 sweep.ff.raw",
+                             PeerDir()),
+              0);
+  }
+  const std::vector<int16_t> ff = ReadPcm(PeerFile("sweep.ff.raw"));
+  const std::vector<int16_t> ours = Decode(swept);
+  ASSERT_EQ(bcg.size(), ours.size());
+  ASSERT_EQ(ff.size(), ours.size());
+  auto frameSnr = [&](const std::vector<int16_t> & peer, size_t k) {
+    const std::vector<int16_t> a(peer.begin() + 80 * k, peer.begin() + 80 * k + 80);
+    const std::vector<int16_t> b(ours.begin() + 80 * k, ours.begin() + 80 * k + 80);
+    return SegmentalSnr(a, b, 0);
+  };
+  std::vector<double> withBcg(swept.size()), withFf(swept.size());
+  for (size_t k = 0; k < swept.size(); ++k) {
+    withBcg[k] = frameSnr(bcg, k);
+    withFf[k] = frameSnr(ff, k);
+  }
+  for (const std::vector<double> * figures : { &withBcg, &withFf }) {
+    std::vector<double> sorted = *figures;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("sweep of %zu frames against %s: median %.1f dB, 1st percentile %.1f dB, worst %.1f dB\n",
+                sorted.size(), figures == &withBcg ? "bcg729" : "ffmpeg", sorted[sorted.size() / 2],
+                sorted[sorted.size() / 100], sorted[0]);
+  }
+  int outliers = 0;
+  for (size_t k = 0; k < swept.size() && outliers <= 20; ++k) {
+    if (withBcg[k] < 10.0 && withFf[k] < 10.0) {
+      ++outliers;
+      ADD_FAILURE() << "field " << rows[k].field << " value " << rows[k].value << ": " << withBcg[k]
+                    << " dB against bcg729, " << withFf[k] << " dB against ffmpeg";
+    }
+  }
+}

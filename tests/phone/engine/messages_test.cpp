@@ -1,0 +1,187 @@
+// The request messages and GUI messages as values: printed forms, what each
+// kind does when processed, the dial-character test and the state texts.
+#include "phone/engine/engine_support.h"
+
+#include "phone/engine/PhoneApiMessages.h"
+#include "phone/engine/StateTexts.h"
+
+#include <sstream>
+
+using namespace engine_test;
+
+namespace {
+
+// The printed form without the ":<address>" every form ends with.
+std::string Printed(const PMessage & message)
+{
+  std::ostringstream strm;
+  message.PrintOn(strm);
+  const std::string text = strm.str();
+  std::ostringstream address;
+  address << ":" << static_cast<const void *>(&message);
+  const size_t at = text.rfind(address.str());
+  EXPECT_EQ(at + address.str().size(), text.size()) << text;
+  return text.substr(0, at);
+}
+
+struct PrintCase
+{
+  std::shared_ptr<PMessage> message;
+  const char * form;
+};
+
+class RequestPrintTest : public ::testing::TestWithParam<PrintCase>
+{
+};
+
+TEST_P(RequestPrintTest, PrintsItsFormAndAddress)
+{
+  EXPECT_EQ(Printed(*GetParam().message), GetParam().form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Requests, RequestPrintTest,
+  ::testing::Values(
+    PrintCase{ std::make_shared<CallMsg>(CallMsg::AnswerCall, ""), "AnswerCall()" },
+    PrintCase{ std::make_shared<CallMsg>(CallMsg::RejectCall, "7"), "RejectCall(7)" },
+    PrintCase{ std::make_shared<CallMsg>(CallMsg::MakeCall, "1001"), "MakeCall(1001)" },
+    PrintCase{ std::make_shared<CallMsg>(CallMsg::HangupCall, "x"), "HangupCall(x)" },
+    PrintCase{ std::make_shared<CallMsg>(CallMsg::ClearAllCalls, "ignored"), "ClearAllCalls" },
+    PrintCase{ std::make_shared<CallMsg>(5, "1"), "Unknown(0x5)" },
+    PrintCase{ std::make_shared<CallMsg>(-1, "1"), "Unknown(0xffffffff)" },
+    PrintCase{ std::make_shared<SendDTMFMsg>('#'), "SendDTMF(#)" },
+    // Not one character of the password reaches the trace.
+    PrintCase{ std::make_shared<SIPRegisterMsg>("a;b", "1000", "auth", "secret", "", 5080),
+               "SipRegister('a;b', '1000', 'auth', '****', '')" },
+    PrintCase{ std::make_shared<SIPRegisterMsg>("a", "1000", "1000", "", "realm", 0),
+               "SipRegister('a', '1000', '1000', '****', 'realm')" },
+    PrintCase{ std::make_shared<SIPUnRegisterMsg>("host", "1000", 5060), "SipUnregister(host, 1000)" },
+    PrintCase{ std::make_shared<SIPSetStunMsg>("s1;s2"), "SIPSetStunMsg(s1;s2)" }));
+
+TEST(RequestMessages, InitialiseRequestsKeepTheMessageForm)
+{
+  InitializeMsg init;
+  UnInitializeMsg uninit;
+  std::ostringstream strm;
+  init.PrintOn(strm);
+  std::ostringstream expected;
+  expected << "PMessage[InitializeMsg:" << static_cast<const void *>(&init) << "]";
+  EXPECT_EQ(strm.str(), expected.str());
+  EXPECT_STREQ(uninit.GetClassName(), "UnInitializeMsg");
+  EXPECT_TRUE(uninit.IsDescendantOf("PMessage"));
+}
+
+TEST(RequestMessages, NullTargetDoesNothing)
+{
+  CallMsg(CallMsg::MakeCall, "1").Process(nullptr);
+  CallMsg(CallMsg::ClearAllCalls, "").Process(nullptr);
+  SendDTMFMsg('1').Process(nullptr);
+  InitializeMsg().Process(nullptr);
+  UnInitializeMsg().Process(nullptr);
+  SIPRegisterMsg("a", "b", "c", "d", "", 0).Process(nullptr);
+  SIPUnRegisterMsg("a", "b", 0).Process(nullptr);
+  SIPSetStunMsg("a").Process(nullptr);
+}
+
+TEST(RequestMessages, DialCharacters)
+{
+  EXPECT_TRUE(IsDialCharacter(""));
+  EXPECT_TRUE(IsDialCharacter("1234567890*#"));
+  EXPECT_FALSE(IsDialCharacter("12a"));
+  EXPECT_FALSE(IsDialCharacter("+1"));
+  EXPECT_FALSE(IsDialCharacter(" "));
+}
+
+
+// Each GUI message reaches its own handler.
+class Window : public PObject, public GuiMessageHandler
+{
+  public:
+    void OnGuiMessage(const GuiCallStateMessage & m) override { seen += "call " + std::string(m.callToken) + ";"; }
+    void OnGuiMessage(const GuiRegistrationStateMessage & m) override { seen += "reg " + std::to_string(m.state) + ";"; }
+    void OnGuiMessage(const GuiErrorMessage & m) override { seen += "error " + std::to_string(m.statusCode) + ";"; }
+    void OnGuiMessage(const GuiBalanceMessage &) override { seen += "balance;"; }
+    void OnGuiMessage(const GuiCreditTimeMessage &) override { seen += "credit;"; }
+    void OnGuiMessage(const GuiRateMessage &) override { seen += "rate;"; }
+    void OnGuiMessage(const GuiSaveRemotePartyNumberMessage & m) override { seen += "save " + std::string(m.number) + ";"; }
+    void OnGuiMessage(const MakeCallMessage & m) override { seen += "dial " + std::string(m.number) + ";"; }
+    void OnGuiMessage(const InitializeCompletedMessage &) override { seen += "init;"; }
+    void OnGuiMessage(const UnInitializeCompletedMessage &) override { seen += "uninit;"; }
+
+    std::string seen;
+};
+
+TEST(GuiMessages, EachKindReachesItsHandler)
+{
+  Window window;
+  GuiCallStateMessage("t1", 6, "bob", 0, 0, "").Process(&window);
+  GuiRegistrationStateMessage(3, false, true, 200).Process(&window);
+  GuiErrorMessage(700).Process(&window);
+  GuiBalanceMessage(1.5, "EUR").Process(&window);
+  GuiCreditTimeMessage(90, true).Process(&window);
+  GuiRateMessage(0.1, true).Process(&window);
+  GuiSaveRemotePartyNumberMessage("1001").Process(&window);
+  MakeCallMessage("1002").Process(&window);
+  InitializeCompletedMessage().Process(&window);
+  UnInitializeCompletedMessage().Process(&window);
+  EXPECT_EQ(window.seen, "call t1;reg 3;error 700;balance;credit;rate;save 1001;dial 1002;init;uninit;");
+
+  // A target that is no window is left alone.
+  PString other;
+  GuiErrorMessage(700).Process(&other);
+  GuiErrorMessage(700).Process(nullptr);
+}
+
+TEST(GuiMessages, PrintedFormsNameTheStates)
+{
+  EXPECT_EQ(Printed(GuiCallStateMessage("t1", 8, "bob (1001)", 4, 486, "Busy Here")),
+            "GuiCallState(t1, Disconnected, 'bob (1001)', 4, 486 Busy Here)");
+  EXPECT_EQ(Printed(GuiRegistrationStateMessage(1, false, true, 200)), "GuiRegistrationState(Registering, 0, 1, 200)");
+  EXPECT_EQ(Printed(GuiErrorMessage(701)), "GuiError(701)");
+  EXPECT_EQ(Printed(GuiBalanceMessage(12.5, "USD")), "GuiBalance(12.5 USD)");
+  EXPECT_EQ(Printed(GuiCreditTimeMessage(90, true)), "GuiCreditTime(90, 1)");
+  EXPECT_EQ(Printed(GuiRateMessage(0.25, true)), "GuiRate(0.25, 1)");
+  EXPECT_EQ(Printed(GuiSaveRemotePartyNumberMessage("1001")), "GuiSaveRemotePartyNumber(1001)");
+  EXPECT_EQ(Printed(MakeCallMessage("1001")), "MakeCall(1001)");
+  EXPECT_EQ(Printed(InitializeCompletedMessage()), "InitializeCompleted");
+  EXPECT_EQ(Printed(UnInitializeCompletedMessage()), "UnInitializeCompleted");
+}
+
+
+TEST(StateTexts, CallStates)
+{
+  const char * const expected[] = { "Idle", "Incoming call", "Answering call", "Proceding", "Outgoing call",
+                                     "Ringing", "Connected", "Unknown state", "Disconnected" };
+  for (int state = 0; state <= 8; ++state)
+    EXPECT_EQ(GetCallStateText(state), expected[state]) << state;
+  EXPECT_EQ(GetCallStateText(-1), "Unknown state");
+  EXPECT_EQ(GetCallStateText(9), "Unknown state");
+}
+
+TEST(StateTexts, RegistrationStates)
+{
+  EXPECT_EQ(GetRegistrationStateText(0), L"Not registered");
+  EXPECT_EQ(GetRegistrationStateText(3), L"Registered");
+  EXPECT_EQ(GetRegistrationStateText(4), L"Unknown state");
+  EXPECT_EQ(GetRegistrationStateText(-1), L"Unknown state");
+}
+
+TEST(StateTexts, StatusCodes)
+{
+  const struct
+  {
+    int code;
+    const wchar_t * text;
+  } cases[] = {
+    { 0, L"" }, { 200, L"" }, { 100, L"Trying" }, { 183, L"Session progress" },
+    { 401, L"Fail: UnAuthorised" }, { 408, L"Fail: Request Timeout Expired" }, { 486, L"Fail: Busy Here" },
+    { 606, L"Fail: Not Acceptable" }, { 699, L"Fail: Max Status Code" },
+    { 700, L"Fail: All ports is use. Hangup first." }, { 701, L"Fail: Login on server first" },
+    { 412, L"Fail: Unknown error" }, { 422, L"Fail: Unknown error" }, { 490, L"Fail: Unknown error" },
+    { 1, L"Fail: Unknown error" }, { -5, L"Fail: Unknown error" }, { 702, L"Fail: Unknown error" },
+  };
+  for (const auto & c : cases)
+    EXPECT_EQ(GetSipStatusText(c.code), c.text) << c.code;
+}
+
+} // namespace
