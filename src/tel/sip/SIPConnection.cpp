@@ -275,6 +275,9 @@ bool SIPConnection::SetConnected()
 
   localSDP = *answer;
   SendInviteOK(*answer);
+  // The INVITE has its final answer: whatever ends the call from now on,
+  // even before the ACK, ends the dialog with BYE.
+  releaseMethod = ReleaseWithBYE;
   SetPhase(ConnectedPhase);
   connectedTime = PTime();
   return true;
@@ -313,8 +316,6 @@ void SIPConnection::OnSendOkRetry(PTimer &, int)
   PTRACE(3, "SIP\tSend 200 OK timeout, making retry " << okRetries);
   if (okRetries >= endpoint.GetMaxRetries()) {
     PTRACE(3, "SIP\tTerminating call because of maximum retries for sending 200 OK is reached");
-    // The INVITE has its final answer already: the dialog ends with BYE.
-    releaseMethod = ReleaseWithBYE;
     Release(EndedByConnectFail);
     return;
   }
@@ -328,7 +329,6 @@ void SIPConnection::OnReceiveAckTimeout(PTimer &, int)
   if (GetPhase() != ConnectedPhase)
     return;
   PTRACE(3, "SIP\tTerminating call because of timeout expired, while waiting for ACK response");
-  releaseMethod = ReleaseWithBYE;
   Release(EndedByConnectFail);
 }
 

@@ -64,6 +64,11 @@ SIPTransaction::~SIPTransaction()
   PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " destroyed.");
 }
 
+SIPConnection * SIPTransaction::GetConnection() const
+{
+  return connection;
+}
+
 const char * SIPTransaction::GetStateName(int s)
 {
   return s >= 0 && s < NumStates ? StateNames[s] : "<unknown>";
