@@ -3,6 +3,7 @@
 // well as the peer's encode, and a bounded fuzz.
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/encoder.h"
+#include "codec-engine/g723/silence_coding.h"
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/harness/harness.h"
 
@@ -263,8 +264,108 @@ TEST(G723Encoder, VoicePathSteps)
   EXPECT_EQ(8196, st->tamingErrors[2]);
 }
 
-// Random, full-scale, DC, square waves and silence, with and without the
-// high-pass filter: no crash, and every frame unpacks as a good frame.
+// The stationarity test: a flat frame is as near to the flat filter as its
+// residual allows, and far from it when a filter would remove half of it.
+TEST(G723Encoder, SilenceCodingSteps)
+{
+  EXPECT_EQ(static_cast<int32_t>(sizeof(G723VadState)), G723VadStateSize());
+  const int16_t flat[G723LpcOrder] = { 0 };
+  int16_t correlation[G723LpcOrder + 1];
+  int16_t shift = 0;
+  G723FilterCorrelation(flat, correlation, &shift);
+  EXPECT_EQ(2, shift);
+  EXPECT_EQ(4096, correlation[0]);
+  for (int i = 1; i <= G723LpcOrder; ++i)
+    EXPECT_EQ(0, correlation[i]) << i;
+  const int16_t acf[G723LpcOrder + 1] = { 1000 };
+  EXPECT_EQ(1, G723FiltersSimilar(correlation, shift, acf, 1000));
+  EXPECT_EQ(0, G723FiltersSimilar(correlation, shift, acf, 500));
+}
+
+// With voice activity detection: every slot makes the same frames at both
+// rates; noise after speech starts with a SID frame, and stationary noise
+// goes on untransmitted. The streams are left for ffmpeg's decoder, which
+// must make the same comfort noise.
+TEST(G723Encoder, SilenceCoding)
+{
+  const std::vector<int16_t> speech = ReadSamples(referenceDir + "/speech.raw");
+  ASSERT_GE(speech.size(), 60u * G723FrameLength);
+  std::mt19937 random(45);
+  std::vector<int16_t> paused(speech.begin(), speech.begin() + 30 * G723FrameLength);
+  for (int level : { 30, 100 }) {
+    for (size_t i = 0; i < 40 * G723FrameLength; ++i)
+      paused.push_back(static_cast<int16_t>(static_cast<int>(random() % (2 * level + 1)) - level));
+    paused.insert(paused.end(), speech.begin() + 30 * G723FrameLength, speech.begin() + 60 * G723FrameLength);
+  }
+  const std::vector<int16_t> noise = ReadSamples(referenceDir + "/noise.raw");
+  const int32_t flags = G723EncoderHighPass | G723EncoderVad;
+  for (int16_t rate : { int16_t{ G723Rate63 }, int16_t{ G723Rate53 } }) {
+    for (const auto & input : { std::make_pair(std::string("paused"), paused), std::make_pair(std::string("noise"), noise),
+                                std::make_pair(std::string("speech"), speech) }) {
+      std::vector<std::vector<uint8_t>> bySlot;
+      int32_t adaptationMax = 0;
+      engine_test::ForEachSlot([&](int) {
+        Encoder encoder(flags);
+        std::vector<uint8_t> stream;
+        for (size_t at = 0; at + G723FrameLength <= input.second.size(); at += G723FrameLength) {
+          encoder.Frame(input.second.data() + at, stream, rate);
+          adaptationMax = std::max(adaptationMax, encoder.state()->vad->adaptationCount);
+        }
+        bySlot.push_back(stream);
+      });
+      const std::string name = input.first + (rate == G723Rate63 ? "vad" : "vad53");
+      for (size_t s = 1; s < bySlot.size(); ++s)
+        EXPECT_TRUE(bySlot[0] == bySlot[s]) << name << " slot " << s;
+      EXPECT_LE(adaptationMax, 6) << name;
+
+      const auto frames = SplitFrames(bySlot[0]);
+      // The speech that follows the first noise section of "paused".
+      const size_t onsetFrame = 70;
+      size_t sid = 0, untransmitted = 0, firstNoise = 0, onsetDelay = 0;
+      for (size_t f = 0; f < frames.size(); ++f) {
+        const size_t size = frames[f].size();
+        const size_t previous = f ? frames[f - 1].size() : 24;
+        sid += size == 4;
+        untransmitted += size == 1;
+        if (size == 1) {
+          EXPECT_EQ(3, frames[f][0]) << name << " frame " << f;
+          EXPECT_LE(previous, 4u) << name << " frame " << f;   // never right after speech
+        }
+        if (size > 4) {
+          EXPECT_EQ(rate == G723Rate63 ? 24u : 20u, size);
+          if (f >= onsetFrame && !onsetDelay)
+            onsetDelay = f - onsetFrame + 1;
+        }
+        if (size <= 4 && previous > 4) {
+          EXPECT_EQ(4u, size) << name << " frame " << f;      // noise starts with a SID frame
+        }
+        if (size <= 4 && !firstNoise)
+          firstNoise = f;
+      }
+      printf("[ G.723.1 ] %s: %zu frames, %zu SID, %zu untransmitted, first noise frame %zu\n", name.c_str(),
+             frames.size(), sid, untransmitted, firstNoise);
+      if (input.first == "paused") {
+        // Measured once: noise from frame 30 is found at frame 39 (the
+        // hangover), then one SID frame and 30 untransmitted ones; the
+        // speech at frame 70 is active at once.
+        EXPECT_GT(sid, 0u);
+        EXPECT_GE(untransmitted, 25u) << name;
+        EXPECT_EQ(1u, onsetDelay) << name;   // the first frame of the onset is active
+      }
+
+      const std::string base = referenceDir + "/ours_" + name;
+      WriteFile(base + ".g723", bySlot[0].data(), bySlot[0].size());
+      const std::vector<int16_t> withPostfilter = DecodeStream(bySlot[0], true);
+      const std::vector<int16_t> without = DecodeStream(bySlot[0], false);
+      WriteFile(base + ".pf.raw", withPostfilter.data(), withPostfilter.size() * sizeof(int16_t));
+      WriteFile(base + ".nopf.raw", without.data(), without.size() * sizeof(int16_t));
+    }
+  }
+}
+
+// Random, full-scale, DC, square waves and silence, at both rates, with and
+// without the high-pass filter and the detector: no crash, and every voice
+// frame unpacks as a good frame.
 TEST(G723Encoder, BoundedFuzz)
 {
   std::mt19937 random(44);
@@ -283,19 +384,23 @@ TEST(G723Encoder, BoundedFuzz)
     }
     return v;
   };
-  for (int16_t rate : { int16_t{ G723Rate63 }, int16_t{ G723Rate53 } })
-  for (int32_t flags : { 0, static_cast<int32_t>(G723EncoderHighPass) }) {
-    for (int kind = 0; kind < 7; ++kind) {
-      const std::vector<uint8_t> stream = EncodeStream(make(kind, 20 * G723FrameLength), flags, rate);
-      const auto frames = SplitFrames(stream);
-      ASSERT_EQ(20u, frames.size()) << kind;
-      for (const auto & frame : frames) {
-        ASSERT_EQ(rate == G723Rate63 ? size_t{ G723MaxFrameBytes } : size_t{ 20 }, frame.size());
-        G723FrameParams p = {};
-        G723UnpackFrame(frame.data(), &p);
-        EXPECT_EQ(0, p.badFrame) << "kind " << kind << " flags " << flags;
+  for (int16_t rate : { int16_t{ G723Rate63 }, int16_t{ G723Rate53 } }) {
+    for (int32_t flags : { 0, static_cast<int32_t>(G723EncoderHighPass),
+                           static_cast<int32_t>(G723EncoderHighPass | G723EncoderVad) }) {
+      for (int kind = 0; kind < 7; ++kind) {
+        const std::vector<uint8_t> stream = EncodeStream(make(kind, 20 * G723FrameLength), flags, rate);
+        const auto frames = SplitFrames(stream);
+        ASSERT_EQ(20u, frames.size()) << kind;
+        for (const auto & frame : frames) {
+          if (flags & G723EncoderVad && frame.size() <= 4)
+            continue;
+          ASSERT_EQ(rate == G723Rate63 ? size_t{ G723MaxFrameBytes } : size_t{ 20 }, frame.size());
+          G723FrameParams p = {};
+          G723UnpackFrame(frame.data(), &p);
+          EXPECT_EQ(0, p.badFrame) << "kind " << kind << " flags " << flags;
+        }
+        DecodeStream(stream, true);
       }
-      DecodeStream(stream, true);
     }
   }
 }
