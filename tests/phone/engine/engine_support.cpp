@@ -2,6 +2,7 @@
 
 #include "common/test_main.h"
 #include "phone/Settings.h"
+#include "phone/engine/PhoneApiMessages.h"
 #include "tel/call/call_doubles.h"
 
 #include "pbase/core/config.h"
@@ -151,6 +152,12 @@ void EngineTest::Run(PMessage * request)
   engine->PostRequest(request);
   engine->PostRequest(new Marker(done));
   ASSERT_TRUE(done.Wait(PTimeInterval(15000))) << "the engine's thread did not get to the end of the request";
+}
+
+bool EngineTest::ShutDownEngine()
+{
+  engine->PostRequest(new UnInitializeMsg);
+  return gui.WaitFor([](const GuiLog & log) { return !log.All<UnInitializeCompletedMessage>().empty(); });
 }
 
 } // namespace engine_test

@@ -77,6 +77,8 @@ class EngineTest : public ::testing::Test
 
     // Runs a request on the engine's thread and waits until it was done.
     void Run(PMessage * request);
+    // Shuts the engine down and waits for its last report.
+    bool ShutDownEngine();
 
     ManualClock clock;
     GuiLog gui;

@@ -2,6 +2,11 @@
 # (sound driver, a protocol endpoint standing in for SIP) and against the
 # registrar on loopback. Timers run on a manual clock.
 add_test_suite(phone_engine_tests DIR phone/engine DEPS phone_engine PEERS)
-target_sources(phone_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tel/call/call_doubles.cpp)
+# The SIP endpoint suite's support brings the loopback-only interface table:
+# every listener and transport of the engine stays on 127.0.0.1.
+target_sources(phone_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tel/call/call_doubles.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/endpoint_support.cpp)
 # The registrar's location table is shared with the SIP suites.
 set_tests_properties(phone_engine_tests PROPERTIES RESOURCE_LOCK sip_registrar)
+target_compile_definitions(phone_engine_tests PRIVATE
+                           TEL_SIP_ENDPOINT_SCENARIOS="${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/scenarios")

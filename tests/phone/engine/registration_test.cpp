@@ -1,0 +1,243 @@
+// Registration control against the registrar on loopback (users 1000 and
+// 1001) and a silent UDP sink standing in for a dead registrar: states,
+// fall-over, the re-register timer on the manual clock, the deferred call,
+// shut-down, and what the trace shows of the credentials.
+#include "phone/engine/engine_support.h"
+
+#include "common/wait_until.h"
+#include "phone/Settings.h"
+#include "phone/engine/MyPCSSEndPoint.h"
+#include "phone/engine/MySipEndPoint.h"
+#include "phone/engine/PhoneApiMessages.h"
+#include "phone/engine/StateTexts.h"
+#include "tel/call/call_doubles.h"
+
+#include "pbase/core/thread/process.h"
+#include "pbase/core/trace.h"
+#include "pbase/network/sockets/udpsock.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace engine_test;
+
+namespace {
+
+// A UDP port of 127.0.0.1 that takes what is sent and never answers.
+class SilentSink
+{
+  public:
+    SilentSink()
+    {
+      socket.Listen(PIPSocket::Address("127.0.0.1"), 5, 0);
+      PIPSocket::Address ip;
+      socket.GetLocalAddress(ip, port);
+    }
+
+    PString Address() const { return "127.0.0.1:" + PString(unsigned(port)); }
+
+  private:
+    PUDPSocket socket;
+    WORD port = 0;
+};
+
+class RegistrationTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+      registrar = Registrar().c_str();
+      if (registrar.IsEmpty())
+        GTEST_SKIP() << "no registrar in this run";
+      SetSetting("SIP", "SipProxyAddress", registrar);
+    }
+
+    void TearDown() override
+    {
+      if (!registrar.IsEmpty() && engine->GetSipEndPoint() != nullptr) {
+        EXPECT_TRUE(ShutDownEngine());
+      }
+    }
+
+    void Initialize(const PString & registrars, const char * password = "pw1000")
+    {
+      SetSetting("SIP", "SipRegistrarAddress", registrars);
+      Settings::Instance()->SetSipRegistrarLogin("1000");
+      Settings::Instance()->SetSipRegistrarPassword(password);
+      Run(new InitializeMsg);
+      // The timers' first pass only starts their count.
+      clock.RunTimers();
+    }
+
+    // Moves the clock on in steps, running the timers at each.
+    void Advance(PInt64 milliseconds, PInt64 step = 500)
+    {
+      for (PInt64 done = 0; done < milliseconds; done += step) {
+        clock.Forward(step);
+        clock.RunTimers();
+      }
+    }
+
+    PString registrar;
+};
+
+
+TEST_F(RegistrationTest, RegistersAndShutsDown)
+{
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200)) << ::testing::PrintToString(gui.RegistrationStates());
+  EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200", "3/200" }));
+  EXPECT_TRUE(engine->IsRegistered());
+  EXPECT_EQ(engine->GetSipEndPoint()->CountRegistrations(), 1u);
+  const auto reports = gui.All<GuiRegistrationStateMessage>();
+  EXPECT_FALSE(reports[1]->wasRegistered);
+
+  // A queued request behind the shut-down is never carried out.
+  gui.Clear();
+  engine->PostRequest(new UnInitializeMsg);
+  engine->PostRequest(new CallMsg(CallMsg::MakeCall, "1001"));
+  ASSERT_TRUE(gui.WaitFor([](const GuiLog & log) { return !log.All<UnInitializeCompletedMessage>().empty(); }));
+  EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "2/200", "0/200" }));
+  ASSERT_EQ(gui.All<GuiErrorMessage>().size(), 1u);
+  EXPECT_EQ(gui.All<GuiErrorMessage>()[0]->statusCode, 200);
+  EXPECT_EQ(engine->GetSipEndPoint(), nullptr);
+  EXPECT_EQ(engine->GetPCSSEndPoint(), nullptr);
+  EXPECT_FALSE(engine->IsRegistered());
+  WaitUntil([&] { return !engine->GetRequestProcessor().IsRunning(); });
+  gui.Drain();
+  EXPECT_TRUE(gui.All<GuiSaveRemotePartyNumberMessage>().empty());
+}
+
+TEST_F(RegistrationTest, WrongPasswordIsRetriedEveryFifteenMinutes)
+{
+  Initialize(registrar, "wrong");
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered));
+  const std::vector<std::string> states = gui.RegistrationStates();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0], "1/200");
+  EXPECT_TRUE(states[1] == "0/401" || states[1] == "0/403") << states[1];
+
+  // The usual period passes without a new attempt...
+  gui.Clear();
+  clock.RunTimers();
+  Advance(60000, 5000);
+  gui.Drain();
+  EXPECT_TRUE(gui.RegistrationStates().empty());
+  // ...the rejected account's period brings one.
+  Advance(900000, 60000);
+  EXPECT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registering));
+}
+
+TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
+{
+  SilentSink sink;
+  Initialize(sink.Address() + ";" + registrar);
+  gui.Drain();
+  EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200" }));
+  // Two registrars: the proxy follows the registrar in use.
+  EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(sink.Address()), PMaxIndex);
+
+  Advance(20000);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200", "3/200" }));
+  EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(registrar), PMaxIndex);
+}
+
+TEST_F(RegistrationTest, EveryRegistrarFailingDropsTheWaitingCall)
+{
+  SilentSink sink;
+  Initialize(sink.Address());
+  Run(new CallMsg(CallMsg::MakeCall, "1001"));
+  Advance(20000);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst));
+  const std::vector<std::string> states = gui.RegistrationStates();
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_EQ(states[1], "0/408");
+  EXPECT_EQ(engine->GetActiveCallCount(), 0);
+}
+
+TEST_F(RegistrationTest, CallRequestedWhileUnregisteredFollowsTheRegistration)
+{
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
+  Run(new SIPUnRegisterMsg(registrar, "1000", 0));
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 200));
+  ASSERT_EQ(engine->GetSipEndPoint()->CountRegistrations(), 0u);
+
+  // The tests' protocol endpoint takes the call in place of SIP.
+  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
+  gui.Clear();
+  Run(new CallMsg(CallMsg::MakeCall, "1001"));
+  EXPECT_EQ(sip->connectionsMade.load(), 0);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
+  ASSERT_TRUE(WaitUntil([&] { return !engine->GetCurrentCallToken().IsEmpty(); }));
+  EXPECT_EQ(sip->connectionsMade.load(), 1);
+  PSafePtr<TelCall> call = engine->FindCallWithLock(engine->GetCurrentCallToken(), ModeReference);
+  ASSERT_NE(call, nullptr);
+  PSafePtr<DoubleConnection> leg = call->GetConnection(1, ModeReference);
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->GetRemotePartyName(), "sip:1001@" + registrar);
+  engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
+}
+
+TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistration)
+{
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
+  gui.Clear();
+  Advance(12000, 1000);
+  gui.Drain();
+  EXPECT_TRUE(gui.RegistrationStates().empty());
+
+  Run(new SIPUnRegisterMsg(registrar, "1000", 0));
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 200));
+  gui.Clear();
+  Advance(6000, 1000);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  const auto reports = gui.All<GuiRegistrationStateMessage>();
+  EXPECT_EQ(reports.front()->state, MyTelManager::Registering);
+}
+
+TEST_F(RegistrationTest, NoAccountOrNoRegistrarIsReported)
+{
+  SetSetting("SIP", "SipRegistrarAddress", registrar);
+  Run(new InitializeMsg);
+  gui.Clear();
+  Run(new SIPRegisterMsg(registrar, "1000", "", "pw1000", "", 0));
+  Run(new SIPRegisterMsg("", "1000", "1000", "pw1000", "", 0));
+  Run(new SIPRegisterMsg(";;", "1000", "1000", "pw1000", "", 0));
+  gui.Drain();
+  EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "0/701", "1/200", "0/606", "1/200", "0/606" }));
+}
+
+TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
+{
+  const PString traceFile = PProcess::Current().GetFile().GetDirectory() + "engine-credentials-trace.txt";
+  const unsigned level = PTrace::GetLevel();
+  SetSetting("Trace", "TraceFile", traceFile);
+  ASSERT_TRUE(engine->ApplyTraceSettings());
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
+  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
+  Run(new SIPRegisterMsg(registrar, "1000", "1000", "pw1000", "", 0));
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
+  Run(new CallMsg(CallMsg::MakeCall, "1001@127.0.0.1"));
+  ASSERT_TRUE(WaitUntil([&] { return sip->connectionsMade > 0; }));
+  engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
+  ASSERT_TRUE(ShutDownEngine());
+  SetSetting("Trace", "TraceEnable", "0");
+  engine->ApplyTraceSettings();
+  PTrace::SetLevel(level);
+
+  std::ifstream file(static_cast<const char *>(traceFile));
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string trace = text.str();
+  EXPECT_NE(trace.find("SipRegister('"), std::string::npos);
+  EXPECT_NE(trace.find("REGISTER"), std::string::npos);
+  EXPECT_EQ(trace.find("pw1000"), std::string::npos);
+  EXPECT_EQ(trace.find("'p****'"), std::string::npos);
+  EXPECT_EQ(trace.find("response=\""), std::string::npos);
+}
+
+} // namespace
