@@ -18,6 +18,20 @@ PString HeaderValue(const SIP_PDU & message, const PString & name)
 } // namespace
 
 
+bool ParsePortaBilling(const PString & value, double & balance, PString & currency)
+{
+  static const char FundsKey[] = "available-funds:";
+  static const char CurrencyKey[] = "currency:";
+  const PINDEX funds = value.Find(FundsKey);
+  if (funds == PMaxIndex)
+    return false;
+  balance = value.Mid(funds + sizeof(FundsKey) - 1).AsReal();
+  const PINDEX currencyAt = value.Find(CurrencyKey);
+  currency = currencyAt == PMaxIndex ? PString() : value.Mid(currencyAt + sizeof(CurrencyKey) - 1);
+  return true;
+}
+
+
 MySipEndPoint::MySipEndPoint(MyTelManager & engine, ServiceClock & clock)
   : SIPEndPoint(clock)
   , engine(engine)
@@ -66,14 +80,10 @@ void MySipEndPoint::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & respons
     const PString billing = HeaderValue(response, "PortaBilling");
     if (!billing.IsEmpty()) {
       PTRACE(3, "Received balance value from PortaBilling: " << billing);
-      static const char FundsKey[] = "available-funds:";
-      static const char CurrencyKey[] = "currency:";
-      const PINDEX funds = billing.Find(FundsKey);
-      const PINDEX currency = billing.Find(CurrencyKey);
-      if (funds != PMaxIndex) {
-        const PString currencyText = currency == PMaxIndex ? PString() : billing.Mid(currency + sizeof(CurrencyKey) - 1);
-        engine.PostBalance(billing.Mid(funds + sizeof(FundsKey) - 1).AsReal(), currencyText);
-      }
+      double balance = 0;
+      PString currency;
+      if (ParsePortaBilling(billing, balance, currency))
+        engine.PostBalance(balance, currency);
     }
 
     const PString header = Settings::Instance()->GetBalanceSipHeader();

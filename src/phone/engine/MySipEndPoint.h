@@ -11,6 +11,10 @@
 
 class MyTelManager;
 
+// The provider's "PortaBilling" value: the number after "available-funds:"
+// and everything after "currency:" (empty without it). False without funds.
+bool ParsePortaBilling(const PString & value, double & balance, PString & currency);
+
 class MySipEndPoint : public SIPEndPoint
 {
   PCLASSINFO(MySipEndPoint, SIPEndPoint)

@@ -203,3 +203,20 @@ TEST_F(BillingTest, AbsentOrUnconfiguredHeadersPostNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PortaBilling, FundsAndCurrency)
+{
+  double balance = 0;
+  PString currency;
+  ASSERT_TRUE(ParsePortaBilling("available-funds: 12.50 currency:USD", balance, currency));
+  EXPECT_DOUBLE_EQ(balance, 12.5);
+  EXPECT_EQ(currency, "USD");
+  ASSERT_TRUE(ParsePortaBilling("available-funds:7", balance, currency));
+  EXPECT_DOUBLE_EQ(balance, 7);
+  EXPECT_EQ(currency, "");
+  EXPECT_FALSE(ParsePortaBilling("currency:EUR", balance, currency));
+}
+
+} // namespace

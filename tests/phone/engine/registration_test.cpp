@@ -78,6 +78,22 @@ class RegistrationTest : public EngineTest
       }
     }
 
+    // Moves the clock on until the registration state is reported (the
+    // SIP layer may start its timers a moment after the request).
+    bool AdvanceUntilRegistrationState(int state, int code = -1)
+    {
+      for (int step = 0; step < 200; ++step) {
+        clock.Forward(500);
+        clock.RunTimers();
+        gui.Drain();
+        for (const GuiRegistrationStateMessage * message : gui.All<GuiRegistrationStateMessage>())
+          if (message->state == state && (code < 0 || message->statusCode == code))
+            return true;
+        PThread::Sleep(10);
+      }
+      return false;
+    }
+
     PString registrar;
 };
 
@@ -137,8 +153,7 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
   // Two registrars: the proxy follows the registrar in use.
   EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(sink.Address()), PMaxIndex);
 
-  Advance(20000);
-  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::Registered, 200));
   EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200", "3/200" }));
   EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(registrar), PMaxIndex);
 }
@@ -146,10 +161,12 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 TEST_F(RegistrationTest, EveryRegistrarFailingDropsTheWaitingCall)
 {
   SilentSink sink;
+  // One registrar: the requests go to the settings' proxy, dead as well.
+  SetSetting("SIP", "SipProxyAddress", sink.Address());
   Initialize(sink.Address());
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
-  Advance(20000);
-  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst));
+  ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst))
+      << ::testing::PrintToString(gui.RegistrationStates());
   const std::vector<std::string> states = gui.RegistrationStates();
   ASSERT_EQ(states.size(), 3u);
   EXPECT_EQ(states[1], "0/408");
