@@ -4,7 +4,9 @@
 #include "phone/engine/MyTelManager.h"
 
 #include "pbase/core/trace.h"
+#include "tel/sip/handlers/SIPInfo.h"
 #include "tel/sip/pdu/SIPTransaction.h"
+#include "tel/transports/Transport.h"
 
 namespace {
 
@@ -70,6 +72,22 @@ SIPConnection * MySipEndPoint::CreateConnection(TelCall &, const PString & token
                                                 TelTransport *, SIP_PDU *)
 {
   return new MySipConnection(*this, token);
+}
+
+
+PSafePtr<TelTransport> MySipEndPoint::CreateTransport(const TelTransportAddress & address, bool local)
+{
+  if (IsRunning()) {
+    PSafePtr<SIPInfo> registrar = GetHandlers().FindSIPInfoByAddress(address, SIP_PDU::Method_REGISTER, true, true);
+    if (registrar != nullptr) {
+      PSafePtr<TelTransport> existing = registrar->GetTransport();
+      if (existing != nullptr && existing->IsOpen()) {
+        existing->SetShared(true);
+        return existing;
+      }
+    }
+  }
+  return SIPEndPoint::CreateTransport(address, local);
 }
 
 

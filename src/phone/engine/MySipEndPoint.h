@@ -32,6 +32,10 @@ class MySipEndPoint : public SIPEndPoint
     SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
                                      const SIPURL & destination, TelTransport * transport,
                                      SIP_PDU * invite) override;
+    // The open transport of a live registration with the same IP address
+    // and port is reused whatever the protocol prefix; otherwise as the SIP
+    // endpoint does.
+    PSafePtr<TelTransport> CreateTransport(const TelTransportAddress & address, bool local = false) override;
     // Balance values of a registration's 200 OK first.
     void OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response) override;
     void OnRegistered(const PString & host, const PString & userName, bool registering) override;

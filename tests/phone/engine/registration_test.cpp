@@ -144,6 +144,17 @@ TEST_F(RegistrationTest, WrongPasswordIsRetriedEveryFifteenMinutes)
   EXPECT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registering));
 }
 
+TEST_F(RegistrationTest, RegistrarTransportIsReusedWhateverTheProtocolPrefix)
+{
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  PSafePtr<MySipEndPoint> sip = engine->GetSipEndPoint();
+  PSafePtr<TelTransport> udp = sip->CreateTransport(TelTransportAddress("udp$" + registrar));
+  PSafePtr<TelTransport> tcp = sip->CreateTransport(TelTransportAddress("tcp$" + registrar));
+  ASSERT_NE(udp, nullptr);
+  EXPECT_EQ(tcp.GetObject(), udp.GetObject());
+}
+
 TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 {
   SilentSink sink;
