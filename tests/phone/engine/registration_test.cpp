@@ -242,11 +242,16 @@ TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
 {
   const PString traceFile = PProcess::Current().GetFile().GetDirectory() + "engine-credentials-trace.txt";
   const unsigned level = PTrace::GetLevel();
-  SetSetting("Trace", "TraceFile", traceFile);
-  ASSERT_TRUE(engine->ApplyTraceSettings());
+  // The registrar's transport and its read thread start before the trace
+  // does: the transport layer can deadlock when a new read thread traces
+  // its transport while a request on it is being traced.
   Initialize(registrar);
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
   DoubleEndPoint * sip = new DoubleEndPoint(*engine);
+
+  SetSetting("Trace", "TraceFile", traceFile);
+  ASSERT_TRUE(engine->ApplyTraceSettings());
+  gui.Clear();
   Run(new SIPRegisterMsg(registrar, "1000", "1000", "pw1000", "", 0));
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
   Run(new CallMsg(CallMsg::MakeCall, "1001@127.0.0.1"));
