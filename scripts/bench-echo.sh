@@ -34,19 +34,25 @@ run() {
   local name=$1 far=$2 near=$3
   engine run $n $rate linear "$far" "$near" lin.raw
   engine run $n $rate media "$far" "$near" med.raw
+  engine run $n $rate linear1 "$far" "$near" m1.raw
+  engine run $n $rate linear2 "$far" "$near" m2.raw
   ./speexdsp_echo run $rate 200 0 "$far" "$near" spx.raw
   ./speexdsp_echo run $rate 200 1 "$far" "$near" spp.raw
   read -r le lt < <(./echo_fixtures erle $rate "$near" lin.raw 48 9 11.9)
   read -r se st < <(./echo_fixtures erle $rate "$near" spx.raw 0 9 11.9)
   read -r me mt < <(./echo_fixtures erle $rate "$near" med.raw 48 9 11.9)
   read -r pe pt < <(./echo_fixtures erle $rate "$near" spp.raw 0 9 11.9)
-  printf "%-16s | %6s %6s | %6s %6s | %6s %6s | %6s %6s\n" "$name" "$le" "$lt" "$se" "$st" "$me" "$mt" "$pe" "$pt"
+  read -r ae at < <(./echo_fixtures erle $rate "$near" m1.raw 0 9 11.9)
+  read -r be bt < <(./echo_fixtures erle $rate "$near" m2.raw 48 9 11.9)
+  printf "%-16s | %6s %6s | %6s %6s | %6s %6s | %6s %6s | %6s %6s | %6s %6s\n" "$name" "$le" "$lt" "$se" "$st" \
+    "$me" "$mt" "$pe" "$pt" "$ae" "$at" "$be" "$bt"
 }
 
 echo "machine: $(uname -m), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'); engine slot $slot"
 echo "speexdsp $(dpkg-query -W -f='${Version}' libspeexdsp-dev 2>/dev/null), tail 200 ms, $rate Hz"
 echo "ERLE in dB over 9 .. 12 s, far end only; seconds until 10 dB (-1: never)"
-printf "%-16s | %13s | %13s | %13s | %13s\n" "case" "engine linear" "speexdsp" "engine media" "speexdsp+pre"
+printf "%-16s | %13s | %13s | %13s | %13s | %13s | %13s\n" "case" "engine linear" "speexdsp" "engine media" \
+  "speexdsp+pre" "mode 1 linear" "mode 2 linear"
 for src in voice1 white pink; do
   for path in delay room clip change; do
     ./echo_fixtures path $path $rate $src.raw near.raw
@@ -63,9 +69,11 @@ echo
 echo "double talk (voice1 echo, voice2 near from 5 to 8 s): ERLE before (3..5 s) and after (9..12 s), near-speech level change during it"
 printf "%-16s | %8s %8s %10s\n" "canceller" "before" "after" "near (dB)"
 near_level=$(./echo_fixtures level voice2.raw 0 $((3 * rate)))
-for config in "engine linear" "engine media" "speexdsp" "speexdsp+pre"; do
+for config in "engine linear" "engine media" "mode 1 linear" "mode 2 linear" "speexdsp" "speexdsp+pre"; do
   case $config in
     "engine linear") engine run $n $rate linear voice1.raw dt.raw o.raw; d=48 ;;
+    "mode 1 linear") engine run $n $rate linear1 voice1.raw dt.raw o.raw; d=0 ;;
+    "mode 2 linear") engine run $n $rate linear2 voice1.raw dt.raw o.raw; d=48 ;;
     "engine media") engine run $n $rate media voice1.raw dt.raw o.raw; d=48 ;;
     speexdsp) ./speexdsp_echo run $rate 200 0 voice1.raw dt.raw o.raw; d=0 ;;
     *) ./speexdsp_echo run $rate 200 1 voice1.raw dt.raw o.raw; d=0 ;;
@@ -88,5 +96,18 @@ for r in 8000 16000; do
     row=$(awk -v c="media-$r-${tail}ms" '$1 == "result" && $2 == c { printf " %s %s", $3, $4 }' timing)
     printf "%5d Hz %3d ms:%s | speexdsp %s, +pre %s | best/speexdsp %.2f, best/(+pre) %.2f\n" \
       $r $tail "$row" "$s0" "$s1" "$(echo "$best / $s0" | bc -l)" "$(echo "$best / $s1" | bc -l)"
+  done
+done
+
+echo
+echo "modes 1 and 2: microseconds per 10 ms frame per slot (media configuration), and against mode 0 in the best slot"
+for mode in mode1 mode2; do
+  for r in 8000 16000; do
+    for tail in 128 200; do
+      row=$(awk -v c="$mode-media-$r-${tail}ms" '$1 == "result" && $2 == c { printf " %s %s", $3, $4 }' timing)
+      best=$(awk -v c="$mode-media-$r-${tail}ms" '$1 == "result" && $2 == c { if (b == "" || $4 < b) b = $4 } END { print b }' timing)
+      zero=$(awk -v c="media-$r-${tail}ms" '$1 == "result" && $2 == c { if (b == "" || $4 < b) b = $4 } END { print b }' timing)
+      printf "%s %5d Hz %3d ms:%s | best/mode 0 %.2f\n" $mode $r $tail "$row" "$(echo "$best / $zero" | bc -l)"
+    done
   done
 done

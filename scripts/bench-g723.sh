@@ -2,9 +2,11 @@
 # Times the G.723.1 decoder per 30 ms frame in every slot under Wine, with the
 # post-filter on and off, beside ffmpeg's decoder through libavcodec's public
 # API natively on the same stream (ffmpeg's 6.3 kbit/s encode of the speech
-# corpus), and prints the ratios ffmpeg / ours (above 1: ours is faster).
-# That both decode to the same samples is the business of the
-# G723DecoderPeer tests. Uses the built tree in $BUILD_DIR (default: build).
+# corpus), and the 6.3 kbit/s encoder on that speech beside ffmpeg's encoder;
+# prints the ratios ffmpeg / ours (above 1: ours is faster) and the segmental
+# SNR of both encodes through our decoder. That the samples and frames agree
+# is the business of the G723DecoderPeer and G723Encoder tests. Uses the
+# built tree in $BUILD_DIR (default: build).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -23,19 +25,20 @@ case $("$ROOT/scripts/wine-run.sh" --loader "$exe") in
 esac
 echo "machine: $(uname -m), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "ours: $ours_arch; ffmpeg: libavcodec $(dpkg-query -W -f='${Version}' libavcodec-dev 2>/dev/null), native $(uname -m)"
-"$ROOT/scripts/wine-run.sh" "$exe" "Z:$reference/speech.g723" | tr -d '\r' >"$work/ours"
-"$work/ffmpeg_g723" "$reference/speech.g723" >"$work/ffmpeg"
+"$ROOT/scripts/wine-run.sh" "$exe" "Z:$reference/speech.g723" "Z:$reference/speech.raw" | tr -d '\r' >"$work/ours"
+"$work/ffmpeg_g723" "$reference/speech.g723" "$reference/speech.raw" >"$work/ffmpeg"
 grep '^#' "$work/ours" | sed 's/^# //'
 echo
 awk '
   BEGIN { split("Generic Sse2 Sse3 Ssse3 Sse41 Avx", slots, " ") }
   FILENAME ~ /ffmpeg$/ && $1 == "result" { ff[$2] = $3; next }
   $1 == "result" { t[$2 " " $3] = $4 }
+  $1 == "snr" { snr[$2] = $3 }
   END {
     printf "%-6s", "us"
     for (s = 1; s <= 6; ++s) printf " %8s", slots[s]
     printf " %8s %8s %12s\n", "ffmpeg", "best", "ffmpeg/best"
-    n = split("pf nopf", rows, " ")
+    n = split("pf nopf enc", rows, " ")
     for (r = 1; r <= n; ++r) {
       best = 0
       printf "%-6s", rows[r]
@@ -46,4 +49,5 @@ awk '
       }
       printf " %8s %8.2f %12.2f\n", ff[rows[r]], best, ff[rows[r]] / best
     }
+    printf "segmental SNR through our decoder: our encode %s dB, ffmpeg'"'"'s %s dB\n", snr["ours"], snr["stream"]
   }' "$work/ours" "$work/ffmpeg"

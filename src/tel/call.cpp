@@ -22,6 +22,7 @@ TelCall::TelCall(TelManager & callManager)
     isEstablished(false),
     callEndReason(TelConnection::NumCallEndReasons),
     appValue(0),
+    failureStatusCode(0),
     cleared(false),
     endCallSyncPoint(false, true)
 {
@@ -497,4 +498,23 @@ void TelCall::SetAppText(const PString & text)
 {
   PScopedLock fields(fieldsMutex);
   appText = text;
+}
+
+void TelCall::SetFailureStatus(int code, const PString & text)
+{
+  PScopedLock lock(fieldsMutex);
+  failureStatusCode = code;
+  failureStatusText = text;
+}
+
+int TelCall::GetFailureStatusCode() const
+{
+  PScopedLock lock(fieldsMutex);
+  return failureStatusCode;
+}
+
+PString TelCall::GetFailureStatusText() const
+{
+  PScopedLock lock(fieldsMutex);
+  return failureStatusText;
 }

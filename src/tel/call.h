@@ -67,6 +67,10 @@ class TelCall : public PSafeObject
     void SetAppValue(int value) { appValue = value; }
     PString GetAppText() const;
     void SetAppText(const PString & text);
+    // The protocol's status code and text of the last failure response.
+    void SetFailureStatus(int code, const PString & text);
+    int GetFailureStatusCode() const;
+    PString GetFailureStatusText() const;
 
   protected:
     // A copy of the connection list, each with a reference.
@@ -81,7 +85,10 @@ class TelCall : public PSafeObject
     TelConnection::CallEndReason callEndReason;
     std::atomic<int> appValue;
     PString appText;
-    // The party names, end reason, established flag and application text:
+    int failureStatusCode;
+    PString failureStatusText;
+    // The party names, end reason, established flag, application text and
+    // failure status:
     // stores and reads alike hold it, since stores happen while other
     // threads read them.
     mutable PCriticalSection fieldsMutex;

@@ -67,6 +67,11 @@ bool TelEndPoint::NewIncomingConnection(TelTransport *)
   return true;
 }
 
+void TelEndPoint::OnNewConnection(TelCall & call, TelConnection & connection)
+{
+  manager.OnNewConnection(call, connection);
+}
+
 bool TelEndPoint::OnSetUpConnection(TelConnection & connection)
 {
   PTRACE(3, "TelEP\tOnSetUpConnection " << connection);

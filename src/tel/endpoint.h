@@ -30,6 +30,8 @@ class TelEndPoint : public PSafeObject, public TelTransportManager
     PDECLARE_NOTIFIER(TelListener, TelEndPoint, ListenerCallback);
     virtual bool NewIncomingConnection(TelTransport * transport);
     virtual bool MakeConnection(TelCall & call, const PString & remoteParty, void * userData = nullptr) = 0;
+    // A connection the endpoint has just made for the call.
+    virtual void OnNewConnection(TelCall & call, TelConnection & connection);
     virtual bool OnSetUpConnection(TelConnection & connection);
     virtual bool OnIncomingConnection(TelConnection & connection);
     virtual bool OnAlerting(TelConnection & connection);

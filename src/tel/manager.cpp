@@ -238,6 +238,10 @@ bool TelManager::MakeConnection(TelCall & call, const PString & party)
   return MakeConnection(call, party, 0);
 }
 
+void TelManager::OnNewConnection(TelCall &, TelConnection &)
+{
+}
+
 bool TelManager::OnIncomingConnection(TelConnection & connection)
 {
   PTRACE(3, "TelMan\tOn incoming connection " << connection);

@@ -87,6 +87,7 @@ class TelManager : public PObject
     virtual bool MakeConnection(TelCall & call, const PString & party);
 
     // Connection events, passed on from the endpoints.
+    virtual void OnNewConnection(TelCall & call, TelConnection & connection);
     virtual bool OnIncomingConnection(TelConnection & connection);
     virtual PString OnRouteConnection(TelConnection & connection);
     virtual bool OnAlerting(TelConnection & connection);

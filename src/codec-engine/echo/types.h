@@ -23,5 +23,6 @@ enum
   EcBadShift = -13,       // a negative shift
   EcBadLevelOrder = -18,  // a pair of levels out of order
   EcBadLevel = -19,       // a negative level or floor
+  EcBadTapCount = -26,    // a filter of fewer than one tap
   EcBadBinCount = -119    // bins outside 1 .. 4097
 };

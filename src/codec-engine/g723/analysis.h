@@ -55,4 +55,7 @@ ENGINE_EXTERN_C_BEGIN
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/g723/analysis.def"
 #undef ENGINE_FAMILY
+
+// The frame encoder's other name for the synthesis filter.
+int32_t G723FirFilter60(const int16_t * coeffs, const int16_t * src, int32_t * dst, int16_t * memory);
 ENGINE_EXTERN_C_END

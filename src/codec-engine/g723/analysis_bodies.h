@@ -380,6 +380,8 @@ static inline int32_t G723QuantizeLspBody(const int16_t * lsp, const int16_t * p
 
 static inline void SlidingEnergyI16Body(const int16_t * src, int32_t len, int32_t * energies, int32_t count)
 {
+  if (count < 1)
+    return;
   int32_t e = 0;
   EnergyScaledI16Body(src, len, 0, &e);
   energies[0] = e;

@@ -2,6 +2,7 @@
 #include "skin/ctrl/scroll_window_draw.h"
 
 #include "skin/draw/screen_geometry.h"
+#include "skin/hook/user32_hooks.h"
 
 #include <algorithm>
 
@@ -97,7 +98,7 @@ int SkinInitScrollBars(HWND window)
     SkinScrollBar & one = *bars[bar];
     one.info.cbSize = sizeof(SCROLLINFO);
     one.info.fMask = SIF_ALL;
-    GetScrollInfo(window, bar, &one.info);
+    SkinSystemScroll().getScrollInfo(window, bar, &one.info);
     one.barType = uint32_t(bar);
     one.arrowLength = -1;
     one.thickness = -1;
@@ -200,7 +201,7 @@ BOOL SkinEnableScrollBar(HWND window, UINT bar, UINT arrows)
 {
   SkinScrollWindow * state = SkinGetScrollState(window);
   if (state == nullptr || FirstBar(window, int(bar)) == nullptr)
-    return EnableScrollBar(window, bar, arrows);
+    return SkinSystemScroll().enableScrollBar(window, bar, arrows);
   bool allChanged = true;
   ForEachBar(state, int(bar), [&](SkinScrollBar & one) {
     uint32_t flags = (arrows & 3u) | (one.flags & ~3u);
@@ -214,7 +215,7 @@ BOOL SkinGetScrollInfo(HWND window, int bar, SCROLLINFO * info)
 {
   SkinScrollBar * one = FirstBar(window, bar);
   if (one == nullptr)
-    return GetScrollInfo(window, bar, info);
+    return SkinSystemScroll().getScrollInfo(window, bar, info);
   if (info == nullptr)
     return FALSE;
   bool copied = false;
@@ -241,14 +242,14 @@ BOOL SkinGetScrollInfo(HWND window, int bar, SCROLLINFO * info)
 int SkinGetScrollPos(HWND window, int bar)
 {
   SkinScrollBar * one = FirstBar(window, bar);
-  return one != nullptr ? one->info.nPos : GetScrollPos(window, bar);
+  return one != nullptr ? one->info.nPos : SkinSystemScroll().getScrollPos(window, bar);
 }
 
 BOOL SkinGetScrollRange(HWND window, int bar, int * minimum, int * maximum)
 {
   SkinScrollBar * one = FirstBar(window, bar);
   if (one == nullptr)
-    return GetScrollRange(window, bar, minimum, maximum);
+    return SkinSystemScroll().getScrollRange(window, bar, minimum, maximum);
   if (minimum == nullptr || maximum == nullptr)
     return FALSE;
   *minimum = one->info.nMin;
@@ -260,7 +261,7 @@ int SkinSetScrollPos(HWND window, int bar, int position, BOOL redraw)
 {
   SkinScrollBar * one = FirstBar(window, bar);
   if (one == nullptr)
-    return SetScrollPos(window, bar, position, redraw);
+    return SkinSystemScroll().setScrollPos(window, bar, position, redraw);
   int previous = one->info.nPos;
   one->info.nPos = ClampPosition(one->info, position);
   if (redraw && !SkinIsThumbTracking(window))
@@ -272,7 +273,7 @@ BOOL SkinSetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL red
 {
   SkinScrollBar * one = FirstBar(window, bar);
   if (one == nullptr)
-    return SetScrollRange(window, bar, minimum, maximum, redraw);
+    return SkinSystemScroll().setScrollRange(window, bar, minimum, maximum, redraw);
   if (SkinIsThumbTracking(window))
     return one->info.nPos;
   one->info.nMin = minimum;
@@ -288,7 +289,7 @@ int SkinSetScrollInfo(HWND window, int bar, const SCROLLINFO * info, BOOL redraw
 {
   SkinScrollWindow * state = SkinGetScrollState(window);
   if (state == nullptr || FirstBar(window, bar) == nullptr)
-    return SetScrollInfo(window, bar, info, redraw);
+    return SkinSystemScroll().setScrollInfo(window, bar, info, redraw);
   if (info == nullptr)
     return 0;
   bool visibilityChanged = false;
@@ -311,7 +312,7 @@ int SkinSetScrollInfoDirect(HWND window, int bar, const SCROLLINFO * info, BOOL 
 {
   SkinScrollWindow * state = SkinGetScrollState(window);
   if (state == nullptr || FirstBar(window, bar) == nullptr)
-    return SetScrollInfo(window, bar, info, redraw);
+    return SkinSystemScroll().setScrollInfo(window, bar, info, redraw);
   if (info == nullptr)
     return 0;
   int position = 0;
@@ -332,7 +333,7 @@ BOOL SkinShowScrollBar(HWND window, int bar, BOOL show)
 {
   SkinScrollWindow * state = SkinGetScrollState(window);
   if (state == nullptr || FirstBar(window, bar) == nullptr)
-    return ShowScrollBar(window, bar, show);
+    return SkinSystemScroll().showScrollBar(window, bar, show);
   state->styleGuard = 1;
   bool differs = false;
   LONG style = GetWindowLongW(window, GWL_STYLE);

@@ -1,6 +1,7 @@
 #include "skin/ctrl/skin_list_ctrl.h"
 
 #include "skin/data/skin_data.h"
+#include "skin/hook/user32_hooks.h"
 #include "skin/wnd/skin_messages.h"
 
 CSkinListCtrl::CSkinListCtrl(CSkinWnd * owner)
@@ -79,7 +80,7 @@ LRESULT CSkinListCtrl::TrackThumb(int bar, WPARAM wParam)
   SCROLLINFO own = {};
   own.cbSize = sizeof own;
   own.fMask = SIF_ALL;
-  GetScrollInfo(window, bar, &own);
+  SkinSystemScroll().getScrollInfo(window, bar, &own);
   int move = int(HIWORD(wParam)) - own.nPos;
   if (bar == SB_HORZ) {
     SendMessageW(window, LVM_SCROLL, WPARAM(move), 0);

@@ -2,6 +2,7 @@
 
 #include "skin/draw/bitmap_dc.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/hook/user32_hooks.h"
 #include "skin/wnd/skin_messages.h"
 
 #include <windowsx.h>
@@ -72,7 +73,7 @@ WNDPROC CSkinScrollBar::Attach(HWND handle)
 void CSkinScrollBar::TakeOver()
 {
   SCROLLINFO current = { sizeof current, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0 };
-  GetScrollInfo(window, SB_CTL, &current);
+  SkinSystemScroll().getScrollInfo(window, SB_CTL, &current);
   info = current;
   takenOver = 1;
   Redraw();

@@ -5,6 +5,7 @@
 #include "skin/data/list_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/hook/user32_hooks.h"
 #include "skin/lib/skin_wnd_man.h"
 #include "skin/system/system_routines.h"
 #include "skin/wnd/skin_messages.h"
@@ -126,7 +127,7 @@ void CSkinScrollControl::Resync()
   for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
     SCROLLINFO skinned = FullScrollInfo(), own = FullScrollInfo();
     SkinGetScrollInfo(window, bar, &skinned);
-    GetScrollInfo(window, bar, &own);
+    SkinSystemScroll().getScrollInfo(window, bar, &own);
     if (skinned.nMin == own.nMin && skinned.nMax == own.nMax) {
       if (skinned.nPos != own.nPos)
         SkinSetScrollPos(window, bar, own.nPos, TRUE);
@@ -147,7 +148,7 @@ void CSkinScrollControl::UpdateBar(int bar)
   if (!scrollBarsInstalled)
     return;
   SCROLLINFO own = FullScrollInfo();
-  GetScrollInfo(window, bar, &own);
+  SkinSystemScroll().getScrollInfo(window, bar, &own);
   own.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   SkinSetScrollInfoDirect(window, bar, &own, TRUE);
 }

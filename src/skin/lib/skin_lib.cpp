@@ -5,6 +5,7 @@
 #include "skin/data/resource_data.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/hook/user32_hooks.h"
 #include "skin/lib/skin_hooks.h"
 #include "skin/lib/skin_wnd_man.h"
 #include "skin/lib/unicode_string.h"
@@ -89,6 +90,7 @@ bool StartEngine(Engine & engine, HINSTANCE instance)
     return false;
   }
   SkinSetEngineOsClass(SkinGetOsVersion());
+  SkinInstallUser32Hooks();
   engine.initialized = true;
   return true;
 }
@@ -96,6 +98,7 @@ bool StartEngine(Engine & engine, HINSTANCE instance)
 void StopEngine(Engine & engine)
 {
   engine.dialogDefault[0] = '\0';
+  SkinRemoveUser32Hooks();
   UnregisterClassW(SkinTooltipClass, engine.instance);
   SkinUnregisterPopupMenuClass(engine.instance);
   SkinGetWndMan().Reset();

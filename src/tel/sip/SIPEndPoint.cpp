@@ -2,6 +2,8 @@
 
 #include "pbase/core/guid.h"
 #include "pbase/core/trace.h"
+#include "tel/call.h"
+#include "tel/manager.h"
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/transports/Transport.h"
@@ -24,8 +26,9 @@ bool ValidIp(const TelTransportAddress & address, PIPSocket::Address & ip)
 }  // namespace
 
 
-SIPEndPoint::SIPEndPoint(ServiceClock & clock)
-  : clock(clock)
+SIPEndPoint::SIPEndPoint(TelManager & manager, ServiceClock & clock)
+  : TelEndPoint(manager, "sip", 1)
+  , clock(clock)
   , running(1)
   , shutDownStarted(false)
   , natBindingTimer(clock.GetTimerList(), 0)
@@ -52,7 +55,7 @@ SIPEndPoint::SIPEndPoint(ServiceClock & clock)
   , natBindingMethod(NoNATBinding)
   , transactions(TransactionBuckets)
 {
-  defaultPort = DefaultSignalPort;
+  defaultSignalPort = DefaultSignalPort;
   // Listeners and transports are made from address texts by these.
   TelInternalIPTransport::RegisterWorkers();
 
@@ -111,14 +114,9 @@ void SIPEndPoint::ShutDown()
   }
 
   running = 0;
-  std::vector<std::unique_ptr<TelListener>> closing;
-  {
-    PScopedLock guard(listenerMutex);
-    closing.swap(listeners);
-  }
-  for (const std::unique_ptr<TelListener> & listener : closing)
-    listener->CloseWait();
-  closing.clear();
+  for (PINDEX i = 0; i < listeners.GetSize(); ++i)
+    listeners[i].CloseWait();
+  listeners.RemoveAll();
   RemoveReference();
 
   for (PSafeList<TelTransport> * list : {&readThreadTransports, &listenerTransports}) {
@@ -146,50 +144,29 @@ void SIPEndPoint::SetNATBindingTimeout(const PTimeInterval & t)
 
 // Listeners -----------------------------------------------------------------
 
-bool SIPEndPoint::StartListener(const TelTransportAddress & address)
-{
-  if (running == 0)
-    return false;
-  std::unique_ptr<TelListener> listener(address.CreateListener(*this, TelTransportAddress::BindInterfaceAndPort));
-  if (listener == nullptr || !listener->Open(PCREATE_NOTIFIER(OnListenerAccept))) {
-    PTRACE(1, "SIP\tCould not start listener on " << address);
-    return false;
-  }
-  PScopedLock guard(listenerMutex);
-  listeners.push_back(std::move(listener));
-  return true;
-}
-
 PStringArray SIPEndPoint::GetDefaultListeners() const
 {
-  PStringArray list(1);
-  list[0] = psprintf("udp$*:%u", static_cast<unsigned>(GetDefaultSignalPort()));
+  PStringArray list = TelEndPoint::GetDefaultListeners();
+  if (list.IsEmpty())
+    list[0] = psprintf("udp$*:%u", static_cast<unsigned>(GetDefaultSignalPort()));
   return list;
 }
 
 std::vector<TelTransportAddress> SIPEndPoint::GetListenerAddresses() const
 {
   std::vector<TelTransportAddress> addresses;
-  PScopedLock guard(listenerMutex);
-  for (const std::unique_ptr<TelListener> & listener : listeners)
-    addresses.push_back(listener->GetLocalAddress());
+  for (PINDEX i = 0; i < listeners.GetSize(); ++i)
+    addresses.push_back(listeners[i].GetLocalAddress());
   return addresses;
 }
 
-void SIPEndPoint::OnListenerAccept(TelListener &, int ticket)
+bool SIPEndPoint::NewIncomingConnection(TelTransport * accepted)
 {
-  TelTransport * accepted = TelListener::TakeAcceptedTransport(ticket);
   if (accepted == nullptr)
-    return;
-  accepted->SetAutoDelete();
-  PSafePtr<TelTransport> transport(accepted);
-  NewIncomingConnection(*transport);
-}
-
-bool SIPEndPoint::NewIncomingConnection(TelTransport & channel)
-{
+    return false;
   PSafePtr<SIPEndPoint> self(this);
-  PSafePtr<TelTransport> transport(&channel);
+  PSafePtr<TelTransport> transport(accepted);
+  TelTransport & channel = *accepted;
 
   if (channel.IsReliable())
     PTRACE(2, "SIP\tListening thread started.");
@@ -340,7 +317,7 @@ PString SIPEndPoint::GenerateCallID(const TelTransport * transport) const
 
 SIPURL SIPEndPoint::GetLocalURL(TelTransport & transport, bool useInterface, const PString & userName)
 {
-  const TelTransportAddress contact = useInterface ? transport.GetLocalAddress() : transport.GetLocalWriteAddress();
+  TelTransportAddress contact = useInterface ? transport.GetLocalAddress() : transport.GetLocalWriteAddress();
   WORD port = GetDefaultSignalPort();
   PIPSocket::Address ip;
   if (transport.IsRunning())
@@ -349,6 +326,18 @@ SIPURL SIPEndPoint::GetLocalURL(TelTransport & transport, bool useInterface, con
     const std::vector<TelTransportAddress> listening = GetListenerAddresses();
     if (!listening.empty())
       listening.front().GetIpAndPort(ip, port);
+  }
+
+  // Behind a NAT the contact carries the address the remote side sees.
+  PIPSocket::Address localIp;
+  WORD localPort = 0;
+  PIPSocket::Address remoteIp;
+  WORD remotePort = 0;
+  if (contact.GetIpAndPort(localIp, localPort) && transport.GetRemoteAddress().GetIpAndPort(remoteIp, remotePort)) {
+    GetManager().TranslateIPAddress(localIp, remoteIp);
+    if (GetManager().GetNatMethod(remoteIp) != nullptr)
+      port = localPort;
+    contact = TelTransportAddress(localIp, port, "udp$");
   }
   return SIPURL(userName, contact, port);
 }
@@ -380,37 +369,72 @@ bool SIPEndPoint::MakeConnection(TelCall & call, const PString & party, void * u
   SIPConnection * connection = CreateConnection(call, callID, userData, SIPURL(party), nullptr, nullptr);
   if (connection == nullptr)
     return false;
-  AddConnection(callID, connection);
+  AddConnection(*connection);
+
+  // As the call's first leg it starts the call; otherwise the call sets it
+  // up when the first leg is ready.
+  if (static_cast<TelConnection *>(call.GetConnection(0, ModeReference)) == connection)
+    connection->SetUpConnection();
   return true;
 }
 
-SIPConnection * SIPEndPoint::CreateConnection(TelCall &, const PString & token, void *, const SIPURL & destination,
-                                              TelTransport *, SIP_PDU *)
+TelMediaFormatList SIPEndPoint::GetMediaFormats() const
 {
-  SIPConnection * connection = new SIPConnection(*this, token);
-  connection->SetTargetAddress(destination);
+  return TelMediaFormatList();
+}
+
+SIPConnection * SIPEndPoint::CreateConnection(TelCall & call, const PString & token, void *,
+                                              const SIPURL & destination, TelTransport * transport, SIP_PDU *)
+{
+  SIPConnection * connection = new SIPConnection(call, *this, token, destination, transport);
+  OnNewConnection(call, *connection);
   return connection;
 }
 
-void SIPEndPoint::AddConnection(const PString & token, SIPConnection * connection)
+bool SIPEndPoint::ReplaceConnection(SIPConnection & old, SIPConnection * replacement)
 {
-  connection->SetAutoDelete();
-  connections.SetAt(token, connection);
+  if (replacement == nullptr)
+    return false;
+  AddConnection(*replacement);
+  old.GetCall().OnReleased(old);
+  replacement->SetUpConnection();
+  old.Release(TelConnection::EndedByCallForwarded);
+  return true;
+}
+
+bool SIPEndPoint::SetupTransfer(const PString & token, const PString &, const PString & remoteParty,
+                                void * userData)
+{
+  PSafePtr<SIPConnection> connection = GetSIPConnection(token, ModeReference);
+  if (connection == nullptr)
+    return false;
+  TelCall & call = connection->GetCall();
+  call.RemoveMediaStreams();
+  const PString callID = GenerateCallID();
+  return ReplaceConnection(*connection, CreateConnection(call, callID, userData, SIPURL(remoteParty), nullptr,
+                                                         nullptr));
+}
+
+bool SIPEndPoint::ForwardConnection(SIPConnection & connection, const PString & forwardParty)
+{
+  const PString callID = GenerateCallID();
+  return ReplaceConnection(connection, CreateConnection(connection.GetCall(), callID, nullptr,
+                                                        SIPURL(forwardParty), nullptr, nullptr));
 }
 
 PSafePtr<SIPConnection> SIPEndPoint::GetSIPConnection(const PString & token, PSafeLockMode mode) const
 {
-  PSafePtr<SIPConnection> connection = connections.GetAt(token, mode);
+  PSafePtr<SIPConnection> connection = connectionsActive.GetAt(token, mode);
   if (connection != nullptr)
     return connection;
 
   const PINDEX at = token.FindLast('@');
   const PString identifier = at != PMaxIndex ? token.Left(at) : token;
-  for (PINDEX i = 0; i < connections.GetSize(); ++i) {
-    const PString key = connections.GetKeyAt(i);
+  for (PINDEX i = 0; i < connectionsActive.GetSize(); ++i) {
+    const PString key = connectionsActive.GetKeyAt(i);
     const PINDEX keyAt = key.FindLast('@');
     if ((keyAt != PMaxIndex ? key.Left(keyAt) : key) == identifier)
-      return connections.GetAt(key, mode);
+      return connectionsActive.GetAt(key, mode);
   }
   return PSafePtr<SIPConnection>();
 }

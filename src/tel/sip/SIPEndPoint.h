@@ -10,9 +10,8 @@
 #include "pbaseex/utils/serviceclock.h"
 #include "tel/sip/RegistrationList.h"
 #include "tel/sip/SIPConnection.h"
+#include "tel/endpoint.h"
 #include "tel/sip/pdu/SIPURL.h"
-#include "tel/transports/Listener.h"
-#include "tel/transports/TransportManager.h"
 
 #include <atomic>
 #include <map>
@@ -24,9 +23,9 @@ class SIPTransaction;
 class TelCall;
 class TelTransport;
 
-class SIPEndPoint : public PSafeObject, public TelTransportManager
+class SIPEndPoint : public TelEndPoint
 {
-  PCLASSINFO(SIPEndPoint, PSafeObject)
+  PCLASSINFO(SIPEndPoint, TelEndPoint)
 
   public:
     enum { DefaultSignalPort = 5060 };
@@ -39,37 +38,32 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
       EmptyRequestNATBinding = 2  // the two bytes CR LF
     };
 
-    // Starts both refresh threads and their timers. The clock runs every
-    // timer of the endpoint and its transactions and must outlive them.
-    explicit SIPEndPoint(ServiceClock & clock = ServiceClock::System());
+    // The endpoint of the prefix "sip" of the manager. Starts both refresh
+    // threads and their timers. The clock runs every timer of the endpoint,
+    // its connections and transactions and must outlive them.
+    explicit SIPEndPoint(TelManager & manager, ServiceClock & clock = ServiceClock::System());
     // Shuts down when that was not done.
     ~SIPEndPoint() override;
 
     // Once: stops the refresh threads, unregisters every registration
     // without waiting, then stops reading, closes listeners and transports
     // and drops the transactions.
-    virtual void ShutDown();
+    void ShutDown() override;
     bool IsRunning() const { return running != 0; }
 
     ServiceClock & GetServiceClock() const { return clock; }
 
-    WORD GetDefaultPort() const override { return DefaultSignalPort; }
-    WORD GetDefaultSignalPort() const { return GetDefaultPort(); }
-
     // Listeners ------------------------------------------------------------
 
-    // Starts a listener on the address ("udp$127.0.0.1:5070"); its thread
-    // reads what arrives through NewIncomingConnection.
-    bool StartListener(const TelTransportAddress & address);
-    // "udp$*:" and the default signalling port.
-    PStringArray GetDefaultListeners() const;
+    // The base's list, else "udp$*:" and the default signalling port.
+    PStringArray GetDefaultListeners() const override;
     // The local addresses of the listeners, in the order they started.
     std::vector<TelTransportAddress> GetListenerAddresses() const;
     bool HasListener() const { return !GetListenerAddresses().empty(); }
 
     // A listener's read loop over the transport it accepted; false when
     // the endpoint was shut down already.
-    virtual bool NewIncomingConnection(TelTransport & transport);
+    bool NewIncomingConnection(TelTransport * transport) override;
 
     // Transports -----------------------------------------------------------
 
@@ -104,11 +98,6 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
     const SIPURL & GetProxy() const { return proxy; }
     const PString & GetProxyUserName() const { return proxyUserName; }
     const PString & GetProxyPassword() const { return proxyPassword; }
-
-    PString GetDefaultLocalPartyName() const { return defaultLocalPartyName; }
-    void SetDefaultLocalPartyName(const PString & name) { defaultLocalPartyName = name; }
-    PString GetDefaultDisplayName() const { return defaultDisplayName; }
-    void SetDefaultDisplayName(const PString & name) { defaultDisplayName = name; }
 
     PString GetUserAgent() const { return userAgent; }
     void SetUserAgent(const PString & text) { userAgent = text; }
@@ -151,19 +140,26 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
 
     // Connections ----------------------------------------------------------
 
-    // An outgoing call leg of the call to a "sip:" party; the call is the
-    // call layer's and only passed on.
-    virtual bool MakeConnection(TelCall & call, const PString & party, void * userData);
-    // A new connection of the call; by default a plain SIP connection.
+    // An outgoing call leg of the call to a "sip:" party, set up at once
+    // when it is the call's first leg.
+    bool MakeConnection(TelCall & call, const PString & party, void * userData = nullptr) override;
+    // None of its own: a SIP leg takes what the remote side offers.
+    TelMediaFormatList GetMediaFormats() const override;
+    // A new connection of the call, announced to the manager; by default a
+    // plain SIP connection. The INVITE reaches it through its queue.
     virtual SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
                                              const SIPURL & destination, TelTransport * transport,
                                              SIP_PDU * invite);
+    // A new leg of the connection's call to the party in its place; the
+    // old leg ends as forwarded.
+    virtual bool SetupTransfer(const PString & token, const PString & callId, const PString & remoteParty,
+                               void * userData);
+    virtual bool ForwardConnection(SIPConnection & connection, const PString & forwardParty);
     // The connection of that token; a token that differs only after its
     // last "@" finds it too.
     PSafePtr<SIPConnection> GetSIPConnection(const PString & token, PSafeLockMode mode = ModeReadWrite) const;
-    // Adds the connection under its token; the dictionary holds a reference.
-    void AddConnection(const PString & token, SIPConnection * connection);
-    bool RemoveConnection(const PString & token) { return connections.RemoveAt(token); }
+    // Enters the connection under its token.
+    void AddConnection(SIPConnection & connection) { TelEndPoint::AddConnection(connection); }
 
     // Dispatch -------------------------------------------------------------
 
@@ -208,6 +204,10 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
 
     // The credentials of the registration of that realm.
     virtual bool GetAuthentication(const PString & realm, SIPAuthentication & authentication);
+    // True when a challenge of our registrar or proxy made the realm known.
+    bool IsKnownRealm(const PString & realm) const;
+    // The credentials of a handler of that realm, registered or not.
+    bool GetRealmCredentials(const PString & realm, SIPAuthentication & authentication) const;
 
     // Finds or creates the handler of the target and method and writes its
     // request on every interface of its transport.
@@ -223,17 +223,29 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
                                       bool wasRegistering);
     virtual void OnMessageFailed(const SIPURL & messageUrl, int reason);
 
+    // Reports of a call's RTP sessions; nothing here.
+    virtual void OnRTPStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnTxStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnRxStatistics(const SIPConnection &, const RTP_Session &) { }
+    virtual void OnRxSenderReport(const SIPConnection &, const RTP_Session &, const RTP_Session::SenderReport &,
+                                  const RTP_Session::ReceiverReportArray &) { }
+    virtual void OnRxReceiverReport(const SIPConnection &, const RTP_Session &, DWORD,
+                                    const RTP_Session::ReceiverReportArray &) { }
+
     RegistrationList & GetHandlers() { return handlers; }
 
   protected:
     // Thread and timer bodies.
-    PDECLARE_NOTIFIER(TelListener, SIPEndPoint, OnListenerAccept);
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, TransportThreadMain);
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, RegistrationRefresh);
     PDECLARE_NOTIFIER(PTimer, SIPEndPoint, RegistrationRefreshTimer);
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, NATBindingRefresh);
     PDECLARE_NOTIFIER(PTimer, SIPEndPoint, NATBindingRefreshTimer);
 
+    // Marks the new leg of the call for deletion, enters it, tells the call
+    // that the old one is released, sets up the new one and releases the
+    // old one as forwarded.
+    bool ReplaceConnection(SIPConnection & old, SIPConnection * replacement);
     // Answers the request outside any call: to its Via's response address
     // on the transport it came in on.
     bool SendResponse(TelTransport & transport, SIP_PDU & request, int code, const char * extra = nullptr,
@@ -271,8 +283,6 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
     SIPURL proxy;
     PString proxyUserName;
     PString proxyPassword;
-    PString defaultLocalPartyName;
-    PString defaultDisplayName;
     PString userAgent;
     std::atomic<unsigned> lastCSeq;
     PTimeInterval retryTimeoutMin;
@@ -289,12 +299,8 @@ class SIPEndPoint : public PSafeObject, public TelTransportManager
 
     RegistrationList handlers;
     PSafeDictionary<PString, SIPTransaction> transactions;
-    PSafeDictionary<PString, SIPConnection> connections;
     PSafeList<TelTransport> readThreadTransports;
     PSafeList<TelTransport> listenerTransports;
-
-    mutable PCriticalSection listenerMutex;
-    std::vector<std::unique_ptr<TelListener>> listeners;
 
     // The transport each new read thread takes over from its starter.
     PCriticalSection threadStartMutex;

@@ -3,6 +3,8 @@
 #include "tel/sip/SIPEndPoint.h"
 
 #include "pbase/core/trace.h"
+#include "tel/call.h"
+#include "tel/manager.h"
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/transports/Transport.h"
@@ -234,10 +236,23 @@ bool SIPEndPoint::OnReceivedINVITE(TelTransport & transport, SIP_PDU & invite)
     SendResponse(transport, invite, 481);
     return false;
   }
-  // Calls are the call layer's: without one nobody takes the INVITE.
-  PTRACE(2, "SIP\tFailed to create SIPConnection for INVITE from " << invite.GetURI() << " for " << to);
-  SendResponse(transport, invite, 404);
-  return false;
+
+  PSafePtr<TelCall> call(GetManager().CreateCall(), ModeReference);
+  // The transport is the listener's: the call's end must not close it.
+  transport.SetShared(true);
+  SIPConnection * connection =
+    call != nullptr ? CreateConnection(*call, invite.GetMIME().GetCallID(), nullptr, invite.GetURI(), &transport, &invite)
+                    : nullptr;
+  if (connection == nullptr) {
+    if (call != nullptr)
+      GetManager().RemoveCall(*call);
+    PTRACE(2, "SIP\tFailed to create SIPConnection for INVITE from " << invite.GetURI() << " for " << to);
+    SendResponse(transport, invite, 404);
+    return false;
+  }
+  AddConnection(*connection);
+  connection->QueuePDU(invite);
+  return true;
 }
 
 void SIPEndPoint::OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response)

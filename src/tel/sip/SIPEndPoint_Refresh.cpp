@@ -58,8 +58,11 @@ void SIPEndPoint::RefreshRegistrations(bool forced)
     else if (!refresh)
       refresh = !transport->IsOpen() || transport->fail();
 
+    // A refresh still waiting for its answer is neither sent again nor given up.
+    const bool awaitingAnswer = handler->GetExpire() > 0 && handler->IsRegistered() && handler->IsAwaitingAnswer();
     if (handler->GetExpire() > 0 && handler->IsRegistered() && transport != nullptr &&
-        handler->GetMethod() != SIP_PDU::Method_MESSAGE && (handler->HasExpired() || refresh)) {
+        handler->GetMethod() != SIP_PDU::Method_MESSAGE &&
+        ((handler->HasExpired() && !awaitingAnswer) || refresh)) {
       const TelTransportAddress address = transport->GetRemoteAddress();
       PTRACE(2, "SIP\tStarting REGISTER/SUBSCRIBE for binding refresh for " << address);
       transport = nullptr;
@@ -80,7 +83,7 @@ void SIPEndPoint::RefreshRegistrations(bool forced)
         handler->SetExpire(-1);
       }
     }
-    else if (transport == nullptr || handler->HasExpired())
+    else if (transport == nullptr || (handler->HasExpired() && !awaitingAnswer))
       handler->SetExpire(-1);
     handler.SetSafetyMode(ModeReference);
   }

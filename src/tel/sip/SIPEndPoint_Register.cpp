@@ -204,6 +204,22 @@ bool SIPEndPoint::GetAuthentication(const PString & realm, SIPAuthentication & a
   return true;
 }
 
+bool SIPEndPoint::IsKnownRealm(const PString & realm) const
+{
+  return !realm.IsEmpty() && handlers.FindSIPInfoByAuthRealm(realm, PString(), false) != nullptr;
+}
+
+bool SIPEndPoint::GetRealmCredentials(const PString & realm, SIPAuthentication & authentication) const
+{
+  if (realm.IsEmpty())
+    return false;
+  PSafePtr<SIPInfo> handler = handlers.FindSIPInfoByAuthRealm(realm, PString(), false);
+  if (handler == nullptr || !handler.SetSafetyMode(ModeReadOnly))
+    return false;
+  authentication = handler->GetAuthentication();
+  return true;
+}
+
 void SIPEndPoint::OnTransactionFailed(SIPTransaction & transaction)
 {
   const SIPMIMEInfo & mime = transaction.GetMIME();

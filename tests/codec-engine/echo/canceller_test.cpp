@@ -132,13 +132,16 @@ TEST(EcTable, InitChecksInOrder)
     EXPECT_EQ(Table().EcInit(&config, banks, &handle), EcUnsupportedEchoTail);
     EXPECT_EQ(handle, banks[0].pointer);   // written before the second tail check
 
-    // Mode 7 is mode 2, whose initialisation is not built: -6, reported as 2.
+    // Modes 1 and 2 initialise; mode 7 is mode 2.
     config = Canceller::MediaConfig(8000);
+    config.mode = 1;
+    Canceller timeDomain(config);
+    EXPECT_EQ(timeDomain.status(), EcNoError);
     config.mode = 7;
-    Canceller pending(config);
-    EXPECT_EQ(pending.status(), EcNoOperation);
+    Canceller subband(config);
+    EXPECT_EQ(subband.status(), EcNoError);
     EcInfo info = {};
-    ASSERT_EQ(Table().EcGetInfo(pending.handle(), &info), EcNoError);
+    ASSERT_EQ(Table().EcGetInfo(subband.handle(), &info), EcNoError);
     EXPECT_EQ(info.config.mode, 2);
   });
 }

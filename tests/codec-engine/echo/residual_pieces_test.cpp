@@ -83,6 +83,51 @@ TEST(EcRandom, SequenceSeedAndStatuses)
   EXPECT_TRUE(outputs.AllIdentical());
 }
 
+// The 16-bit generator: one sequence, converted by truncation (generic), to
+// nearest (SIMD) or to nearest in pairs and truncated alone (SSE4.1, AVX).
+TEST(EcRandom, WordsPerSlotConversion)
+{
+  ForEachSlot([](int slot) {
+    const bool pairs = slot >= 4;
+    const struct
+    {
+      int32_t len;
+      std::vector<int16_t> generic, nearest, paired;
+      uint32_t seed;
+    } cases[] = {
+      { 6, { -79, -59, -46, -15, -23, 38 }, { -80, -59, -46, -15, -24, 39 }, { -80, -59, -46, -15, -24, 39 },
+        3101859976u },
+      { 5, { -79, -59, -46, -15, -23 }, { -80, -59, -46, -15, -24 }, { -80, -59, -46, -15, -23 }, 1103505771u },
+      { 1, { -79 }, { -80 }, { -79 }, 89601512u },
+    };
+    for (const auto & c : cases) {
+      std::vector<int16_t> out(size_t(c.len));
+      uint32_t seed = 0;
+      ASSERT_EQ(Checked([&] { return RandomUniformI16(out.data(), c.len, -80, 80, &seed); }), EngineOk);
+      EXPECT_EQ(out, slot == 0 ? c.generic : pairs ? c.paired : c.nearest) << c.len;
+      EXPECT_EQ(seed, c.seed);
+    }
+    // Equal bounds give the bound; the seed advances all the same.
+    int16_t flat[3];
+    uint32_t seed = 0;
+    ASSERT_EQ(RandomUniformI16(flat, 3, 7, 7, &seed), EngineOk);
+    EXPECT_TRUE(flat[0] == 7 && flat[1] == 7 && flat[2] == 7);
+    EXPECT_NE(seed, 0u);
+    // Two calls of three are not one call of six.
+    int16_t six[6], first[3], second[3];
+    seed = 0;
+    RandomUniformI16(six, 6, -80, 80, &seed);
+    seed = 0;
+    RandomUniformI16(first, 3, -80, 80, &seed);
+    RandomUniformI16(second, 3, -80, 80, &seed);
+    EXPECT_NE(std::vector<int16_t>(six + 3, six + 6), std::vector<int16_t>(second, second + 3));
+    seed = 5;
+    EXPECT_EQ(RandomUniformI16(nullptr, 0, 0, 1, &seed), EcNullPointer);
+    EXPECT_EQ(RandomUniformI16(flat, 0, 0, 1, &seed), EcBadLength);
+    EXPECT_EQ(seed, 5u);
+  });
+}
+
 TEST(EcScaleI16, RoundsSaturatesAndAgreesAcrossSlots)
 {
   const struct

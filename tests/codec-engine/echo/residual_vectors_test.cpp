@@ -79,6 +79,45 @@ TEST(EcResidualVectors, ReciprocalsOfTheSimdCopies)
   });
 }
 
+// The reciprocal kernels that nothing calls: floors, zeros and infinities.
+TEST(EcResidualVectors, ReciprocalsOfOtherElementTypes)
+{
+  const float f[4] = { 0.0f, -0.0f, INFINITY, 4.0f };
+  float fo[4];
+  // The refined estimate is within a few units in the last place.
+  EXPECT_EQ(EcReciprocalF32Core_Sse3(0.5f, f, fo, 4), 0);
+  EXPECT_NEAR(fo[0], 2.0f, 1e-6);
+  EXPECT_NEAR(fo[1], -2.0f, 1e-6);
+  EXPECT_EQ(fo[2], 0.0f);
+  EXPECT_NEAR(fo[3], 0.25f, 1e-6);
+  EXPECT_EQ(EcReciprocalF32Core_Sse3(0.0f, f, fo, 4), EcWarningZero);
+  EXPECT_EQ(fo[0], INFINITY);
+  EXPECT_EQ(fo[1], -INFINITY);
+
+  const float z[4] = { 0.0f, 0.0f, 3.0f, 4.0f };
+  float zo[4];
+  EXPECT_EQ(EcReciprocalCplxF32Core_Sse3(0.5f, z, zo, 2), 0);
+  EXPECT_EQ(zo[0], 2.0f);
+  EXPECT_TRUE(zo[1] == 0.0f && std::signbit(zo[1]));
+  EXPECT_NEAR(zo[2], 3.0f / 25.0f, 1e-6);
+  EXPECT_NEAR(zo[3], -4.0f / 25.0f, 1e-6);
+  EXPECT_NE(EcReciprocalCplxF32Core_Sse3(0.0f, z, zo, 2), 0);
+  EXPECT_EQ(zo[0], INFINITY);
+
+  const double d[4] = { 0.0, 0.0, 0.3, 0.4 };
+  double dout[4];
+  EXPECT_EQ(EcReciprocalCplxF64Core_Sse2(1.0, d, dout, 2), 0);
+  EXPECT_EQ(dout[0], 1.0);
+  EXPECT_EQ(dout[1], 0.0);
+  // |z| = 0.5 below the floor 1: z conj scaled by 1/(|z| floor), so the
+  // result has the magnitude 1/floor.
+  EXPECT_NEAR(dout[2], 0.6, 1e-12);
+  EXPECT_NEAR(dout[3], -0.8, 1e-12);
+  EXPECT_NE(EcReciprocalCplxF64Core_Sse2(0.0, d, dout, 2), 0);
+  EXPECT_EQ(dout[0], INFINITY);
+  EXPECT_EQ(dout[2], 0.3 / 0.25);
+}
+
 TEST(EcResidualVectors, ThresholdsProductsAndOffsets)
 {
   ForEachSlot([](int) {

@@ -12,6 +12,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -172,6 +173,10 @@ TEST(G723AnalysisPrimitives, WeightingFiltersAtTheirEdges)
     EXPECT_EQ(4096 * 8192, wide[0]);
     EXPECT_EQ(0, wide[1]);
     EXPECT_EQ(EngineNullPointer, G723AllPoleFilter60(unit, impulse.data(), wide.data(), nullptr));
+    std::vector<int32_t> forwarded(60);
+    allMem.assign(10, 0);
+    ASSERT_EQ(0, G723FirFilter60(unit, impulse.data(), forwarded.data(), allMem.data()));
+    EXPECT_EQ(wide, forwarded);
   });
 }
 
@@ -254,6 +259,12 @@ TEST(G723AnalysisPrimitives, PitchSearchesOnSilenceAndPeriods)
     CrossCorrLagsI16(ramp.data() + 2, ramp.data() + 2, 2, corr, 2);
     EXPECT_EQ(2 * (9 + 16), corr[0]);
     EXPECT_EQ(2 * (6 + 12), corr[1]);
+    // No count, nothing stored.
+    energies[0] = corr[0] = -7;
+    SlidingEnergyI16(ramp.data(), 2, energies, 0);
+    CrossCorrLagsI16(ramp.data() + 2, ramp.data() + 2, 2, corr, 0);
+    EXPECT_EQ(-7, energies[0]);
+    EXPECT_EQ(-7, corr[0]);
   });
 }
 
@@ -294,6 +305,143 @@ TEST(G723AnalysisPrimitives, CodebookSearchChecksAndSilence)
     EXPECT_EQ(EngineBadCode, G723MpMlqSearch(60, impulse.data(), x.data(), v.data(), &grid, &train, &gain, &signs, &code, 4));
     EXPECT_EQ(EngineNullPointer, G723MpMlqSearch(60, impulse.data(), x.data(), v.data(), &grid, &train, &gain, nullptr, &code, 0));
   });
+}
+
+// The mends: long convolutions, overflowing energies and the shift-15
+// products give the generic results in every slot.
+TEST(G723AnalysisPrimitives, MendedEdgesInEverySlot)
+{
+  std::mt19937 random(4401);
+  Samples h(1500), x(1500);
+  for (size_t i = 0; i < h.size(); ++i) {
+    h[i] = static_cast<int16_t>(random());
+    x[i] = static_cast<int16_t>(random());
+  }
+  std::vector<int32_t> expected(h.size());
+  for (size_t i = 0; i < h.size(); ++i) {
+    uint32_t sum = 0;
+    for (size_t k = 0; k <= i; ++k)
+      sum += static_cast<uint32_t>(h[k] * x[i - k]);
+    expected[i] = static_cast<int32_t>(sum);
+  }
+  ForEachSlot([&](int) {
+    std::vector<int32_t> y(h.size());
+    ASSERT_EQ(0, ConvolveI16ToI32(h.data(), x.data(), y.data(), static_cast<int32_t>(h.size())));
+    EXPECT_EQ(expected, y);
+
+    Samples w = { -32768, 16384 }, v = { -32768, -32768 };
+    ASSERT_EQ(0, MulShiftRoundInPlaceI16(w.data(), v.data(), 2, 15));
+    EXPECT_EQ(Samples({ 32767, -16384 }), v);
+
+    // Full-scale history: the sliding energies saturate and wrap, and the
+    // scores still end with a lag in range.
+    Samples loud(262);
+    for (size_t i = 0; i < loud.size(); ++i)
+      loud[i] = i % 2 ? -32768 : 32767;
+    int16_t lag = 0;
+    ASSERT_EQ(0, G723EstimateOpenLoopPitch(loud.data() + 142, &lag));
+    EXPECT_GE(lag, 18);
+    EXPECT_LE(lag, 142);
+  });
+}
+
+TEST(G723AnalysisPrimitives, EverySlotMatchesSlotZero)
+{
+  std::mt19937 random(7231);
+  auto noise = [&](size_t n, int amplitude) {
+    Samples v(n);
+    for (auto & s : v)
+      s = static_cast<int16_t>(static_cast<int>(random() % (2 * amplitude + 1)) - amplitude);
+    return v;
+  };
+  for (int round = 0; round < 12; ++round) {
+    const Samples signal = noise(400, 2000 + 2500 * round);
+    const Samples lpcIn = noise(10, 3000);
+    const Samples impulse = noise(60, 8192);
+    const int32_t zones[5] = { 4, 0x3F000000, 7, 0x41000000, 12 };
+    const int16_t lag = static_cast<int16_t>(20 + random() % 120);
+    std::vector<Samples> bySlot;
+    ForEachSlot([&](int) {
+      Samples all;
+      auto keep = [&](const void * p, size_t bytes) {
+        const int16_t * q = static_cast<const int16_t *>(p);
+        all.insert(all.end(), q, q + bytes / 2);
+      };
+      Samples out(240);
+      G723RemoveDcState dc = { 5, 123456 };
+      G723RemoveDc(signal.data(), out.data(), &dc);
+      keep(out.data(), 480);
+      keep(&dc, sizeof(dc));
+      int16_t acf[11], exponent, error, lpc[10];
+      uint16_t sine = 0x1234;
+      G723Autocorrelation(signal.data() + round, &exponent, acf);
+      G723LevinsonDurbin(acf, &sine, &error, lpc);
+      keep(acf, sizeof(acf));
+      keep(lpc, sizeof(lpc));
+      int16_t lsp[10];
+      G723LpcToLsp(lpcIn.data(), G723LspMeanVector, lsp);
+      int32_t index;
+      G723QuantizeLsp(lsp, G723LspMeanVector, &index);
+      keep(lsp, sizeof(lsp));
+      keep(&index, sizeof(index));
+      int16_t olp, hLag, hGain;
+      G723EstimateOpenLoopPitch(signal.data() + 145, &olp);
+      G723ComputeHarmonicWeighting(lag, signal.data() + 145, &hLag, &hGain);
+      keep(&olp, 2);
+      keep(&hLag, 2);
+      keep(&hGain, 2);
+      int16_t weights[20], mem[20] = { 0 };
+      MulShiftRoundI16(lpc, G723WeightingZeroFactors, weights, 10, 15);
+      MulShiftRoundI16(lpc, G723WeightingPoleFactors, weights + 10, 10, 15);
+      Samples sub(signal.begin() + 100, signal.begin() + 160);
+      G723PoleZeroFilter60(weights, sub.data(), mem);
+      keep(sub.data(), 120);
+      int16_t synthMem[10] = { 0 }, coeffs[11] = { 4096 };
+      std::copy(lpc, lpc + 10, coeffs + 1);
+      int32_t wide[60];
+      G723AllPoleFilter60(coeffs, signal.data() + 200, wide, synthMem);
+      G723PerceptualWeightingFilter(weights, wide, round & 1, out.data(), mem);
+      keep(out.data(), 120);
+      AddLaggedScaledI16(static_cast<int16_t>(-hGain), hLag, signal.data() + 200, out.data(), 60);
+      G723HarmonicWeightDiff(static_cast<int16_t>(-hGain), hLag, signal.data() + 260, out.data());
+      ConvolveScaledI16(lpcIn.data(), 9, signal.data() + 20, out.data() + 60, 180, 14);
+      keep(out.data(), 480);
+      int16_t offset, gain;
+      G723AdaptiveCodebookSearch(lag, signal.data() + 300, impulse.data(), signal.data() + 100, zones, &offset,
+                                 &gain, static_cast<int16_t>(round % 4), 1, round % 3 ? 4 : 2);
+      keep(&offset, 2);
+      keep(&gain, 2);
+      int16_t grid, train, fixedGain;
+      uint16_t signs;
+      int32_t code;
+      Samples v(60);
+      G723MpMlqSearch(lag, impulse.data(), signal.data() + 300, v.data(), &grid, &train, &fixedGain, &signs, &code,
+                      round % 4);
+      keep(v.data(), 120);
+      keep(&code, 4);
+      keep(&signs, 2);
+      keep(&fixedGain, 2);
+      bySlot.push_back(all);
+    });
+    for (size_t s = 1; s < bySlot.size(); ++s)
+      EXPECT_EQ(bySlot[0], bySlot[s]) << "round " << round << " slot " << s;
+  }
+}
+
+// Each named copy is its own symbol.
+TEST(G723AnalysisPrimitives, NamedCopiesArePresent)
+{
+  const void * copies[] = {
+    reinterpret_cast<const void *>(&G723RemoveDc_Generic), reinterpret_cast<const void *>(&G723RemoveDc_Sse2),
+    reinterpret_cast<const void *>(&G723RemoveDc_Sse3), reinterpret_cast<const void *>(&G723RemoveDc_Ssse3),
+    reinterpret_cast<const void *>(&G723RemoveDc_Sse41), reinterpret_cast<const void *>(&G723RemoveDc_Avx),
+    reinterpret_cast<const void *>(&G723MpMlqSearch_Generic), reinterpret_cast<const void *>(&G723MpMlqSearch_Sse2),
+    reinterpret_cast<const void *>(&G723MpMlqSearch_Sse3), reinterpret_cast<const void *>(&G723MpMlqSearch_Ssse3),
+    reinterpret_cast<const void *>(&G723MpMlqSearch_Sse41), reinterpret_cast<const void *>(&G723MpMlqSearch_Avx),
+  };
+  for (size_t i = 0; i < sizeof(copies) / sizeof(copies[0]); ++i)
+    for (size_t j = i + 1; j < (i / 6 + 1) * 6; ++j)
+      EXPECT_NE(copies[i], copies[j]) << i << " " << j;
 }
 
 } // namespace

@@ -299,3 +299,38 @@ TEST(G729Coder, LostFrameRunsDecayWithoutBursts)
   }
   EXPECT_LT(worst, 2.0);
 }
+
+// Discontinuous transmission: the first frame the VAD calls inactive after
+// initialisation is an SID frame; the two inactive frames after an SID never
+// are; the noise seed is 11111 after every active frame.
+TEST(G729Coder, SidFramesFollowTheTransmissionRules)
+{
+  const std::vector<int16_t> speech = ReadPcm(PeerDir() + "/paused.raw");
+  Coder<G729EncoderState> e(1);
+  ASSERT_EQ(G729EncoderSetVad(e.state, 1), 0);
+  std::vector<int32_t> types;
+  for (size_t at = 0; at + 80 <= speech.size(); at += 80) {
+    uint8_t out[10];
+    int32_t type = -9;
+    ASSERT_EQ(G729EncodeFrame(e.state, speech.data() + at, out, 1, &type), 0);
+    if (type == G729FrameSpeech) {
+      EXPECT_EQ(e.state->noiseSeed, 11111);
+    }
+    types.push_back(type);
+  }
+  ASSERT_GT(types.size(), 100u);
+  size_t firstInactive = 0;
+  while (types[firstInactive] == G729FrameSpeech)
+    ++firstInactive;
+  EXPECT_EQ(types[firstInactive], G729FrameSid);
+  int sids = 0;
+  for (size_t i = 0; i + 2 < types.size(); ++i) {
+    if (types[i] != G729FrameSid)
+      continue;
+    ++sids;
+    // Within the same inactive run.
+    for (size_t k = i + 1; k <= i + 2 && types[k] != G729FrameSpeech; ++k)
+      EXPECT_NE(types[k], G729FrameSid) << "frame " << k;
+  }
+  EXPECT_GT(sids, 2);
+}

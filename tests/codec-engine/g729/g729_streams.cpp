@@ -53,13 +53,10 @@ std::vector<int16_t> ReadPcm(const std::string & path)
   return pcm;
 }
 
-void WritePcm(const std::string & path, const std::vector<int16_t> & pcm)
+void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes)
 {
   std::ofstream file(path, std::ios::binary);
-  for (int16_t s : pcm) {
-    file.put(static_cast<char>(s & 0xFF));
-    file.put(static_cast<char>((s >> 8) & 0xFF));
-  }
+  file.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
 std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad)

@@ -19,7 +19,7 @@ struct Frame
 std::vector<Frame> ReadFrames(const std::string & path);
 void WriteFrames(const std::string & path, const std::vector<Frame> & frames);
 std::vector<int16_t> ReadPcm(const std::string & path);
-void WritePcm(const std::string & path, const std::vector<int16_t> & pcm);
+void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes);
 
 // Our encoder (kind 1, mode 1) and decoder over whole streams, in the
 // running slot.

@@ -56,7 +56,7 @@ class Animation : public SkinnedTest
       ASSERT_NE(nullptr, owner);
       std::string folder = MakeWorkFolder("animation");
       ASSERT_TRUE(WriteHostFile(folder + "/clip.avi", nullptr, 0));
-      std::vector<uint8_t> clip = avi_clip::Make(20, 16, 8, 10);
+      std::vector<uint8_t> clip = avi_clip::Make(20, 16, 8, 5);
       ASSERT_TRUE(WriteHostFile(folder + "/clip.avi", clip.data(), clip.size()));
       std::string path = WindowsPath(folder + "/clip.avi");
       clipPath.assign(path.begin(), path.end());
@@ -135,9 +135,18 @@ TEST_F(Animation, PlaysARangeOnceAtTheClipsRateAndKeepsItsLastFrame)
   DWORD start = GetTickCount();
   std::vector<COLORREF> shown = WatchPlayback();
   DWORD took = GetTickCount() - start;
+  // Sampled from the screen: a busy machine may miss a frame, never the
+  // order or the last one.
   std::vector<COLORREF> expected = { Frame(0), Frame(2), Frame(3), Frame(4), Frame(5) };
-  EXPECT_EQ(expected, shown);
-  EXPECT_GE(took, 350u) << "four frames at ten a second";
+  size_t next = 0;
+  for (COLORREF colour : shown) {
+    while (next < expected.size() && expected[next] != colour)
+      ++next;
+    EXPECT_LT(next, expected.size()) << "a colour out of order or not among the frames: " << colour;
+  }
+  EXPECT_EQ(Frame(5), shown.back());
+  EXPECT_GE(shown.size(), 4u);
+  EXPECT_GE(took, 700u) << "four frames at five a second";
   EXPECT_EQ(0, Notices(ACN_STOP)) << "no stop notice at the natural end";
   EXPECT_EQ(5, control->GetCurrentFrame());
   InvalidateRect(animation, nullptr, FALSE);

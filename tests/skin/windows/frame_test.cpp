@@ -356,4 +356,107 @@ TEST_F(Frames, Pictures)
   PumpPending();
 }
 
+TEST_F(Frames, HitTestsFollowTheSizingBorder)
+{
+  CSkinFrameWnd * sizable = Skin();
+  ASSERT_NE(nullptr, sizable);
+  HWND fixedWindow = CreateWindowExW(0, L"SkinTestFrame", L"Fixed", WS_POPUP | WS_CAPTION | WS_SYSMENU, 50, 50, 300,
+                                     200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ShowWindow(fixedWindow, SW_SHOW);
+  ASSERT_EQ(1, SkinGetWndMan().AttachFrameWnd(fixedWindow, "Frame"));
+  auto * fixed = static_cast<CSkinFrameWnd *>(SkinGetWndMan().FindSkinWnd(fixedWindow));
+  PumpPending();
+  struct Case
+  {
+    CSkinFrameWnd * skinned;
+    int x, y;  // from the window's corners: negative counts from the right or bottom
+    int expected;
+  } cases[] = {
+    { sizable, 1, 1, HTTOPLEFT },   { sizable, -2, 1, HTTOPRIGHT },  { sizable, 150, 1, HTTOP },
+    { sizable, 150, 15, HTCAPTION }, { sizable, 2, 100, HTLEFT },    { sizable, -2, 100, HTRIGHT },
+    { sizable, -2, -2, HTBOTTOMRIGHT }, { sizable, 1, -2, HTBOTTOMLEFT }, { sizable, 150, -2, HTBOTTOM },
+    { sizable, 150, 150, HTCLIENT }, { fixed, 1, 1, HTCAPTION },    { fixed, -2, 1, HTCAPTION },
+    { fixed, 2, 100, 0 },            { fixed, -2, 100, 0 },         { fixed, -2, -2, 0 },
+    { fixed, 150, -2, 0 },           { fixed, 150, 120, HTCLIENT },
+  };
+  for (const Case & c : cases) {
+    RECT size = c.skinned->GetWindowSize();
+    int x = c.x < 0 ? size.right + c.x : c.x, y = c.y < 0 ? size.bottom + c.y : c.y;
+    POINT screen = ScreenPoint(c.skinned->GetHandle(), x, y);
+    EXPECT_EQ(c.expected, SendMessageW(c.skinned->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)))
+      << (c.skinned == fixed ? "fixed " : "sizable ") << x << "," << y;
+  }
+  // A right click on the frame never opens the system menu.
+  POINT caption = ScreenPoint(fixedWindow, 150, 15);
+  EXPECT_EQ(0, SendMessageW(fixedWindow, WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(caption.x, caption.y)));
+  EXPECT_TRUE(SkinGetPopupMenuStack().IsEmpty());
+  DestroyWindow(fixedWindow);
+}
+
+TEST_F(Frames, MenusSetByTheApplicationMoveToTheBar)
+{
+  CSkinFrameWnd * skinned = Skin();
+  ASSERT_NE(nullptr, skinned);
+  HMENU other = CreateMenu();
+  AppendMenuW(other, MF_STRING | MF_GRAYED, 401, L"&Grey");
+  AppendMenuW(other, MF_STRING, 402, L"&Plain");
+  SetMenu(frame, other);
+  SetWindowPos(frame, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  PumpPending();
+  EXPECT_EQ(other, skinned->GetMenu());
+  EXPECT_EQ(nullptr, GetMenu(frame));
+  ASSERT_EQ(2u, skinned->GetMenuBar().GetItems().size());
+  // A greyed item ignores the mouse.
+  ClickAt(ItemPoint(skinned, 0));
+  PumpPending();
+  EXPECT_EQ(0, FrameCount(WM_COMMAND, 401));
+  EXPECT_EQ(nullptr, skinned->GetMenuBar().GetHotItem());
+  ClickAt(ItemPoint(skinned, 1));
+  PumpUntil([] { return FrameCount(WM_COMMAND, 402) > 0; }, 1000);
+  EXPECT_EQ(1, FrameCount(WM_COMMAND, 402));
+  // The old menu is the application's again.
+  DestroyMenu(menu);
+
+  // The skinned SetMenu refuses what is not a menu.
+  EXPECT_FALSE(skinned->SetMenu(nullptr));
+  EXPECT_EQ(other, skinned->GetMenu());
+}
+
+TEST_F(Frames, ItemsThatDoNotFitWrapIntoMoreRows)
+{
+  CSkinFrameWnd * skinned = Skin();
+  ASSERT_NE(nullptr, skinned);
+  CSkinMenuBar & bar = skinned->GetMenuBar();
+  int oneRow = bar.CalcHeight(400);
+  ASSERT_GT(oneRow, 0);
+  int itemHeight = oneRow - 2;
+  // Each item is wider than half of 60 pixels: three rows.
+  HDC dc = GetWindowDC(frame);
+  for (CSkinMenuItem * item : bar.GetItems()) {
+    SIZE size = item->Measure(dc, false);
+    ASSERT_GT(size.cx, 30);
+    ASSERT_LE(size.cx, 60);
+  }
+  ReleaseDC(frame, dc);
+  EXPECT_EQ(3 * (itemHeight + 2), bar.CalcHeight(60));
+}
+
+TEST_F(Frames, TwoQuickReleasesOnAMaximisedCaptionRestoreIt)
+{
+  CSkinFrameWnd * skinned = Skin();
+  ASSERT_NE(nullptr, skinned);
+  ShowWindow(frame, SW_MAXIMIZE);
+  PumpPending();
+  ASSERT_TRUE(IsZoomed(frame));
+  // Both releases within one second of the clock.
+  SYSTEMTIME now = {};
+  for (GetSystemTime(&now); now.wMilliseconds > 600; GetSystemTime(&now))
+    Sleep(20);
+  skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
+  EXPECT_TRUE(IsZoomed(frame));
+  skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
+  PumpPending();
+  EXPECT_FALSE(IsZoomed(frame));
+}
+
 } // namespace

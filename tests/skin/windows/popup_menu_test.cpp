@@ -118,6 +118,8 @@ class Script
     {
       Steps() = std::move(steps);
       Next() = 0;
+      Ticks() = 0;
+      KillTimer(nullptr, Timer());
       Timer() = SetTimer(nullptr, 0, period, Tick);
     }
     static bool Finished() { return Next() >= Steps().size(); }
@@ -143,13 +145,27 @@ class Script
       static UINT_PTR timer = 0;
       return timer;
     }
+    static unsigned & Ticks()
+    {
+      static unsigned ticks = 0;
+      return ticks;
+    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
-      if (Finished()) {
+      // A menu that a failed script leaves open is ended, so that the
+      // test fails instead of waiting for ever.
+      if (Finished() && OutermostMenu() == nullptr) {
         KillTimer(nullptr, Timer());
         return;
       }
-      if (Steps()[Next()]())
+      if (++Ticks() > 40) {
+        KillTimer(nullptr, Timer());
+        if (CSkinPopupMenuWnd * menu = OutermostMenu())
+          menu->GetRootMenu()->SetDone();
+        PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+        return;
+      }
+      if (!Finished() && Steps()[Next()]())
         ++Next();
     }
 };
@@ -889,6 +905,24 @@ TEST_F(PopupMenus, TheSystemMenuOffersTheItemsOfTheWindowsState)
   }
   ShowWindow(dialog, SW_SHOWNORMAL);
   PumpPending();
+
+  // A click on the caption closes the menu, and the click still reaches
+  // the window.
+  static int captionClicks = 0;
+  captionClicks = 0;
+  OnReceived = [dialog](HWND window, UINT message, WPARAM, LPARAM) {
+    if (window == dialog && message == WM_NCLBUTTONDOWN)
+      ++captionClicks;
+  };
+  static POINT caption = {};
+  SetWindowPos(dialog, nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  caption = ScreenPoint(dialog, 60, 8);
+  MoveMouse(POINT{ 20, 20 });
+  Script::Start({ [] { return OutermostMenu() != nullptr; }, Do([] { QueueClick(caption); }) });
+  SkinTrackSystemMenu(dialog);
+  PumpPending();
+  EXPECT_EQ(1, captionClicks);
+  EXPECT_EQ(nullptr, FindWindowW(SkinPopupMenuClass, nullptr));
 
   // A chosen command reaches the window as WM_SYSCOMMAND.
   ReceivedMessages().clear();

@@ -9,6 +9,8 @@
 #include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
+#include "tel/sip/own_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -191,7 +193,7 @@ TEST(SIPFuzzTest, MutatedCorpusNeverBreaksTheReader)
   // One message object takes every input: the reader starts each from its
   // start line, and a new object for each would time the making of
   // thread-shared objects instead of the reading.
-  SIPEndPoint endpoint;
+  WithOwnManager<SIPEndPoint> endpoint;
   SIP_PDU pdu;
   Mutator mutator(current.seed, corpus);
   unsigned long parsed = 0;

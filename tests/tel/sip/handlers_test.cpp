@@ -3,6 +3,7 @@
 #include "pbase/services/manual_clock.h"
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/sip/own_manager.h"
 #include "tel/sip/handlers/SIPInfo.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 class HandlerEndPoint : public SIPEndPoint
 {
   public:
-    explicit HandlerEndPoint(ServiceClock & clock) : SIPEndPoint(clock) { }
+    HandlerEndPoint(TelManager & manager, ServiceClock & clock) : SIPEndPoint(manager, clock) { }
 
     PSafePtr<TelTransport> CreateTransport(const TelTransportAddress & address, bool) override
     {
@@ -65,7 +66,7 @@ class HandlerTest : public ::testing::Test
     }
 
     ManualClock clock;
-    HandlerEndPoint endpoint;
+    WithOwnManager<HandlerEndPoint> endpoint;
 };
 
 TEST_F(HandlerTest, ExpiryIsNineTenthsWhileRegisteredAndWholeOtherwise)

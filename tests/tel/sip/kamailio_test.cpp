@@ -5,6 +5,8 @@
 #include "tel/sip/pdu/SIPRequests.h"
 #include "tel/transports/udp/TransportUDP.h"
 
+#include "tel/sip/own_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,7 +69,7 @@ class RegistrarTest : public ::testing::Test
       return Exchange(*answer, final);
     }
 
-    SIPEndPoint endpoint;
+    WithOwnManager<SIPEndPoint> endpoint;
     std::unique_ptr<TelTransportUDP> transport;
     TelTransportAddress registrarAddress;
     const PString callID = endpoint.GenerateCallID();

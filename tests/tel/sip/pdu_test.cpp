@@ -3,6 +3,7 @@
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/sip/own_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ SIP_PDU * NewRequest(SIP_PDU::Methods method, const char * uri = "sip:bob@host;t
 class SIPMessageTest : public testing::Test
 {
   protected:
-    SIPEndPoint endpoint;
+    WithOwnManager<SIPEndPoint> endpoint;
     FakeTransport transport{endpoint};
 };
 
@@ -126,8 +127,7 @@ TEST_F(SIPMessageTest, Responses)
 
 TEST_F(SIPMessageTest, ConnectionRequestsFollowTheRouteSet)
 {
-  SIPConnection connection(endpoint, "call-7@10.0.0.5");
-  connection.SetTargetAddress(SIPURL("sip:bob@target.example"));
+  SIPConnection & connection = NewConnection(endpoint, "call-7@10.0.0.5", "sip:bob@target.example");
   connection.SetRemotePartyAddress("<sip:bob@target.example>;tag=r");
   connection.SetLocalPartyAddress("\"Alice\" <sip:alice@10.0.0.5>;tag=l");
   connection.SetLocalPartyName("alice");
@@ -303,7 +303,7 @@ namespace {
 
 TEST(SIPEndPointTest, ProxyAndContact)
 {
-  SIPEndPoint endpoint;
+  WithOwnManager<SIPEndPoint> endpoint;
   EXPECT_EQ("OstrikSip", endpoint.GetUserAgent());
   // The proxy URL never carries the credentials: they stay beside it.
   endpoint.SetProxy("proxy.example:5080", "alice", "pw");

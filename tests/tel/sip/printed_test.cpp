@@ -4,6 +4,7 @@
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/sip/own_manager.h"
 #include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
@@ -41,7 +42,6 @@ class PrintedMessagesTest : public testing::Test
     void SetUp() override
     {
       CreateDirectoryA(PrintedDirectory().c_str(), nullptr);
-      connection.SetTargetAddress(SIPURL("sip:bob@192.0.2.20"));
       connection.SetRemotePartyAddress("<sip:bob@192.0.2.20>");
       connection.SetLocalPartyAddress(SIPURL("\"Alice \\\"A\\\" Smith\" <sip:alice@10.0.0.5>").AsQuotedString() +
                                       ";tag=5c1b8e2a");
@@ -66,9 +66,9 @@ class PrintedMessagesTest : public testing::Test
       fclose(file);
     }
 
-    SIPEndPoint endpoint;
+    WithOwnManager<SIPEndPoint> endpoint;
     FakeTransport transport{endpoint};
-    SIPConnection connection{endpoint, "7b9e3a11-93b1-11e5@10.0.0.5"};
+    SIPConnection & connection = NewConnection(endpoint, "7b9e3a11-93b1-11e5@10.0.0.5", "sip:bob@192.0.2.20");
 };
 
 TEST_F(PrintedMessagesTest, ReadBackAndSavedForTheReference)

@@ -4,6 +4,7 @@
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/sip/own_manager.h"
 #include "tel/sip/pdu/SIPRequests.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,13 @@ class RecordingConnection : public SIPConnection
     using SIPConnection::SIPConnection;
 
     void OnCreatingINVITE(SIPInvite & invite) override { invite.GetMIME().SetField("X-Created", "yes"); }
-    void SendACK(SIPTransaction &, SIP_PDU & response) override { acked.push_back(response.GetStatusCode()); }
+    bool SendACK(SIPTransaction &, SIP_PDU & response) override
+    {
+      acked.push_back(response.GetStatusCode());
+      return true;
+    }
+    // The call is not under test: its responses only go to the transactions.
+    void OnReceivedResponse(SIPTransaction &, SIP_PDU &) override { }
     void OnTransactionCompleted(SIPTransaction &) override { ++succeeded; }
     void OnTransactionFailed(SIPTransaction &) override { ++failed; }
 
@@ -32,11 +39,13 @@ class RecordingConnection : public SIPConnection
 class RequestTest : public ::testing::Test
 {
   protected:
-    RequestTest() : endpoint(clock), transport(endpoint), connection(endpoint, "call-7@10.0.0.5")
+    RequestTest()
+      : endpoint(clock)
+      , transport(endpoint)
+      , connection(NewConnection<RecordingConnection>(endpoint, "call-7@10.0.0.5", "sip:bob@target.example"))
     {
       endpoint.SetDefaultLocalPartyName("me");
       endpoint.SetDefaultDisplayName("My Phone");
-      connection.SetTargetAddress(SIPURL("sip:bob@target.example"));
       connection.SetRemotePartyAddress("<sip:bob@target.example>");
       connection.SetLocalPartyAddress("\"Alice\" <sip:alice@10.0.0.5>;tag=l");
       connection.SetLocalPartyName("alice");
@@ -62,9 +71,9 @@ class RequestTest : public ::testing::Test
     }
 
     ManualClock clock;
-    SIPEndPoint endpoint;
+    WithOwnManager<SIPEndPoint> endpoint;
     FakeTransport transport;
-    RecordingConnection connection;
+    RecordingConnection & connection;
     const SIPURL target{"sip:1000@sip.test"};
 };
 

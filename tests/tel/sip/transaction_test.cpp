@@ -7,6 +7,7 @@
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/pdu/SIPTransaction.h"
 #include "tel/sip/fake_transport.h"
+#include "tel/sip/own_manager.h"
 #include "tel/transports/udp/TransportUDP.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 class RecordingEndPoint : public SIPEndPoint
 {
   public:
-    explicit RecordingEndPoint(ServiceClock & clock) : SIPEndPoint(clock) { }
+    RecordingEndPoint(TelManager & manager, ServiceClock & clock) : SIPEndPoint(manager, clock) { }
 
     void OnStartTransaction(SIPTransaction &) override { ++started; }
     void OnReceivedResponse(SIPTransaction &, SIP_PDU & response) override { responses.push_back(response.GetStatusCode()); }
@@ -104,7 +105,7 @@ class TransactionTest : public ::testing::Test
     }
 
     ManualClock clock;
-    RecordingEndPoint endpoint;
+    WithOwnManager<RecordingEndPoint> endpoint;
     FakeTransport transport;
     PInt64 now = 0;
     PInt64 endTime = -1;

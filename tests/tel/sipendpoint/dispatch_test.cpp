@@ -146,9 +146,10 @@ class QueueingConnection : public SIPConnection
 
 TEST_F(DispatchTest, MessagesOfACallGoToItsConnectionWhateverTheirHostPart)
 {
-  QueueingConnection * connection = new QueueingConnection(endpoint, "call-of-test@10.0.0.1");
+  QueueingConnection * connection =
+    &NewConnection<QueueingConnection>(endpoint, "call-of-test@10.0.0.1", "sip:b@127.0.0.1");
   PSafePtr<QueueingConnection> holder(connection);
-  endpoint.AddConnection("call-of-test@10.0.0.1", connection);
+  endpoint.AddConnection(*connection);
 
   std::string bye = Request("BYE", peer.Port(), listenerPort);
   const size_t callID = bye.find("Call-ID: ") + 9;
@@ -161,7 +162,6 @@ TEST_F(DispatchTest, MessagesOfACallGoToItsConnectionWhateverTheirHostPart)
   EXPECT_TRUE(WaitUntil([&] { return connection->Queued().size() == 2; }));
   EXPECT_EQ(connection->Queued(), (std::vector<std::string>{"1 BYE", "7 INVITE"}));
   holder = nullptr;
-  EXPECT_TRUE(endpoint.RemoveConnection("call-of-test@10.0.0.1"));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ std::string Registrar(const char * variable)
 }
 
 
-SIPConnection * TestEndPoint::CreateConnection(TelCall & call, const PString & token, void * userData,
+SIPConnection * RecordingEndPoint::CreateConnection(TelCall & call, const PString & token, void * userData,
                                                const SIPURL & destination, TelTransport * transport,
                                                SIP_PDU * invite)
 {
@@ -101,30 +101,30 @@ SIPConnection * TestEndPoint::CreateConnection(TelCall & call, const PString & t
   return SIPEndPoint::CreateConnection(call, token, userData, destination, transport, invite);
 }
 
-void TestEndPoint::OnRegistered(const PString & host, const PString & user, bool registering)
+void RecordingEndPoint::OnRegistered(const PString & host, const PString & user, bool registering)
 {
   Record("registered " + std::string(host) + " " + std::string(user) + (registering ? " 1" : " 0"));
 }
 
-void TestEndPoint::OnRegistrationFailed(const PString & host, const PString & user, int reason, bool registering)
+void RecordingEndPoint::OnRegistrationFailed(const PString & host, const PString & user, int reason, bool registering)
 {
   Record("failed " + std::string(host) + " " + std::string(user) + " " + std::to_string(reason) +
          (registering ? " 1" : " 0"));
 }
 
-void TestEndPoint::OnMWIReceived(const PString & host, const PString & user, int messageClass,
+void RecordingEndPoint::OnMWIReceived(const PString & host, const PString & user, int messageClass,
                                  const PString & counts)
 {
   Record("mwi " + std::string(host) + " " + std::string(user) + " " + std::to_string(messageClass) + " " +
          std::string(counts));
 }
 
-void TestEndPoint::OnMessageReceived(const SIPURL & from, const PString & body)
+void RecordingEndPoint::OnMessageReceived(const SIPURL & from, const PString & body)
 {
   Record("message " + std::string(from.AsString()) + " " + std::string(body));
 }
 
-bool TestEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
+bool RecordingEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
 {
   if (recordResponses && pdu.GetMethod() == SIP_PDU::NumMethods) {
     const PString cseq = pdu.GetMIME().GetCSeq();
@@ -133,19 +133,19 @@ bool TestEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
   return SIPEndPoint::OnReceivedPDU(transport, pdu);
 }
 
-void TestEndPoint::Record(const std::string & event)
+void RecordingEndPoint::Record(const std::string & event)
 {
   std::lock_guard<std::mutex> lock(mutex);
   events.push_back(event);
 }
 
-std::vector<std::string> TestEndPoint::Events() const
+std::vector<std::string> RecordingEndPoint::Events() const
 {
   std::lock_guard<std::mutex> lock(mutex);
   return events;
 }
 
-bool TestEndPoint::WaitForEvent(const std::string & event) const
+bool RecordingEndPoint::WaitForEvent(const std::string & event) const
 {
   return WaitUntil([&] {
     const std::vector<std::string> seen = Events();
@@ -153,19 +153,19 @@ bool TestEndPoint::WaitForEvent(const std::string & event) const
   });
 }
 
-size_t TestEndPoint::CountEvent(const std::string & event) const
+size_t RecordingEndPoint::CountEvent(const std::string & event) const
 {
   const std::vector<std::string> seen = Events();
   return static_cast<size_t>(std::count(seen.begin(), seen.end(), event));
 }
 
-void TestEndPoint::ClearEvents()
+void RecordingEndPoint::ClearEvents()
 {
   std::lock_guard<std::mutex> lock(mutex);
   events.clear();
 }
 
-WORD TestEndPoint::Listen()
+WORD RecordingEndPoint::Listen()
 {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const WORD port = FreeUdpPort();
@@ -173,14 +173,6 @@ WORD TestEndPoint::Listen()
       return port;
   }
   return 0;
-}
-
-
-TelCall & SomeCall()
-{
-  // Only its address is passed around.
-  static char storage;
-  return *reinterpret_cast<TelCall *>(&storage);
 }
 
 
@@ -243,6 +235,28 @@ std::string Header(const std::string & message, const std::string & name)
     }
   }
   return std::string();
+}
+
+std::string Response(const std::string & request, int code, const std::string & extraHeaders)
+{
+  std::string to = Header(request, "To");
+  if (to.find(";tag=") == std::string::npos)
+    to += ";tag=peer";
+  return "SIP/2.0 " + std::to_string(code) + " Test\r\n"
+         "Via: " + Header(request, "Via") + "\r\n"
+         "From: " + Header(request, "From") + "\r\n"
+         "To: " + to + "\r\n"
+         "Call-ID: " + Header(request, "Call-ID") + "\r\n"
+         "CSeq: " + Header(request, "CSeq") + "\r\n" +
+         extraHeaders +
+         "Content-Length: 0\r\n\r\n";
+}
+
+WORD ViaPort(const std::string & request)
+{
+  const std::string via = Header(request, "Via");
+  const size_t colon = via.find(':');
+  return colon != std::string::npos ? static_cast<WORD>(std::atoi(via.c_str() + colon + 1)) : 0;
 }
 
 

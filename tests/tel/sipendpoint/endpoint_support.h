@@ -7,6 +7,7 @@
 #include "pbase/network/sockets/udpsock.h"
 #include "pbase/services/manual_clock.h"
 #include "tel/sip/SIPEndPoint.h"
+#include "tel/sip/own_manager.h"
 
 #include <atomic>
 #include <future>
@@ -30,11 +31,10 @@ std::string Registrar(const char * variable = "PBASE_TEST_SIP");
 
 // The endpoint with its reports (registrations, failures, MWI, messages,
 // connections made) kept as texts in arrival order.
-class TestEndPoint : public SIPEndPoint
+class RecordingEndPoint : public SIPEndPoint
 {
   public:
-    explicit TestEndPoint(ServiceClock & clock) : SIPEndPoint(clock) { }
-    ~TestEndPoint() override { ShutDown(); }
+    RecordingEndPoint(TelManager & manager, ServiceClock & clock) : SIPEndPoint(manager, clock) { }
 
     SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
                                      const SIPURL & destination, TelTransport * transport, SIP_PDU * invite) override;
@@ -66,9 +66,8 @@ class TestEndPoint : public SIPEndPoint
     std::vector<std::string> events;
 };
 
-// A call of the call layer, which the endpoint only passes on: tests never
-// look inside it.
-TelCall & SomeCall();
+// The recording endpoint with a call manager of its own.
+typedef WithOwnManager<RecordingEndPoint> TestEndPoint;
 
 // A UDP socket of its own on 127.0.0.1: raw datagrams out, answers in.
 class UdpPeer
@@ -93,6 +92,12 @@ std::string Request(const std::string & method, WORD peerPort, WORD listenerPort
 // its first header of that name.
 int StatusCode(const std::string & message);
 std::string Header(const std::string & message, const std::string & name);
+
+// A response with the code to the request text, with its dialog headers
+// (and a tag of the peer's) and the extra headers (each ending in CR LF).
+std::string Response(const std::string & request, int code, const std::string & extraHeaders = "");
+// The port of the request's top Via, where its answers go.
+WORD ViaPort(const std::string & request);
 
 // sipp with the arguments (kept on 127.0.0.1) in the background, killed
 // after 30 s at the latest.

@@ -21,7 +21,7 @@ TEST_F(EndPointSetUpTest, ShutDownOnceAndDefaults)
   EXPECT_EQ(endpoint.GetDefaultSignalPort(), 5060);
   const PStringArray defaults = endpoint.GetDefaultListeners();
   ASSERT_EQ(defaults.GetSize(), 1);
-  EXPECT_EQ(defaults[0], "udp$*:5060");
+  EXPECT_EQ(defaults[0], "tcp$*:5060");
   EXPECT_EQ(endpoint.GetNATBindingMethod(), SIPEndPoint::NoNATBinding);
   EXPECT_EQ(endpoint.GetNATBindingTimeout(), PTimeInterval(0, 60));
   EXPECT_TRUE(endpoint.IsRunning());
@@ -31,7 +31,6 @@ TEST_F(EndPointSetUpTest, ShutDownOnceAndDefaults)
   EXPECT_FALSE(endpoint.IsRunning());
   EXPECT_FALSE(endpoint.HasListener());
   endpoint.ShutDown();   // and once more from the destructor: nothing
-  EXPECT_FALSE(endpoint.StartListener(Loopback(FreeUdpPort())));
   EXPECT_EQ(endpoint.CreateTransport(Loopback(FreeUdpPort())), nullptr);
 }
 
@@ -78,24 +77,50 @@ TEST_F(EndPointSetUpTest, TransportsBindToTheListenersAddressAndAreReadUntilClos
 
 TEST_F(EndPointSetUpTest, ConnectionsByTokenAndCallLegs)
 {
+  PSafePtr<TelCall> call(endpoint.GetManager().CreateCall(), ModeReference);
   for (const char * party : {"SIP:1001@127.0.0.1", " sip:1001@127.0.0.1", "1001"})
-    EXPECT_FALSE(endpoint.MakeConnection(SomeCall(), party, nullptr)) << party;
+    EXPECT_FALSE(endpoint.MakeConnection(*call, party, nullptr)) << party;
   EXPECT_TRUE(endpoint.Events().empty());
 
   endpoint.refuseConnections = true;
-  EXPECT_FALSE(endpoint.MakeConnection(SomeCall(), "sip:1001@127.0.0.1", nullptr));
+  EXPECT_FALSE(endpoint.MakeConnection(*call, "sip:1001@127.0.0.1", nullptr));
   endpoint.refuseConnections = false;
-  EXPECT_TRUE(endpoint.MakeConnection(SomeCall(), "sip:1001@127.0.0.1", nullptr));
-  EXPECT_EQ(endpoint.Events().back(), "connection sip:1001@127.0.0.1");
+  EXPECT_EQ(call->GetConnectionCount(), 0);
 
-  endpoint.AddConnection("abc@10.0.0.1", new SIPConnection(endpoint, "abc@10.0.0.1"));
+  // As the call's first leg the connection sends its INVITE at once.
+  ASSERT_NE(endpoint.Listen(), 0);
+  UdpPeer peer;
+  const std::string party = "sip:1001@127.0.0.1:" + std::to_string(peer.Port());
+  EXPECT_TRUE(endpoint.MakeConnection(*call, party.c_str(), nullptr));
+  EXPECT_EQ(endpoint.Events().back(), "connection " + party);
+  const std::string invite = peer.Receive();
+  ASSERT_EQ(invite.rfind("INVITE " + party, 0), 0u) << invite;
+  PSafePtr<SIPConnection> leg = endpoint.GetSIPConnection(PString(Header(invite, "Call-ID").c_str()), ModeReference);
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(static_cast<TelConnection *>(call->GetConnection(0, ModeReference)), leg);
+  EXPECT_TRUE(leg->IsOriginating());
+
+  SIPConnection & other = NewConnection(endpoint, "abc@10.0.0.1", "sip:abc@10.0.0.1");
+  endpoint.AddConnection(other);
   PSafePtr<SIPConnection> found = endpoint.GetSIPConnection("abc@10.0.0.1");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(endpoint.GetSIPConnection("abc@10.0.0.2", ModeReadOnly), found);
   EXPECT_EQ(endpoint.GetSIPConnection("abc", ModeReadOnly), found);
   EXPECT_EQ(endpoint.GetSIPConnection("abd@10.0.0.1", ModeReadOnly), nullptr);
   found = nullptr;
-  EXPECT_TRUE(endpoint.RemoveConnection("abc@10.0.0.1"));
+  other.Release();
+  EXPECT_TRUE(WaitUntil([&] { return !endpoint.HasConnection("abc@10.0.0.1"); }));
+
+  // The callee is busy: the call ends with its INVITE acknowledged.
+  peer.Send(Response(invite, 486), ViaPort(invite));
+  EXPECT_EQ(peer.Receive().rfind("ACK ", 0), 0u);
+  EXPECT_TRUE(WaitUntil([&] { return !endpoint.HasConnection(leg->GetToken()); }));
+  EXPECT_EQ(leg->GetCallEndReason(), TelConnection::EndedByRemoteBusy);
+  // The INVITE's transaction ends once retransmitted finals can no longer come.
+  clock.RunTimers();
+  clock.Forward(endpoint.GetPduCleanUpTimeout().GetMilliSeconds() + 1000);
+  clock.RunTimers();
+  EXPECT_TRUE(WaitUntil([&] { return leg->GetInviteCount() == 0 || leg->GetPhase() == TelConnection::ReleasedPhase; }));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "codec-engine/core/cpu_features.h"
 #include "codec-engine/echo/canceller/mode0.h"
+#include "codec-engine/echo/mode1/mode1.h"
+#include "codec-engine/echo/mode2/mode2.h"
 #include "codec-engine/echo/core_state/core_state.h"
 #include "codec-engine/echo/samples/scaled_conversions.h"
 #include "codec-engine/realfft/signal_memory.h"
@@ -16,38 +18,14 @@ constexpr int32_t bankAlignment = 32;
 constexpr int32_t infoBytes = 80;
 constexpr int32_t rateList[2][3] = { { 8000, 16, 0 }, { 16000, 16, 0 } };
 
-// Modes 1 and 2 are sized but not built yet: their initialisation fails,
-// and their other routines refuse.
-constexpr int32_t pendingBlockLength[2] = { 8, 16 };
+const EcModeRoutines mode1Routines = {
+  EcGetFrameLength, EcMode1GetSize, EcMode1Init, EcMode1Control, EcMode1GetStatus, EcMode1Query,
+  EcMode1ProcessFrame, EcMode1SetResidualStageEnable, EcMode1SetResidualStageLevel, EcMode1SelectPreset,
+};
 
-template <int32_t mode>
-int32_t PendingGetSize(int32_t rate, int32_t, int32_t * stateBytes, int32_t * sharedBytes,
-                       int32_t * scratchBytes, int32_t)
-{
-  if (rate != 8000 && rate != 16000)
-    return 1;
-  *stateBytes = 0;
-  EcComputeWorkSizes(pendingBlockLength[mode - 1], sharedBytes, rate, scratchBytes);
-  return 0;
-}
-
-const EcModeRoutines pendingRoutines[2] = {
-  { EcGetFrameLength, PendingGetSize<1>,
-    [](void *, void *, int32_t, int32_t, int32_t) { return int32_t(1); },
-    [](void *, int32_t) { return int32_t(1); },
-    [](void *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *) { return int32_t(1); },
-    [](int32_t *) { return int32_t(1); },
-    [](void *, const float *, const float *, float *) { return int32_t(1); },
-    [](void *, int32_t) { return int32_t(1); }, [](void *, int32_t) { return int32_t(1); },
-    [](void *, int32_t, int32_t) { return int32_t(1); } },
-  { EcGetFrameLength, PendingGetSize<2>,
-    [](void *, void *, int32_t, int32_t, int32_t) { return int32_t(1); },
-    [](void *, int32_t) { return int32_t(1); },
-    [](void *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *) { return int32_t(1); },
-    EcMode0GetDelay,
-    [](void *, const float *, const float *, float *) { return int32_t(1); },
-    [](void *, int32_t) { return int32_t(1); }, [](void *, int32_t) { return int32_t(1); },
-    [](void *, int32_t, int32_t) { return int32_t(1); } },
+const EcModeRoutines mode2Routines = {
+  EcGetFrameLength, EcMode2GetSize, EcMode2Init, EcMode2Control, EcMode2GetStatus, EcMode0GetDelay,
+  EcMode2ProcessFrame, EcMode2SetResidualStageEnable, EcMode2SetResidualStageLevel, EcMode2SelectPreset,
 };
 
 const EcModeRoutines mode0Routines = {
@@ -64,13 +42,20 @@ int32_t ModeIndex(int32_t mode)
 const EcModeRoutines & RoutinesOf(int32_t mode)
 {
   const int32_t index = ModeIndex(mode);
-  return index == 0 ? mode0Routines : pendingRoutines[index - 1];
+  return index == 0 ? mode0Routines : index == 1 ? mode1Routines : mode2Routines;
 }
 
 // The post-initialisation routine of each mode.
 int32_t AttachScratch(int32_t mode, void * state, void * scratch)
 {
-  return ModeIndex(mode) == 0 ? EcMode0AttachScratch(state, scratch) : 1;
+  switch (ModeIndex(mode)) {
+    case 0:
+      return EcMode0AttachScratch(state, scratch);
+    case 1:
+      return EcMode1AttachScratch(state, scratch);
+    default:
+      return EcMode2AttachScratch(state, scratch);
+  }
 }
 
 EcHandleRecord * HandleOf(EcHandle handle)

@@ -8,3 +8,19 @@ int32_t RandomUniformF32_Generic(float * dst, int32_t len, float low, float high
   const double span = (double)high - (double)low;
   return RandomUniform(dst, len, mid, span, seed);
 }
+
+static void StoreTruncated(void * dst, int32_t i, double value, int32_t lone)
+{
+  (void)lone;
+  ((int16_t *)dst)[i] = (int16_t)(int32_t)value;
+}
+
+static void GenericWords(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  RandomWords(dst, len, low, high, seed, StoreTruncated);
+}
+
+int32_t RandomUniformI16_Generic(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  return RandomUniformWords(dst, len, low, high, seed, GenericWords);
+}

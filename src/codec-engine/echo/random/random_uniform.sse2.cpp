@@ -3,9 +3,25 @@
 #include "codec-engine/core/level.h"
 #include "codec-engine/echo/random/random_uniform.h"
 
+#include <emmintrin.h>
+
 namespace engine::ENGINE_LEVEL {
 namespace {
 #include "codec-engine/echo/random/random_uniform_body.inc"
+
+// The processor's conversion in its rounding mode (nearest, ties to even).
+void StoreNearest(void * dst, int32_t i, double value, int32_t)
+{
+  static_cast<int16_t *>(dst)[i] = static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(value)));
+}
+
+// Pairs converted together to nearest, a lone value truncated.
+void StorePairsNearest(void * dst, int32_t i, double value, int32_t lone)
+{
+  static_cast<int16_t *>(dst)[i] = static_cast<int16_t>(lone ? _mm_cvttsd_si32(_mm_set_sd(value))
+                                                              : _mm_cvtsd_si32(_mm_set_sd(value)));
+}
+
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 
@@ -16,3 +32,27 @@ extern "C" int32_t RandomUniformF32_Sse2(float * dst, int32_t len, float low, fl
   const float sum = low + high, difference = high - low;
   return RandomUniform(dst, len, static_cast<double>(sum) * 0.5, static_cast<double>(difference), seed);
 }
+
+extern "C" {
+
+void RandomUniformI16Core_Sse2(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  RandomWords(dst, len, low, high, seed, StoreNearest);
+}
+
+void RandomUniformI16Core_Sse41(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  RandomWords(dst, len, low, high, seed, StorePairsNearest);
+}
+
+int32_t RandomUniformI16_Sse2(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  return RandomUniformWords(dst, len, low, high, seed, RandomUniformI16Core_Sse2);
+}
+
+int32_t RandomUniformI16_Sse41(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
+{
+  return RandomUniformWords(dst, len, low, high, seed, RandomUniformI16Core_Sse41);
+}
+
+} // extern "C"

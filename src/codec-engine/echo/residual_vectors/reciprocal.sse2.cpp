@@ -4,6 +4,8 @@
 #include "codec-engine/echo/residual_vectors/residual_vectors.h"
 
 #include <emmintrin.h>
+#include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -173,6 +175,104 @@ int32_t EcReciprocalF64_Sse3(const double * src, double * dst, int32_t n, double
 int32_t EcReciprocalInPlaceF64_Sse3(double * p, int32_t n, double floor)
 {
   return Entry(p, p, n, floor, EcReciprocalF64Core_Sse3);
+}
+
+// One float reciprocal by the refined estimate, exact where the estimate
+// cannot serve (zero, infinite, NaN or subnormal values).
+static float RefinedReciprocal(float y)
+{
+  const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(y)));
+  const float a = fabsf(y);
+  if (!(a >= 1.1754944e-38f) || a == INFINITY)
+    return 1.0f / y;
+  return r * (2.0f - y * r);
+}
+
+int32_t EcReciprocalF32Core_Sse3(float floor, const float * src, float * dst, int32_t n)
+{
+  const MaskedExceptions masked;
+  const bool plain = floor == 0.0f && !signbit(floor);
+  int32_t zero = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    float y = src[i];
+    if (plain)
+      zero |= y == 0.0f;
+    else
+      y = copysignf(fabsf(y) >= floor ? fabsf(y) : floor, y);
+    dst[i] = RefinedReciprocal(y);
+  }
+  return zero ? static_cast<int32_t>(EcWarningZero) : 0;
+}
+
+int32_t EcReciprocalCplxF32Core_Sse3(float floor, const float * src, float * dst, int32_t n)
+{
+  int32_t zero = 0;
+  const float floor2 = floor * floor;
+  for (int32_t i = 0; i < n; ++i) {
+    float re = src[2 * i];
+    const float im = src[2 * i + 1];
+    float m = re * re + im * im;
+    float q;
+    if (floor == 0.0f) {
+      if (m == 0.0f) {
+        zero = 1;
+        re = copysignf(INFINITY, re);
+        q = 0.5f;
+      } else {
+        q = RefinedReciprocal(m);
+      }
+    } else if (m >= floor2) {
+      q = RefinedReciprocal(m);
+    } else {
+      if (m == 0.0f) {
+        m = 1.0f;
+        re = copysignf(1.0f, re);
+      }
+      // 1 / (|z| floor): the reciprocal raised to the floor's magnitude.
+      q = 1.0f / sqrtf(m * floor2);
+    }
+    dst[2 * i] = re * q;
+    dst[2 * i + 1] = -im * q;
+  }
+  return zero;
+}
+
+// Element by element in double precision: no product of four squared
+// magnitudes that could leave the double range.
+int32_t EcReciprocalCplxF64Core_Sse2(double floor, const double * src, double * dst, int32_t n)
+{
+  const MaskedExceptions masked;
+  uint64_t bits;
+  memcpy(&bits, &floor, sizeof bits);
+  const bool plain = (bits >> 32) == 0;
+  const double c = plain ? 0.0 : 1.0 / (floor * floor);
+  int32_t zero = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double re = src[2 * i], im = src[2 * i + 1];
+    const double m = re * re + im * im;
+    if (plain) {
+      if (m == 0.0) {
+        zero = 1;
+        dst[2 * i] = INFINITY;
+        dst[2 * i + 1] = -im;
+      } else {
+        dst[2 * i] = re / m;
+        dst[2 * i + 1] = -im / m;
+      }
+      continue;
+    }
+    if (m == 0.0) {
+      dst[2 * i] = 1.0 / floor;
+      dst[2 * i + 1] = 0.0;
+      continue;
+    }
+    double g = 1.0 / m;
+    if (g >= c)
+      g = sqrt(g * c);
+    dst[2 * i] = re * g;
+    dst[2 * i + 1] = -im * g;
+  }
+  return zero;
 }
 
 } // extern "C"

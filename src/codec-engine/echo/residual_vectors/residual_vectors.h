@@ -34,6 +34,14 @@ ENGINE_EXTERN_C_BEGIN
 // EcReciprocalF64Core_<copy>(floor, src, dst, n): the SIMD copies' loop for
 //   valid arguments; non-zero when a zero met the plain path. Exceptions are
 //   masked during the call and their flags discarded.
+// EcReciprocalF32Core, EcReciprocalCplxF32Core, EcReciprocalCplxF64Core
+//   (floor, src, dst, n): 1/x (complex: conj(z)/|z|^2) where the magnitude is
+//   above a positive floor, else the reciprocal of the value raised to the
+//   floor along its direction; a zero gives +-1/floor (complex: (1/floor,
+//   -+0)). With floor 0 a zero gives an infinity and a non-zero result (4
+//   for floats). The float forms refine the processor's estimates once
+//   (exact division for zeros, infinities, NaNs and subnormals); the double
+//   form divides element by element. Nothing calls them.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/residual_vectors/residual_vectors.def"

@@ -39,4 +39,10 @@ ENGINE_EXTERN_C_BEGIN
 #include "codec-engine/g729/codebook_search/codebook_search.def"
 #undef ENGINE_KERNEL
 #undef ENGINE_FAMILY
+// Entry 40 earlier + later: the matrix entry of the cross correlation of two
+// positions (earlier < later) on a stored track pair, -1 for other pairs.
+extern const int16_t * const G729CorrMatrixEntries;
+// Entry 160 r + 4 k + lane: the entry the chain of lag 5r + 1 + lane
+// completes with the product of h[k], or G729_CORR_MATRIX_SIZE for none.
+extern const int16_t * const G729CorrMatrixLaneEntries;
 ENGINE_EXTERN_C_END

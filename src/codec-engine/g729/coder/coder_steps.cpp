@@ -34,7 +34,7 @@ float G729PredictCodeGain(const float * code, const float * pastEnergies)
   double predicted = 36.0 - e;
   for (int32_t i = 0; i < 4; ++i)
     predicted += (double)G729GainPrediction[i] * pastEnergies[i];
-  return (float)pow(10.0, predicted / 20.0);
+  return (float)exp(predicted * (2.302585092994046 / 20.0));   // 10^(predicted / 20)
 }
 
 void G729UpdatePastEnergies(float * pastEnergies, float gamma)

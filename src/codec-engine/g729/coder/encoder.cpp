@@ -100,8 +100,11 @@ void G729APitchSearch(const float * x, const float * h, float * exc, int32_t tMi
       *fraction = f;
     }
   }
-  const int32_t at[2] = { integerLag, *fraction };
-  G729AdaptiveCodebookVector(at, exc);
+  // The vector of fraction +1 is still in place.
+  if (*fraction != 1) {
+    const int32_t at[2] = { integerLag, *fraction };
+    G729AdaptiveCodebookVector(at, exc);
+  }
 }
 
 float G729ComputePitchGain(const float * x, const float * y, float * coeff)

@@ -113,6 +113,17 @@ bool SIPInfo::HasPendingTransactions() const
   return false;
 }
 
+bool SIPInfo::IsAwaitingAnswer() const
+{
+  for (PSafeList<SIPTransaction>::LockedIterator it(transactions); it != transactions.End(); ++it) {
+    PSafePtr<SIPTransaction> transaction = *it;
+    if (transaction != nullptr &&
+        (transaction->GetState() == SIPTransaction::Trying || transaction->GetState() == SIPTransaction::Proceeding))
+      return true;
+  }
+  return false;
+}
+
 void SIPInfo::SetRegistered(bool flag)
 {
   registered = flag;

@@ -73,6 +73,8 @@ class SIPInfo : public PSafeObject
     void AbandonWait() { SignalResult(false); }
     // A request of the handler that has not ended.
     bool HasPendingTransactions() const;
+    // A request of the handler is out and not answered yet.
+    bool IsAwaitingAnswer() const;
 
     int GetAuthenticationAttempts() const { return authenticationAttempts; }
     void SetAuthenticationAttempts(int attempts) { authenticationAttempts = attempts; }

@@ -57,7 +57,11 @@ void SIPInvite::Construct()
   rtpSessions.SetDeleteObjects(false);
   GetMIME().SetDate();
   GetMIME().SetUserAgent(endpoint.GetUserAgent());
-  SetSDP(connection->BuildSDP(rtpSessions, InviteOfferSession));
+  SDPSessionDescription * offer = nullptr;
+  if (connection->BuildSDP(offer, rtpSessions, InviteOfferSession))
+    SetSDP(offer);
+  else
+    delete offer;
   connection->OnCreatingINVITE(*this);
 }
 

@@ -220,7 +220,7 @@ void SIP_PDU::Construct(Methods meth, SIPConnection & connection, TelTransport &
   const SIPURL contact = endpoint.GetLocalURL(channel, useInterface, connection.GetLocalPartyName());
 
   Construct(meth, connection.GetTargetAddress(), connection.GetRemotePartyAddress(),
-            connection.GetLocalPartyAddress(), connection.GetCallToken(), connection.GetNextCSeq(),
+            connection.GetLocalPartyAddress(), connection.GetToken(), connection.GetNextCSeq(),
             contact.GetHostAddress());
   mime.SetContact(contact);
   SetRoute(connection);

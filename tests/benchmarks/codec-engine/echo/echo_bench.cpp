@@ -1,11 +1,13 @@
 // The echo canceller under Wine, for scripts/bench-echo.sh:
 //   echo_bench time                 microseconds per 10 ms frame per slot, the
-//                                   media configuration, tails 128 and 200 ms
+//                                   media configuration, tails 128 and 200 ms,
+//                                   modes 0, 1 and 2
 //   echo_bench run SLOT RATE CONFIG FAR NEAR OUT
 //                                   cancels the echo in NEAR (16-bit raw) with
 //                                   FAR as the reference into OUT; CONFIG is
 //                                   "linear" (preset 0, residual stage off)
-//                                   or "media"
+//                                   or "media", mode 0, or "linear1",
+//                                   "linear2" for modes 1 and 2
 #include "../bench_timing.h"
 #include "codec-engine/core/dispatch.h"
 #include "codec-engine/echo/canceller/canceller_table.h"
@@ -22,12 +24,13 @@ namespace {
 class Canceller
 {
   public:
-    Canceller(int32_t rate, int32_t tail, bool linear)
+    Canceller(int32_t rate, int32_t tail, bool linear, int32_t mode = 0)
     {
       const EcFunctionTable & table = *EcCancellerTable();
       EcInfo info = {};
       table.EcGetInfo(nullptr, &info);
       EcConfig config = info.config;
+      config.mode = mode;
       config.rate = rate;
       config.tail = tail;
       config.adaptation = 1;
@@ -80,12 +83,15 @@ std::vector<int16_t> ReadSamples(const char * path)
   return samples;
 }
 
-int Run(int slot, int32_t rate, bool linear, const char * farPath, const char * nearPath, const char * outPath)
+int Run(int slot, int32_t rate, const std::string & kind, const char * farPath, const char * nearPath,
+        const char * outPath)
 {
   const std::vector<int16_t> farEnd = ReadSamples(farPath), nearEnd = ReadSamples(nearPath);
   const size_t n = std::min(farEnd.size(), nearEnd.size());
   CpuSlot = slot;
-  Canceller canceller(rate, 200, linear);
+  const bool linear = kind != "media";
+  const int32_t mode = kind == "linear1" ? 1 : kind == "linear2" ? 2 : 0;
+  Canceller canceller(rate, 200, linear, mode);
   std::vector<int16_t> out(n);
   const size_t chunk = size_t(canceller.ChunkSamples());
   for (size_t at = 0; at + chunk <= n; at += chunk)
@@ -111,16 +117,18 @@ void Time()
     if (!engine_bench::HostRunsSlot(slot))
       continue;
     CpuSlot = slot;
+    for (int32_t mode : { 0, 1, 2 })
     for (int32_t rate : { 8000, 16000 })
       for (int32_t tail : { 128, 200 }) {
-        Canceller canceller(rate, tail, false);
+        Canceller canceller(rate, tail, false, mode);
         const size_t chunk = size_t(canceller.ChunkSamples());
         size_t at = 0;
         const double ns = engine_bench::NanosecondsPerCall([&] {
           canceller.Chunk(nearEnd.data() + at, farEnd.data() + at, out.data());
           at = (at + chunk) % (farEnd.size() - chunk);
         });
-        std::printf("result media-%d-%dms %s %.2f\n", rate, tail, engine_bench::SlotName(slot), ns / 1000.0);
+        std::printf("result %smedia-%d-%dms %s %.2f\n", mode == 0 ? "" : mode == 1 ? "mode1-" : "mode2-", rate,
+                    tail, engine_bench::SlotName(slot), ns / 1000.0);
       }
   }
 }
@@ -136,8 +144,7 @@ int main(int argc, char ** argv)
     return 0;
   }
   if (argc == 8 && std::string(argv[1]) == "run")
-    return Run(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "linear", argv[5], argv[6],
-               argv[7]);
-  std::fprintf(stderr, "usage: echo_bench time | run SLOT RATE linear|media FAR NEAR OUT\n");
+    return Run(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6], argv[7]);
+  std::fprintf(stderr, "usage: echo_bench time | run SLOT RATE linear|media|linear1|linear2 FAR NEAR OUT\n");
   return 2;
 }

@@ -1,9 +1,15 @@
 // Times the G.723.1 decoder on a stream of frames in every slot this
 // processor runs, with the post-filter on and off: microseconds per 30 ms
 // frame. Prints "result <pf|nopf> <slot> <us>" lines for scripts/bench-g723.sh.
+// Given the speech as well, times the 6.3 kbit/s encoder on it ("result enc
+// <slot> <us>") and prints the segmental SNR of our encode and of the
+// stream's, both through our decoder ("snr ours|stream <dB>").
 #include "../bench_timing.h"
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/decoder.h"
+#include "codec-engine/g723/encoder.h"
+
+#include <math.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -12,21 +18,100 @@
 
 using namespace engine_bench;
 
+namespace {
+
+bool ReadFile(const char * path, std::vector<uint8_t> & bytes)
+{
+  FILE * file = fopen(path, "rb");
+  if (!file) {
+    perror(path);
+    return false;
+  }
+  for (int c; (c = fgetc(file)) != EOF;)
+    bytes.push_back(static_cast<uint8_t>(c));
+  fclose(file);
+  return true;
+}
+
+// Mean per-frame SNR (each limited to -10..35 dB) of decoded, 60 samples
+// behind, against speech; quiet frames left out.
+double SegmentalSnr(const std::vector<int16_t> & speech, const std::vector<int16_t> & decoded)
+{
+  const size_t delay = 60;
+  double sum = 0;
+  int frames = 0;
+  for (size_t at = 0; at + G723FrameLength + delay <= decoded.size() && at + G723FrameLength <= speech.size();
+       at += G723FrameLength) {
+    double signal = 0, noise = 0;
+    for (size_t i = at; i < at + G723FrameLength; ++i) {
+      const double d = speech[i] - decoded[i + delay];
+      signal += static_cast<double>(speech[i]) * speech[i];
+      noise += d * d;
+    }
+    if (signal < 1e4 * G723FrameLength)
+      continue;
+    const double snr = noise > 0 ? 10 * log10(signal / noise) : 35;
+    sum += snr < -10 ? -10 : snr > 35 ? 35 : snr;
+    ++frames;
+  }
+  return frames ? sum / frames : 0;
+}
+
+std::vector<int16_t> Decode(G723DecoderState * state, const std::vector<uint8_t> & stream)
+{
+  std::vector<int16_t> out;
+  int16_t frame[G723FrameLength];
+  G723DecoderInit(state, 0);
+  for (size_t at = 0; at + static_cast<size_t>(G723FrameBytes(stream[at])) <= stream.size();
+       at += static_cast<size_t>(G723FrameBytes(stream[at]))) {
+    G723DecodeFrame(state, stream.data() + at, 0, frame);
+    out.insert(out.end(), frame, frame + G723FrameLength);
+  }
+  return out;
+}
+
+// Encoder timings per slot and the SNR beside them.
+void BenchEncoder(const std::vector<uint8_t> & raw, const std::vector<uint8_t> & peerStream, void * scratch,
+                  G723DecoderState * decoder)
+{
+  std::vector<int16_t> speech(raw.size() / 2);
+  for (size_t i = 0; i < speech.size(); ++i)
+    speech[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  const size_t frames = speech.size() / G723FrameLength;
+  int32_t size = 0;
+  G723GetEncoderStateSize(&size);
+  std::vector<uint64_t> record(static_cast<size_t>(size) / 8 + 1);
+  auto * state = reinterpret_cast<G723EncoderState *>(record.data());
+  G723EncoderAttachScratch(state, scratch);
+  std::vector<uint8_t> ours(frames * G723MaxFrameBytes);
+  printf("# G.723.1 encoder at 6.3 kbit/s, us per 30 ms frame, %zu frames\n", frames);
+  for (int slot = 0; slot < CpuSlotCount; ++slot) {
+    if (!HostRunsSlot(slot))
+      continue;
+    CpuSlot = slot;
+    const double ns = NanosecondsPerCall([&] {
+      G723EncoderInit(state, G723EncoderHighPass);
+      for (size_t f = 0; f < frames; ++f)
+        G723EncodeFrame(state, speech.data() + f * G723FrameLength, G723Rate63, ours.data() + f * G723MaxFrameBytes);
+    }, 5, 0.05);
+    printf("result enc %s %.2f\n", SlotName(slot), ns / 1000.0 / frames);
+  }
+  CpuSlot = 0;
+  printf("snr ours %.2f\n", SegmentalSnr(speech, Decode(decoder, ours)));
+  printf("snr stream %.2f\n", SegmentalSnr(speech, Decode(decoder, peerStream)));
+}
+
+} // namespace
+
 int main(int argc, char ** argv)
 {
-  if (argc != 2) {
-    fprintf(stderr, "usage: codec_engine_g723_bench STREAM.g723\n");
+  if (argc != 2 && argc != 3) {
+    fprintf(stderr, "usage: codec_engine_g723_bench STREAM.g723 [SPEECH.raw]\n");
     return 2;
   }
-  FILE * file = fopen(argv[1], "rb");
-  if (!file) {
-    perror(argv[1]);
+  std::vector<uint8_t> stream, raw;
+  if (!ReadFile(argv[1], stream) || (argc == 3 && !ReadFile(argv[2], raw)))
     return 1;
-  }
-  std::vector<uint8_t> stream;
-  for (int c; (c = fgetc(file)) != EOF;)
-    stream.push_back(static_cast<uint8_t>(c));
-  fclose(file);
   std::vector<size_t> starts;
   for (size_t at = 0; at < stream.size(); at += static_cast<size_t>(G723FrameBytes(stream[at])))
     starts.push_back(at);
@@ -56,5 +141,7 @@ int main(int argc, char ** argv)
       printf("result %s %s %.2f\n", postfilter ? "pf" : "nopf", SlotName(slot), ns / 1000.0 / starts.size());
     }
   }
+  if (argc == 3)
+    BenchEncoder(raw, stream, scratch.data(), state);
   return 0;
 }

@@ -5,15 +5,20 @@
 // each slot's decode of its VAD-off stream to <directory>/<slot>.raw, the
 // directory being the first argument, for scripts/bench-g729.sh.
 #include "../bench_timing.h"
+#include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/coder/coder_state.h"
+#include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/decoder.h"
 #include "codec-engine/g729/coder/encoder.h"
+#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/primitives/correlation.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <stdint.h>
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +80,37 @@ double MicrosecondsPerFrame(size_t frames, const std::function<void()> & restart
   return best * 1e6;
 }
 
+// The steps of one subframe the coder adds to the analysis primitives, in
+// nanoseconds per call: "step <slot> <name> <ns>".
+void TimeSteps(int slot, const std::vector<int16_t> & speech)
+{
+  alignas(32) float x[240], r[13], h[40], d[40], rr[G729_CORR_MATRIX_SIZE], code[40], z[40];
+  alignas(32) float a[11] = { 1.0f, -1.2f, 0.8f, -0.3f, 0.1f, 0.05f, -0.02f, 0.01f, 0.0f, 0.0f, 0.0f };
+  const float zero[10] = {};
+  for (int i = 0; i < 240; ++i)
+    x[i] = speech[4000 + i];
+  float unit[40] = { 1.0f };
+  G729SynthesisFilter(a, 10, unit, h, 40, zero);
+  CrossCorrF32(h, 40, x, 40, d, 40, 0);
+  int32_t params[2];
+  const float past[4] = { -14.0f, -14.0f, -14.0f, -14.0f };
+  struct Step
+  {
+    const char * name;
+    std::function<void()> call;
+  };
+  const Step steps[] = {
+    { "autocorr240x13", [&] { AutoCorrF32(x, 240, r, 13); } },
+    { "crosscorr40", [&] { CrossCorrF32(h, 40, x, 40, d, 40, 0); } },
+    { "synthesis40", [&] { G729SynthesisFilter(a, 10, x, z, 40, zero); } },
+    { "corrMatrix", [&] { G729CorrMatrix(h, rr); } },
+    { "acelpSearchFast", [&] { G729CorrMatrix(h, rr); G729AcelpSearchFast(d, rr, code, params); } },
+    { "predictCodeGain", [&] { G729PredictCodeGain(code, past); } },
+  };
+  for (const Step & step : steps)
+    printf("step %s %s %.1f\n", SlotName(slot), step.name, NanosecondsPerCall(step.call));
+}
+
 } // namespace
 
 int main(int argc, char ** argv)
@@ -106,6 +142,7 @@ int main(int argc, char ** argv)
       frames, [&] { G729DecoderInit(coder.decoder, 1); },
       [&](size_t f) { G729DecodeFrame(coder.decoder, stream[f].bytes, stream[f].type, &decoded[80 * f]); });
     printf("result %s %.2f %.2f %.2f\n", SlotName(slot), times[0], times[1], times[2]);
+    TimeSteps(slot, speech);
     const std::string path = std::string(argv[1]) + "\\" + SlotName(slot) + ".raw";
     FILE * out = fopen(path.c_str(), "wb");
     if (out) {

@@ -21,7 +21,7 @@ fi
 raw() {
   local in=$1 dst=$2
   shift 2
-  sox $in -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$dst" "$@"
+  sox -R $in -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$dst" "$@"
 }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

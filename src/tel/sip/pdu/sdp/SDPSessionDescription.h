@@ -11,9 +11,9 @@ class SDPSessionDescription : public PObject
   public:
     // Owner and default connection address are the given one.
     explicit SDPSessionDescription(const TelTransportAddress & address = TelTransportAddress());
-    // Shares the media sections and attributes with the original.
+    // Copies share the media sections and attributes with the original.
     SDPSessionDescription(const SDPSessionDescription & other) = default;
-    SDPSessionDescription & operator=(const SDPSessionDescription &) = delete;
+    SDPSessionDescription & operator=(const SDPSessionDescription &) = default;
 
     void PrintOn(std::ostream & strm) const override;
     PString Encode() const;
