@@ -35,7 +35,7 @@ bool ParsePortaBilling(const PString & value, double & balance, PString & curren
 
 
 MySipEndPoint::MySipEndPoint(MyTelManager & engine, ServiceClock & clock)
-  : SIPEndPoint(clock)
+  : SIPEndPoint(engine, clock)
   , engine(engine)
   , tunnelFlag(0)
 {
@@ -68,10 +68,26 @@ TelTransportAddress MySipEndPoint::GetTunnelAddress() const
 }
 
 
-SIPConnection * MySipEndPoint::CreateConnection(TelCall &, const PString & token, void *, const SIPURL &,
-                                                TelTransport *, SIP_PDU *)
+SIPConnection * MySipEndPoint::CreateConnection(TelCall & call, const PString & token, void *,
+                                                const SIPURL & destination, TelTransport * transport, SIP_PDU *)
 {
-  return new MySipConnection(*this, token);
+  MySipConnection * connection = new MySipConnection(call, *this, token, destination, transport);
+  OnNewConnection(call, *connection);
+  return connection;
+}
+
+
+void MySipEndPoint::OnRTPStatistics(const SIPConnection &, const RTP_Session & session)
+{
+  PTRACE(2, "RTP\tReceive statistics:  packets=" << session.GetPacketsReceived()
+            << " octets=" << session.GetOctetsReceived() << " lost=" << session.GetPacketsLost()
+            << " tooLate=" << session.GetPacketsTooLate() << " order=" << session.GetPacketsOutOfOrder()
+            << " avgTime=" << session.GetAverageReceiveTime() << " maxTime=" << session.GetMaximumReceiveTime()
+            << " minTime=" << session.GetMinimumReceiveTime() << " jitter=" << (session.GetJitterLevel() >> 7)
+            << " maxJitter=" << (session.GetMaximumJitterLevel() >> 7));
+  PTRACE(2, "RTP\tTransmit statistics:  packets=" << session.GetPacketsSent() << " octets=" << session.GetOctetsSent()
+            << " avgTime=" << session.GetAverageSendTime() << " maxTime=" << session.GetMaximumSendTime()
+            << " minTime=" << session.GetMinimumSendTime());
 }
 
 
@@ -128,26 +144,24 @@ void MySipEndPoint::OnRegistrationFailed(const PString & host, const PString & u
 }
 
 
-MySipConnection::MySipConnection(SIPEndPoint & endpoint, const PString & callToken)
-  : SIPConnection(endpoint, callToken)
+MySipConnection::MySipConnection(TelCall & call, SIPEndPoint & endpoint, const PString & token,
+                                 const SIPURL & destination, TelTransport * transport)
+  : SIPConnection(call, endpoint, token, destination, transport)
   , endpoint(dynamic_cast<MySipEndPoint *>(&endpoint))
 {
 }
 
 
-void MySipConnection::OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response)
+void MySipConnection::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response)
 {
-  if (transaction.GetMethod() == SIP_PDU::Method_INVITE && response.GetStatusCode() / 100 == 2)
-    ReadBillingHeaders(response);
-  SIPConnection::OnReceivedResponse(transaction, response);
+  if (transaction.GetMethod() == SIP_PDU::Method_INVITE && endpoint != nullptr)
+    ReadBillingHeaders(endpoint->GetEngine(), response);
+  SIPConnection::OnReceivedOK(transaction, response);
 }
 
 
-void MySipConnection::ReadBillingHeaders(const SIP_PDU & message)
+void ReadBillingHeaders(MyTelManager & engine, const SIP_PDU & message)
 {
-  if (endpoint == nullptr)
-    return;
-  MyTelManager & engine = endpoint->GetEngine();
   Settings & settings = *Settings::Instance();
 
   const PString balanceHeader = settings.GetBalanceSipHeader();

@@ -192,20 +192,22 @@ TEST_F(RegistrationTest, CallRequestedWhileUnregisteredFollowsTheRegistration)
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 200));
   ASSERT_EQ(engine->GetSipEndPoint()->CountRegistrations(), 0u);
 
-  // The tests' protocol endpoint takes the call in place of SIP.
-  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
   gui.Clear();
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
-  EXPECT_EQ(sip->connectionsMade.load(), 0);
+  gui.Drain();
+  EXPECT_TRUE(gui.CallStates().empty());
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  ASSERT_TRUE(WaitUntil([&] { return !engine->GetCurrentCallToken().IsEmpty(); }));
-  EXPECT_EQ(sip->connectionsMade.load(), 1);
-  PSafePtr<TelCall> call = engine->FindCallWithLock(engine->GetCurrentCallToken(), ModeReference);
-  ASSERT_NE(call, nullptr);
-  PSafePtr<DoubleConnection> leg = call->GetConnection(1, ModeReference);
-  ASSERT_NE(leg, nullptr);
-  EXPECT_EQ(leg->GetRemotePartyName(), "sip:1001@" + registrar);
+  // The call goes out through the registrar to 1001.
+  ASSERT_TRUE(gui.WaitFor([](const GuiLog & log) {
+    for (int state : log.CallStates())
+      if (state >= MyTelManager::CallRinging)
+        return true;
+    return false;
+  })) << ::testing::PrintToString(gui.CallStates());
+  const GuiCallStateMessage * last = gui.All<GuiCallStateMessage>().back();
+  EXPECT_NE(std::string(last->remoteParty).find("1001"), std::string::npos) << last->remoteParty;
   engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
+  EXPECT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
 }
 
 TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistration)
@@ -247,15 +249,20 @@ TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
   // its transport while a request on it is being traced.
   Initialize(registrar);
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
 
   SetSetting("Trace", "TraceFile", traceFile);
   ASSERT_TRUE(engine->ApplyTraceSettings());
   gui.Clear();
   Run(new SIPRegisterMsg(registrar, "1000", "1000", "pw1000", "", 0));
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  Run(new CallMsg(CallMsg::MakeCall, "1001@127.0.0.1"));
-  ASSERT_TRUE(WaitUntil([&] { return sip->connectionsMade > 0; }));
+  // A call through the registrar, challenged for its credentials.
+  Run(new CallMsg(CallMsg::MakeCall, "1001"));
+  EXPECT_TRUE(gui.WaitFor([](const GuiLog & log) {
+    for (int state : log.CallStates())
+      if (state >= MyTelManager::CallRinging)
+        return true;
+    return false;
+  }));
   engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
   ASSERT_TRUE(ShutDownEngine());
   SetSetting("Trace", "TraceEnable", "0");
@@ -268,6 +275,7 @@ TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
   const std::string trace = text.str();
   EXPECT_NE(trace.find("SipRegister('"), std::string::npos);
   EXPECT_NE(trace.find("REGISTER"), std::string::npos);
+  EXPECT_NE(trace.find("INVITE"), std::string::npos);
   EXPECT_EQ(trace.find("pw1000"), std::string::npos);
   EXPECT_EQ(trace.find("'p****'"), std::string::npos);
   EXPECT_EQ(trace.find("response=\""), std::string::npos);
