@@ -19,6 +19,8 @@ class RecordingConnection : public SIPConnection
   public:
     using SIPConnection::SIPConnection;
 
+    // The requests carry no media offer.
+    bool BuildSDP(SDPSessionDescription *&, RTP_SessionDictionary &, unsigned) override { return false; }
     void OnCreatingINVITE(SIPInvite & invite) override { invite.GetMIME().SetField("X-Created", "yes"); }
     bool SendACK(SIPTransaction &, SIP_PDU & response) override
     {

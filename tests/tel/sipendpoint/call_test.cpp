@@ -299,19 +299,19 @@ TEST_F(SIPCallTest, TheRegistrarsChallengeIsAnsweredWithTheRegistrationsCredenti
     GTEST_SKIP() << "PBASE_TEST_SIP is not set: run the suite through scripts/test.sh";
   ASSERT_TRUE(endpoint.Register(PString(registrar.c_str()), "1000", "1000", "pw1000", PString(), 0, true));
 
-  // Nobody is registered as 1009 (baresip is 1001): the registrar takes the
-  // answered challenge and then finds nobody.
+  // Nobody is registered as 1009 (baresip is 1001, the call tests 1002):
+  // the registrar takes the answered challenge and then finds nobody.
   PSafePtr<TelCall> call(endpoint.GetManager().CreateCall(), ModeReference);
   ASSERT_TRUE(endpoint.MakeConnection(*call, ("sip:1009@" + registrar).c_str()));
-  PSafePtr<SIPConnection> connection;
-  ASSERT_TRUE(WaitUntil([&] {
-    connection = endpoint.GetSIPConnection(call->GetConnection(0, ModeReference)->GetToken(), ModeReference);
-    return connection != nullptr && connection->GetPhase() == TelConnection::ReleasedPhase;
-  }));
+  PSafePtr<SIPConnection> connection(call->GetConnection(0, ModeReference));
+  ASSERT_NE(connection, nullptr);
+  const bool ended = WaitUntil([&] { return connection->GetPhase() == TelConnection::ReleasedPhase; });
+  // The registrar keeps no binding of this test.
+  EXPECT_TRUE(endpoint.Unregister(PString(registrar.c_str()), "1000", true));
+  ASSERT_TRUE(ended);
   EXPECT_EQ(call->GetFailureStatusCode() / 100, 4);
   EXPECT_NE(call->GetFailureStatusCode(), 407);
   EXPECT_NE(connection->GetCallEndReason(), TelConnection::EndedBySecurityDenial);
-  ASSERT_TRUE(endpoint.Unregister(PString(registrar.c_str()), "1000", true));
 }
 
 }  // namespace
