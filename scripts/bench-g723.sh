@@ -2,7 +2,8 @@
 # Times the G.723.1 decoder per 30 ms frame in every slot under Wine, with the
 # post-filter on and off, beside ffmpeg's decoder through libavcodec's public
 # API natively on the same stream (ffmpeg's 6.3 kbit/s encode of the speech
-# corpus), and the 6.3 kbit/s encoder on that speech beside ffmpeg's encoder;
+# corpus), and the encoder on that speech (6.3 kbit/s beside ffmpeg's encoder;
+# 5.3 kbit/s and the detector on, which ffmpeg lacks);
 # prints the ratios ffmpeg / ours (above 1: ours is faster) and the segmental
 # SNR of both encodes through our decoder. That the samples and frames agree
 # is the business of the G723DecoderPeer and G723Encoder tests. Uses the
@@ -38,7 +39,7 @@ awk '
     printf "%-6s", "us"
     for (s = 1; s <= 6; ++s) printf " %8s", slots[s]
     printf " %8s %8s %12s\n", "ffmpeg", "best", "ffmpeg/best"
-    n = split("pf nopf enc", rows, " ")
+    n = split("pf nopf enc enc53 encvad enc53vad", rows, " ")
     for (r = 1; r <= n; ++r) {
       best = 0
       printf "%-6s", rows[r]
@@ -47,7 +48,8 @@ awk '
         printf " %8s", v == "" ? "-" : v
         if (v != "" && (best == 0 || v + 0 < best)) best = v + 0
       }
-      printf " %8s %8.2f %12.2f\n", ff[rows[r]], best, ff[rows[r]] / best
+      if (ff[rows[r]] == "") printf " %8s %8.2f %12s\n", "-", best, "-"
+      else printf " %8s %8.2f %12.2f\n", ff[rows[r]], best, ff[rows[r]] / best
     }
     printf "segmental SNR through our decoder: our encode %s dB, ffmpeg'"'"'s %s dB\n", snr["ours"], snr["stream"]
   }' "$work/ours" "$work/ffmpeg"

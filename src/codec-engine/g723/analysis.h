@@ -40,6 +40,15 @@
 //   five-tap gain vector, limited by the taming errors.
 // G723MpMlqSearch(lag, h, x, v, grid, train, gainIndex, signs, positionCode,
 //   sf): the 6.3 kbit/s multipulse excitation of one subframe and its codes.
+// G723BackwardFilter(h, x, n, d): d = the correlation of x with h, doubled
+//   and shifted so that the largest has 13 bits (at most 2 bits right).
+// G723AcelpCorrelationMatrix(h, rr): the 416 correlations of the normalised
+//   response between the even pulse positions: four diagonal blocks of 8,
+//   then the cross blocks of the track pairs 01, 02, 03, 12, 13, 23.
+// G723AcelpSearch(d, rr, signs, positions, grid, code, budget): the four
+//   5.3 kbit/s pulses; folds the signs into rr's cross blocks and spends
+//   the budget (plus 120) on the innermost level. Positions 60..63 are
+//   reported but not placed in code.
 //   Callers assert that lags given to AddLaggedScaledI16 and
 //   G723HarmonicWeightDiff have that many samples of history: the primitives
 //   do not test them.
@@ -52,6 +61,11 @@
 #include <stdint.h>
 
 ENGINE_EXTERN_C_BEGIN
+enum
+{
+  G723AcelpMatrixSize = 416
+};
+
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/g723/analysis.def"
 #undef ENGINE_FAMILY

@@ -6,6 +6,8 @@
 #include "codec-engine/g723/analysis_bodies.h"
 #include "codec-engine/g723/search_bodies.h"
 
+#include "codec-engine/g723/acelp_body.inc"
+
 #define G723_ANALYSIS_COPIES(suffix) \
   int32_t G723RemoveDc_##suffix(const int16_t * src, int16_t * dst, G723RemoveDcState * state) \
   { \
@@ -82,4 +84,16 @@
   int32_t G723MpMlqSearch_##suffix(int32_t lag, const int16_t * h, const int16_t * x, int16_t * v, int16_t * grid, int16_t * train, int16_t * gainIndex, uint16_t * signs, int32_t * positionCode, int32_t sf) \
   { \
     return G723MpMlqSearchBody(lag, h, x, v, grid, train, gainIndex, signs, positionCode, sf); \
+  } \
+  int32_t G723BackwardFilter_##suffix(const int16_t * h, const int16_t * x, int32_t n, int16_t * d) \
+  { \
+    return G723BackwardFilterBody(h, x, n, d); \
+  } \
+  int32_t G723AcelpCorrelationMatrix_##suffix(const int16_t * h, int32_t * rr) \
+  { \
+    return G723AcelpCorrelationMatrixBody(h, rr); \
+  } \
+  int32_t G723AcelpSearch_##suffix(const int16_t * d, int32_t * rr, int16_t * signs, int16_t * positions, int16_t * grid, int16_t * code, int16_t * budget) \
+  { \
+    return G723AcelpSearchBody(d, rr, signs, positions, grid, code, budget); \
   }

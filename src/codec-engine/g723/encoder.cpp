@@ -5,11 +5,14 @@
 #include "codec-engine/g723/fixed_point.h"
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g723/shared_steps.h"
+#include "codec-engine/g723/silence_coding.h"
 #include "codec-engine/g723/speech.h"
 #include "codec-engine/primitives/arithmetic.h"
+#include "codec-engine/primitives/reductions.h"
 #include "codec-engine/primitives/shifts.h"
 
 #include <assert.h>
+#include <stdlib.h>
 #include <string.h>
 
 using g723::ScratchArea;
@@ -27,7 +30,10 @@ enum
   ToneBits = 14,
   SineMask = 0x7FFF,
   PitchNormShift = 3,
-  LargeGainTableLag = 58
+  LargeGainTableLag = 58,
+  SharpeningLagLimit = 58,
+  AcelpBudget = 120,
+  AcelpGainShift = 3
 };
 
 // The lag offsets of the adaptive codebook are coded around lag - 1.
@@ -43,7 +49,7 @@ class FrameEncoder
 public:
   FrameEncoder(G723EncoderState & state, ScratchArea & scratch) : st_(state), scratch_(scratch) {}
 
-  void Encode(const int16_t * input, uint8_t * bytes)
+  void Encode(const int16_t * input, int32_t rate, uint8_t * bytes)
   {
     ScratchArea::Buffer<int16_t> analysis(scratch_, AnalysisLength, 32);
     Analyse(input, analysis.get());
@@ -54,19 +60,47 @@ public:
     ScratchArea::Buffer<int16_t> raw(scratch_, PitchBufferLength, 32);
     ScratchArea::Buffer<int16_t> normalised(scratch_, PitchBufferLength, 32);
     OpenLoopPitch(speech, raw.get(), normalised.get());
-    HarmonicShaping(speech, raw.get(), normalised.get());
+    memcpy(st_.weightedHistory, speech + G723FrameLength - G723PitchMax, sizeof(st_.weightedHistory));
 
+    params_.rate = rate;
+    rateCode_ = rate == G723Rate63 ? G723RateCode63 : G723RateCode53;
+    if (voice_)
+      EncodeVoice(speech, raw.get(), normalised.get());
+    else
+      EncodeNoise();
+    G723PackFrame(&params_, bytes);
+  }
+
+private:
+  void EncodeVoice(int16_t * speech, const int16_t * raw, const int16_t * normalised)
+  {
+    HarmonicShaping(speech, raw, normalised);
     params_.frameType = G723FrameActive;
-    params_.rate = G723Rate63;
     QuantisedLpc();
     for (int s = 0; s < G723Subframes; ++s)
       EncodeSubframe(s, speech + s * G723SubframeLength);
     st_.prevFrameType = G723FrameActive;
     st_.noiseSeed = G723NoiseSeedStart;
-    G723PackFrame(&params_, bytes);
   }
 
-private:
+  // A SID or untransmitted frame: the comfort-noise excitation keeps the
+  // taming errors and the filter memories going.
+  void EncodeNoise()
+  {
+    ScratchArea::Buffer<int16_t> excitation(scratch_, G723FrameLength, 32);
+    G723CngEncode(&st_, &params_, excitation.get(), quantised_);
+    for (int s = 0; s < G723Subframes; ++s) {
+      G723UpdateTaming(&st_, params_.pitchLag[s >> 1], params_.lagOffset[s], params_.adaptiveGain[s], params_.rate);
+      ShiftErrorHistory();
+      UpdateRing(s, excitation.get() + s * G723SubframeLength);
+    }
+  }
+
+  void ShiftErrorHistory()
+  {
+    memmove(st_.errorHistory, st_.errorHistory + G723SubframeLength, G723PitchMax * sizeof(int16_t));
+  }
+
   // Conditioning, LPC analysis of the four subframes, the LSPs and their
   // index. buf receives the filtered-input history and the frame.
   void Analyse(const int16_t * input, int16_t * buf)
@@ -88,6 +122,7 @@ private:
     G723UpdateFrameAcf(&st_, acf, shifts);
     int16_t lsp[G723LpcOrder];
     G723LpcToLsp(lpc_[G723Subframes - 1], st_.prevLsp, lsp);
+    voice_ = st_.head.flags & G723EncoderVad ? G723Vad(&st_, frame, tone_) : 1;
     G723QuantizeLsp(lsp, st_.prevLsp, &params_.lspIndex);
   }
 
@@ -121,7 +156,6 @@ private:
     for (int s = 0; s < G723Subframes; ++s)
       G723ComputeHarmonicWeighting(params_.pitchLag[s >> 1], normalised + G723PitchMax + s * G723SubframeLength,
                                    &harmonicLag_[s], &harmonicGain_[s]);
-    memcpy(st_.weightedHistory, speech + G723FrameLength - G723PitchMax, sizeof(st_.weightedHistory));
     for (int s = 0; s < G723Subframes; ++s) {
       assert(harmonicLag_[s] <= G723PitchMax);
       AddLaggedScaledI16(static_cast<int16_t>(-harmonicGain_[s]), harmonicLag_[s],
@@ -174,7 +208,7 @@ private:
     G723PerceptualWeightingFilter(weighting_[s], wide.get(), 0, ringing, weightingMemory);
     assert(harmonicLag_[s] <= G723PitchMax);
     G723HarmonicWeightDiff(static_cast<int16_t>(-harmonicGain_[s]), harmonicLag_[s], ringing, target);
-    memmove(st_.errorHistory, st_.errorHistory + G723SubframeLength, G723PitchMax * sizeof(int16_t));
+    ShiftErrorHistory();
   }
 
   // The excitation through the synthesis and weighting filters: the ring
@@ -203,23 +237,23 @@ private:
       lag = AcbLagHigh;
     int16_t offset = 1, gain = 0;
     G723AdaptiveCodebookSearch(lag, target, impulse.get(), st_.excitation, st_.tamingErrors, &offset, &gain,
-                               static_cast<int16_t>(s), tone_, G723RateCode63);
+                               static_cast<int16_t>(s), tone_, rateCode_);
     if (even) {
       lag = static_cast<int16_t>(ChosenLag(lag, offset));
       offset = 1;
     }
     params_.lagOffset[s] = offset;
     params_.adaptiveGain[s] = gain;
-    G723DecodeAdaptiveCodebook(lag, offset, gain, st_.excitation, adaptive.get(), G723RateCode63);
+    G723DecodeAdaptiveCodebook(lag, offset, gain, st_.excitation, adaptive.get(), rateCode_);
     G723SubtractAdaptiveContribution(impulse.get(), adaptive.get(), target);
-    G723FixedCodebookSearch(lag, impulse.get(), target, &params_, s);
+    G723FixedCodebookSearch(lag, impulse.get(), target, &params_, s, &st_.acelpBudget);
 
     int16_t * newest = st_.excitation + G723PitchMax - G723SubframeLength;
     memmove(st_.excitation, st_.excitation + G723SubframeLength,
             (G723PitchMax - G723SubframeLength) * sizeof(int16_t));
     for (int n = 0; n < G723SubframeLength; ++n)
       newest[n] = FxSat16(2 * target[n] + adaptive[n]);
-    G723UpdateTaming(&st_, lag, offset, gain, G723Rate63);
+    G723UpdateTaming(&st_, lag, offset, gain, params_.rate);
     UpdateRing(s, newest);
   }
 
@@ -232,6 +266,8 @@ private:
   int16_t harmonicLag_[G723Subframes];
   int16_t harmonicGain_[G723Subframes];
   int16_t tone_ = 1;
+  int16_t voice_ = 1;
+  int32_t rateCode_ = G723RateCode63;
 };
 
 int32_t CheckRecord(const G723EncoderState * state)
@@ -245,6 +281,39 @@ int32_t CheckRecord(const G723EncoderState * state)
 int32_t TamingWorst(int32_t error, int16_t gain)
 {
   return FxSat32((int64_t)TamingBase + FxShiftSat32(G723MulLongShort(error, gain), 2));
+}
+
+// The 5.3 kbit/s fixed codebook: four pulses on the pitch-sharpened
+// response, their gain, and the sharpened excitation in target.
+int32_t AcelpCodebookSearch(int32_t lag, const int16_t * impulse, int16_t * target, G723FrameParams * params,
+                            int32_t s, int16_t * budget)
+{
+  const int16_t gainIndex = params->adaptiveGain[s];
+  const int32_t sharpLag = ChosenLag(lag, params->lagOffset[s]) + G723PitchSharpeningLag[gainIndex];
+  const int16_t sharpGain = G723PitchSharpeningGain[gainIndex];
+  int16_t h[G723SubframeLength];
+  memcpy(h, impulse, sizeof(h));
+  ShiftRightInPlaceI16(1, h, G723SubframeLength);
+  if (sharpLag < SharpeningLagLimit)
+    AddLaggedScaledInPlaceI16(sharpGain, sharpLag, h + sharpLag, G723SubframeLength - sharpLag);
+
+  int16_t backward[G723SubframeLength];
+  int32_t matrix[G723AcelpMatrixSize];
+  int16_t signs[4], positions[4], code[G723SubframeLength];
+  G723BackwardFilter(h, target, G723SubframeLength, backward);
+  G723AcelpCorrelationMatrix(h, matrix);
+  const int32_t status = G723AcelpSearch(backward, matrix, signs, positions, &params->grid[s], code, budget);
+  if (status != 0)
+    return status;
+
+  int16_t filtered[G723SubframeLength];
+  G723AcelpBuildCode(h, signs, positions, filtered, &params->positions[s], &params->signs[s]);
+  params->fixedGain[s] = G723AcelpGain(target, filtered);
+  params->pulseTrain[s] = 0;
+  MulConstScaledI16(code, G723PulseGainTable[params->fixedGain[s]], target, G723SubframeLength, 0);
+  if (sharpLag < SharpeningLagLimit)
+    AddLaggedScaledInPlaceI16(sharpGain, sharpLag, target + sharpLag, G723SubframeLength - sharpLag);
+  return 0;
 }
 
 } // namespace
@@ -261,11 +330,11 @@ int32_t G723EncodeFrame(G723EncoderState * state, const int16_t * input, int16_t
   if (!state->scratchStart)
     return G723NullPointer;
   const int32_t effective = rate == G723Rate63 || rate == G723Rate53 ? rate : state->head.mode & 1;
-  if (effective != G723Rate63)
-    return G723BadTag;
   state->head.mode = (state->head.mode & ~1) | effective;
+  if (effective == G723Rate53)
+    state->acelpBudget = AcelpBudget;
   ScratchArea scratch(state->scratchCurrent);
-  FrameEncoder(*state, scratch).Encode(input, bytes);
+  FrameEncoder(*state, scratch).Encode(input, effective, bytes);
   state->scratchCurrent = state->scratchStart;
   return 0;
 }
@@ -284,22 +353,28 @@ void G723UpdateFrameAcf(G723EncoderState * state, const int16_t acf[G723Subframe
 {
   memmove(state->acfHistory[1], state->acfHistory[0], (G723AcfHistory - 1) * sizeof(state->acfHistory[0]));
   memmove(state->acfShifts + 1, state->acfShifts, (G723AcfHistory - 1) * sizeof(state->acfShifts[0]));
+  G723SumAlignedAcf(acf, shifts, G723Subframes, state->acfHistory[0], &state->acfShifts[0]);
+}
+
+void G723SumAlignedAcf(const int16_t (*acf)[G723LpcOrder + 1], const int16_t * shifts, int32_t count, int16_t * sum,
+                       int16_t * sumShift)
+{
   int32_t smallest = shifts[0];
-  for (int s = 1; s < G723Subframes; ++s)
-    if (shifts[s] < smallest)
-      smallest = shifts[s];
+  for (int32_t i = 1; i < count; ++i)
+    if (shifts[i] < smallest)
+      smallest = shifts[i];
   int32_t sums[G723LpcOrder + 1] = { 0 };
-  for (int s = 0; s < G723Subframes; ++s) {
-    const int32_t align = smallest + 14 - shifts[s];
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t align = smallest + 14 - shifts[i];
     for (int k = 0; k <= G723LpcOrder; ++k)
-      sums[k] = FxSat32((int64_t)sums[k] + FxShiftSat32(acf[s][k], align));
+      sums[k] = FxSat32((int64_t)sums[k] + FxShiftSat32(acf[i][k], align));
   }
   int32_t r = 16 - G723NormShift32(sums[0]);
   if (r < 0)
     r = 0;
   for (int k = 0; k <= G723LpcOrder; ++k)
-    state->acfHistory[0][k] = FxLow16(sums[k] >> r);
-  state->acfShifts[0] = static_cast<int16_t>(smallest + 14 - r);
+    sum[k] = FxLow16(sums[k] >> r);
+  *sumShift = static_cast<int16_t>(smallest + 14 - r);
 }
 
 int32_t G723NormShift32(int32_t v)
@@ -322,8 +397,10 @@ void G723SubtractAdaptiveContribution(const int16_t * impulse, const int16_t * c
 }
 
 int32_t G723FixedCodebookSearch(int32_t lag, const int16_t * impulse, int16_t * target, G723FrameParams * params,
-                                int32_t s)
+                                int32_t s, int16_t * budget)
 {
+  if (params->rate == G723Rate53)
+    return AcelpCodebookSearch(lag, impulse, target, params, s, budget);
   uint16_t signs = 0;
   const int32_t status = G723MpMlqSearch(lag, impulse, target, target, &params->grid[s], &params->pulseTrain[s],
                                          &params->fixedGain[s], &signs, &params->positions[s], s);
@@ -359,6 +436,48 @@ void G723UpdateTaming(G723EncoderState * state, int32_t lag, int32_t offset, int
   memmove(err + 2, err, 3 * sizeof(int32_t));
   err[0] = worst0;
   err[1] = worst1;
+}
+
+void G723AcelpBuildCode(const int16_t * impulse, const int16_t * signs, const int16_t * positions, int16_t * filtered,
+                        int32_t * positionCode, int16_t * signCode)
+{
+  memset(filtered, 0, G723SubframeLength * sizeof(int16_t));
+  int32_t codes = 0, signBits = 0;
+  for (int t = 0; t < 4; ++t) {
+    const int32_t p = positions[t];
+    codes |= (p >> 3) << (3 * t);
+    if (signs[t] > 0)
+      signBits |= 1 << t;
+    for (int32_t n = p; n < G723SubframeLength; ++n)
+      filtered[n] = FxSat16(signs[t] > 0 ? filtered[n] + impulse[n - p] : filtered[n] - impulse[n - p]);
+  }
+  *positionCode = codes;
+  *signCode = static_cast<int16_t>(signBits);
+}
+
+int16_t G723AcelpGain(const int16_t * target, int16_t * filtered)
+{
+  ShiftRightInPlaceI16(AcelpGainShift, filtered, G723SubframeLength);
+  int32_t xy = 0, yy = 0;
+  DotProductScaledI16(target, filtered, G723SubframeLength, &xy, 0);
+  if (xy <= 0)
+    return 0;
+  DotProductScaledI16(filtered, filtered, G723SubframeLength, &yy, 0);
+  const int32_t xyShift = FxNorm(xy), yyShift = FxNorm(yy);
+  const int32_t xyHigh = static_cast<int32_t>(static_cast<uint32_t>(xy) << xyShift) >> 17;
+  const int32_t yyHigh = static_cast<int32_t>(static_cast<uint32_t>(yy) << yyShift) >> 16;
+  const int32_t quotient = (xyHigh << 15) / yyHigh;
+  const int16_t gain = FxSat16(FxShiftSat32(quotient, yyShift - xyShift - 5));
+  int16_t best = 0;
+  int32_t bestDistance = INT32_MAX;
+  for (int16_t i = 0; i < G723PulseGainLevels; ++i) {
+    const int32_t distance = abs(gain - G723PulseGainTable[i]);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
 }
 
 } // extern "C"

@@ -2,6 +2,7 @@
 
 #include "codec-engine/g723/lsp_tables.h"
 #include "codec-engine/g723/shared_steps.h"
+#include "codec-engine/g723/silence_coding.h"
 
 #include <string.h>
 
@@ -12,21 +13,8 @@ enum
   StateBytes = sizeof(G723EncoderState) + sizeof(G723VadState),
   AcelpBudget = 120,
   AcfStartShift = 40,
-  TamingStart = 4,
-  VadStartEnergy = 1024,
-  VadStartHangover = 3
+  TamingStart = 4
 };
-
-void VadInit(G723VadState * vad, const int16_t * pitchLags)
-{
-  memset(vad, 0, sizeof(*vad));
-  vad->prevResidualEnergy = VadStartEnergy;
-  vad->noiseLevel = VadStartEnergy;
-  vad->hangover = VadStartHangover;
-  vad->pitchLags[0] = vad->pitchLags[1] = 1;
-  vad->pitchLags[2] = pitchLags[0];
-  vad->pitchLags[3] = pitchLags[1];
-}
 
 } // namespace
 
@@ -73,7 +61,7 @@ int32_t G723EncoderInit(G723EncoderState * state, int32_t flags)
   for (int32_t & error : state->tamingErrors)
     error = TamingStart;
   state->vad = reinterpret_cast<G723VadState *>(state + 1);
-  VadInit(state->vad, state->pitchLags);
+  G723VadInit(state->vad, state->pitchLags);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 #include "phone/engine/MyTelManager.h"
 
 #include "pbase/core/trace.h"
+#include "tel/sip/handlers/SIPInfo.h"
 #include "tel/sip/pdu/SIPTransaction.h"
+#include "tel/transports/Transport.h"
 
 namespace {
 
@@ -18,8 +20,22 @@ PString HeaderValue(const SIP_PDU & message, const PString & name)
 } // namespace
 
 
+bool ParsePortaBilling(const PString & value, double & balance, PString & currency)
+{
+  static const char FundsKey[] = "available-funds:";
+  static const char CurrencyKey[] = "currency:";
+  const PINDEX funds = value.Find(FundsKey);
+  if (funds == PMaxIndex)
+    return false;
+  balance = value.Mid(funds + sizeof(FundsKey) - 1).AsReal();
+  const PINDEX currencyAt = value.Find(CurrencyKey);
+  currency = currencyAt == PMaxIndex ? PString() : value.Mid(currencyAt + sizeof(CurrencyKey) - 1);
+  return true;
+}
+
+
 MySipEndPoint::MySipEndPoint(MyTelManager & engine, ServiceClock & clock)
-  : SIPEndPoint(clock)
+  : SIPEndPoint(engine, clock)
   , engine(engine)
   , tunnelFlag(0)
 {
@@ -52,10 +68,42 @@ TelTransportAddress MySipEndPoint::GetTunnelAddress() const
 }
 
 
-SIPConnection * MySipEndPoint::CreateConnection(TelCall &, const PString & token, void *, const SIPURL &,
-                                                TelTransport *, SIP_PDU *)
+SIPConnection * MySipEndPoint::CreateConnection(TelCall & call, const PString & token, void *,
+                                                const SIPURL & destination, TelTransport * transport, SIP_PDU *)
 {
-  return new MySipConnection(*this, token);
+  MySipConnection * connection = new MySipConnection(call, *this, token, destination, transport);
+  OnNewConnection(call, *connection);
+  return connection;
+}
+
+
+void MySipEndPoint::OnRTPStatistics(const SIPConnection &, const RTP_Session & session)
+{
+  PTRACE(2, "RTP\tReceive statistics:  packets=" << session.GetPacketsReceived()
+            << " octets=" << session.GetOctetsReceived() << " lost=" << session.GetPacketsLost()
+            << " tooLate=" << session.GetPacketsTooLate() << " order=" << session.GetPacketsOutOfOrder()
+            << " avgTime=" << session.GetAverageReceiveTime() << " maxTime=" << session.GetMaximumReceiveTime()
+            << " minTime=" << session.GetMinimumReceiveTime() << " jitter=" << (session.GetJitterLevel() >> 7)
+            << " maxJitter=" << (session.GetMaximumJitterLevel() >> 7));
+  PTRACE(2, "RTP\tTransmit statistics:  packets=" << session.GetPacketsSent() << " octets=" << session.GetOctetsSent()
+            << " avgTime=" << session.GetAverageSendTime() << " maxTime=" << session.GetMaximumSendTime()
+            << " minTime=" << session.GetMinimumSendTime());
+}
+
+
+PSafePtr<TelTransport> MySipEndPoint::CreateTransport(const TelTransportAddress & address, bool local)
+{
+  if (IsRunning()) {
+    PSafePtr<SIPInfo> registrar = GetHandlers().FindSIPInfoByAddress(address, SIP_PDU::Method_REGISTER, true, true);
+    if (registrar != nullptr) {
+      PSafePtr<TelTransport> existing = registrar->GetTransport();
+      if (existing != nullptr && existing->IsOpen()) {
+        existing->SetShared(true);
+        return existing;
+      }
+    }
+  }
+  return SIPEndPoint::CreateTransport(address, local);
 }
 
 
@@ -66,14 +114,10 @@ void MySipEndPoint::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & respons
     const PString billing = HeaderValue(response, "PortaBilling");
     if (!billing.IsEmpty()) {
       PTRACE(3, "Received balance value from PortaBilling: " << billing);
-      static const char FundsKey[] = "available-funds:";
-      static const char CurrencyKey[] = "currency:";
-      const PINDEX funds = billing.Find(FundsKey);
-      const PINDEX currency = billing.Find(CurrencyKey);
-      if (funds != PMaxIndex) {
-        const PString currencyText = currency == PMaxIndex ? PString() : billing.Mid(currency + sizeof(CurrencyKey) - 1);
-        engine.PostBalance(billing.Mid(funds + sizeof(FundsKey) - 1).AsReal(), currencyText);
-      }
+      double balance = 0;
+      PString currency;
+      if (ParsePortaBilling(billing, balance, currency))
+        engine.PostBalance(balance, currency);
     }
 
     const PString header = Settings::Instance()->GetBalanceSipHeader();
@@ -100,26 +144,24 @@ void MySipEndPoint::OnRegistrationFailed(const PString & host, const PString & u
 }
 
 
-MySipConnection::MySipConnection(SIPEndPoint & endpoint, const PString & callToken)
-  : SIPConnection(endpoint, callToken)
+MySipConnection::MySipConnection(TelCall & call, SIPEndPoint & endpoint, const PString & token,
+                                 const SIPURL & destination, TelTransport * transport)
+  : SIPConnection(call, endpoint, token, destination, transport)
   , endpoint(dynamic_cast<MySipEndPoint *>(&endpoint))
 {
 }
 
 
-void MySipConnection::OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response)
+void MySipConnection::OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response)
 {
-  if (transaction.GetMethod() == SIP_PDU::Method_INVITE && response.GetStatusCode() / 100 == 2)
-    ReadBillingHeaders(response);
-  SIPConnection::OnReceivedResponse(transaction, response);
+  if (transaction.GetMethod() == SIP_PDU::Method_INVITE && endpoint != nullptr)
+    ReadBillingHeaders(endpoint->GetEngine(), response);
+  SIPConnection::OnReceivedOK(transaction, response);
 }
 
 
-void MySipConnection::ReadBillingHeaders(const SIP_PDU & message)
+void ReadBillingHeaders(MyTelManager & engine, const SIP_PDU & message)
 {
-  if (endpoint == nullptr)
-    return;
-  MyTelManager & engine = endpoint->GetEngine();
   Settings & settings = *Settings::Instance();
 
   const PString balanceHeader = settings.GetBalanceSipHeader();

@@ -11,6 +11,14 @@
 
 class MyTelManager;
 
+// Posts the balance, credit time and rate headers of the message that the
+// settings name to the engine.
+void ReadBillingHeaders(MyTelManager & engine, const SIP_PDU & message);
+
+// The provider's "PortaBilling" value: the number after "available-funds:"
+// and everything after "currency:" (empty without it). False without funds.
+bool ParsePortaBilling(const PString & value, double & balance, PString & currency);
+
 class MySipEndPoint : public SIPEndPoint
 {
   PCLASSINFO(MySipEndPoint, SIPEndPoint)
@@ -28,8 +36,14 @@ class MySipEndPoint : public SIPEndPoint
     SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
                                      const SIPURL & destination, TelTransport * transport,
                                      SIP_PDU * invite) override;
+    // The open transport of a live registration with the same IP address
+    // and port is reused whatever the protocol prefix; otherwise as the SIP
+    // endpoint does.
+    PSafePtr<TelTransport> CreateTransport(const TelTransportAddress & address, bool local = false) override;
     // Balance values of a registration's 200 OK first.
     void OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response) override;
+    // Two trace lines of the session's receive and transmit counters.
+    void OnRTPStatistics(const SIPConnection & connection, const RTP_Session & session) override;
     void OnRegistered(const PString & host, const PString & userName, bool registering) override;
     void OnRegistrationFailed(const PString & host, const PString & userName, int code,
                               bool registering) override;
@@ -48,13 +62,11 @@ class MySipConnection : public SIPConnection
   PCLASSINFO(MySipConnection, SIPConnection)
 
   public:
-    MySipConnection(SIPEndPoint & endpoint, const PString & callToken);
+    MySipConnection(TelCall & call, SIPEndPoint & endpoint, const PString & token, const SIPURL & destination,
+                    TelTransport * transport);
 
-    // Billing headers of every 2xx to an INVITE (re-INVITEs included).
-    void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response) override;
-
-    // The balance, credit time and rate headers that the settings name.
-    void ReadBillingHeaders(const SIP_PDU & message);
+    // Billing headers of every 200 OK to an INVITE (re-INVITEs included).
+    void OnReceivedOK(SIPTransaction & transaction, SIP_PDU & response) override;
 
   private:
     MySipEndPoint * endpoint;

@@ -1,5 +1,6 @@
 #include "phone/engine/MyTelCall.h"
 
+#include "tel/sip/SIPConnection.h"
 #include "tel/transports/Transport.h"
 
 namespace {
@@ -13,11 +14,13 @@ PString UserPart(PString text)
   return at == PMaxIndex ? text : text.Left(at);
 }
 
-// Where the leg's remote party is: its address, else the transport address
-// it last heard from ("ip$" addresses shown by their IP address alone).
+// Where the leg's remote party is: its SIP address (any other leg's remote
+// address), else the transport address it last heard from ("ip$" addresses
+// shown by their IP address alone).
 PString RemoteAddress(const TelConnection & connection)
 {
-  PString address = connection.GetRemotePartyAddress();
+  const SIPConnection * sip = dynamic_cast<const SIPConnection *>(&connection);
+  PString address = sip != nullptr ? sip->GetRemotePartyURL() : connection.GetRemotePartyAddress();
   if (!address.IsEmpty())
     return address;
 

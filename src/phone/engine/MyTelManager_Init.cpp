@@ -90,7 +90,6 @@ bool MyTelManager::Initialize()
   pcss->SetSoundChannelBufferDepth(unsigned(settings.GetSoundBuffersDepth()));
 
   MySipEndPoint * sip = new MySipEndPoint(*this, clock);
-  sip->SetAutoDelete();
   {
     PScopedLock lock(registrationLock);
     PScopedLock endpoints(endpointsLock);
@@ -142,6 +141,7 @@ void MyTelManager::ApplySipSettings(MySipEndPoint & sip)
   sip.SetNATBindingTimeout(settings.GetNATBindingTimeout());
   sip.SetNATBindingMethod(settings.GetNATBindingMethod());
   sip.SetUserAgent(settings.GetUserAgent());
+  sip.SetSendUserInputMode(TelConnection::SendUserInputModes(settings.GetDTMFInputType()));
 }
 
 
@@ -183,7 +183,7 @@ void MyTelManager::ReleaseEndPoints()
     sipEndPoint = nullptr;
   }
   if (sip != nullptr)
-    sip->ShutDown();
+    DetachEndPoint(sip);
 }
 
 

@@ -221,6 +221,7 @@ const CMenuBarSkinData * CSkinMenuBar::BarData() const
 
 void CSkinMenuBar::DeleteItems()
 {
+  closedItem = nullptr;
   for (CSkinMenuItem * item : items)
     delete item;
   items.clear();
@@ -593,8 +594,17 @@ void CSkinMenuBar::CloseMenu()
     return;
   CSkinMenuItem * old = openItem;
   openItem = nullptr;
+  closedItem = old;
   ClosePopupOf(old);
   Redraw();
+}
+
+bool CSkinMenuBar::TakeClosedItemAt(int x, int y)
+{
+  MirrorPoint(&x);
+  bool same = closedItem != nullptr && ItemAt(x, y) == closedItem;
+  closedItem = nullptr;
+  return same;
 }
 
 void CSkinMenuBar::SelectItem(CSkinMenuItem * item)

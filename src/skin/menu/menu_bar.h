@@ -92,6 +92,9 @@ class CSkinMenuBar : public CSkinArea
     bool IsMenuOpen() const { return openItem != nullptr; }
     bool IsHot() const { return hotItem != nullptr; }
     void CloseMenu();
+    // True when the point is on the item whose menu was closed last; the
+    // press that closed a menu from its own title must not open it again.
+    bool TakeClosedItemAt(int x, int y);
     int OnKey(WPARAM key);
     void SelectItem(CSkinMenuItem * item);
     // Makes the item the highlighted one without opening it.
@@ -123,4 +126,5 @@ class CSkinMenuBar : public CSkinArea
     CMDIButton * buttons[Buttons];
     CSkinMenuItem * hotItem;
     CSkinMenuItem * openItem;
+    CSkinMenuItem * closedItem = nullptr;
 };

@@ -94,6 +94,13 @@ int SkinTrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner, BOO
     if (message.message == SkinMsgMenuClosed)
       break;
   }
+  // Escape dismisses the menu (the keyboard hook hands it to the menu
+  // window), and so does a press outside a system menu, which reaches the
+  // owner through the queue.
+  MSG press = {};
+  if (popup->WasEscaped() || (systemMenu && !quit && IsWindow(owner) &&
+                              PeekMessageW(&press, owner, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE)))
+    result = 0;
   // The closing notice posted together with the done flag is handed over
   // now: left in the queue it would end the next menu at once.
   MSG closed = {};

@@ -267,6 +267,7 @@ void CSkinPopupMenuWnd::OnKeyDown(UINT key)
         ShowWindow(window, SW_HIDE);
         NotifyClosed();
         done = 1;
+        escaped = true;
       }
       else {
         PostMessageW(owner, SkinMsgMenuKey, VK_LEFT, 0);

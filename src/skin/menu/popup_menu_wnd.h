@@ -64,6 +64,8 @@ class CSkinPopupMenuWnd : public CSkinWnd
     // Losing the activation no longer tells the owner.
     void StopNotifying() { notifyOwner = 0; }
     bool IsDone() const { return done != 0; }
+    // The root was closed with Escape.
+    bool WasEscaped() const { return escaped; }
     void SetDone() { done = 1; }
     uint32_t GetResult() const { return result; }
     int32_t GetMode() const { return mode; }
@@ -123,7 +125,7 @@ class CSkinPopupMenuWnd : public CSkinWnd
     int32_t ownsModel;
     CPopupMenuSkinData defaultSkinData;
     HWND savedFocus;
-
+    bool escaped = false;
 };
 
 // The window class of popup menus, registered once for the process.

@@ -411,6 +411,8 @@ void CSkinFrameWnd::OnPopupClick(LPARAM screenPoint)
   }
   POINT inWindow = point;
   ScreenToWindow(&inWindow);
+  if (menuBar->TakeClosedItemAt(inWindow.x, inWindow.y))
+    return;
   SendMessageW(window, WM_NCLBUTTONDOWN, WPARAM(NcHitTest(inWindow.x, inWindow.y)), screenPoint);
 }
 

@@ -170,8 +170,11 @@ void SIPConnection::OnReceivedReINVITE(SIP_PDU & invite)
   std::unique_ptr<SDPSessionDescription> owner(answer);
 
   const SDPSessionDescription * offer = invite.GetSDP();
+  // A hold declares sendonly on every media the offer has (an audio-only
+  // offer has no video section to declare it on).
   if (offer != nullptr && offer->GetDirection(1) == SDPMediaDescription::SendOnly &&
-      offer->GetDirection(2) == SDPMediaDescription::SendOnly) {
+      (offer->GetMediaDescription(SDPMediaDescription::Video) == nullptr ||
+       offer->GetDirection(2) == SDPMediaDescription::SendOnly)) {
     PTRACE(3, "SIP\tRemote hold detected");
     remoteHold = 1;
     PauseMediaStreams(true);

@@ -1,8 +1,9 @@
-// The G.723.1 encoder at 6.3 kbit/s: its checks, its voice-path steps, the
+// The G.723.1 encoder at 6.3 and 5.3 kbit/s: its checks, its voice-path steps, the
 // corpus encoded alike in every slot and decoded by our decoder at least as
 // well as the peer's encode, and a bounded fuzz.
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/encoder.h"
+#include "codec-engine/g723/silence_coding.h"
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/harness/harness.h"
 
@@ -120,11 +121,6 @@ TEST(G723Encoder, ChecksLeaveEverythingUnchanged)
   EXPECT_EQ(G723NullPointer, G723EncodeFrame(nullptr, input.data(), 0, bytes));
   EXPECT_EQ(G723NullPointer, G723EncodeFrame(st, nullptr, 0, bytes));
   EXPECT_EQ(G723NullPointer, G723EncodeFrame(st, input.data(), 0, nullptr));
-  // The 5.3 kbit/s rate, asked for or kept in the mode word, is not encoded yet.
-  EXPECT_EQ(G723BadTag, G723EncodeFrame(st, input.data(), G723Rate53, bytes));
-  st->head.mode |= 1;
-  EXPECT_EQ(G723BadTag, G723EncodeFrame(st, input.data(), 7, bytes));
-  st->head.mode &= ~1;
   st->head.tag = G723DecoderTag;
   EXPECT_EQ(G723BadTag, G723EncodeFrame(st, input.data(), 0, bytes));
   st->head.tag = G723EncoderTag;
@@ -134,10 +130,78 @@ TEST(G723Encoder, ChecksLeaveEverythingUnchanged)
   EXPECT_TRUE(before == std::vector<uint8_t>(reinterpret_cast<uint8_t *>(st), reinterpret_cast<uint8_t *>(st) + size));
   EXPECT_EQ(0xA5, bytes[0]);
 
-  // A rate index of 7 takes the mode word's rate, 6.3 kbit/s here.
+  // A rate index of 7 takes the mode word's rate, 6.3 kbit/s here; after a
+  // 5.3 kbit/s frame it keeps 5.3 kbit/s, and every such frame starts with
+  // a fresh search budget.
   EXPECT_EQ(0, G723EncodeFrame(st, input.data(), 7, bytes));
   EXPECT_EQ(G723MaxFrameBytes, G723FrameBytes(bytes[0]));
   EXPECT_EQ(st->scratchStart, st->scratchCurrent);
+  for (int16_t rate : { int16_t{ G723Rate53 }, int16_t{ 7 }, int16_t{ G723Rate53 } }) {
+    st->acelpBudget = -30000;
+    EXPECT_EQ(0, G723EncodeFrame(st, input.data(), rate, bytes));
+    EXPECT_EQ(20, G723FrameBytes(bytes[0])) << rate;
+    EXPECT_EQ(1, st->head.mode & 1);
+    EXPECT_GE(st->acelpBudget, 0) << rate;
+  }
+  EXPECT_EQ(0, G723EncodeFrame(st, input.data(), G723Rate63, bytes));
+  EXPECT_EQ(G723MaxFrameBytes, G723FrameBytes(bytes[0]));
+  EXPECT_EQ(0, st->head.mode & 1);
+}
+
+// The corpus at 5.3 kbit/s, and switching rate every frame: every slot
+// makes the same frames, and they decode within a margin of the 6.3 kbit/s
+// coder's SNR. The streams are left for ffmpeg's decoder
+// (g723_encoder_peer.sh).
+TEST(G723Encoder, LowRateCorpus)
+{
+  // Measured once, 5.3 against 6.3 kbit/s: speech 9.01 / 10.23 dB, noise
+  // 2.52 / 3.20 dB, square wave 15.85 / 16.58 dB.
+  const double lowRateMargin = 1.5;
+  // Pulses coded at 60..63, which the decoders drop: the peer decodes these
+  // streams too.
+  int outside = 0;
+  for (const char * name : { "speech", "noise", "loud" }) {
+    const std::vector<int16_t> input = ReadSamples(referenceDir + "/" + name + ".raw");
+    ASSERT_FALSE(input.empty()) << name;
+    std::vector<std::vector<uint8_t>> bySlot;
+    engine_test::ForEachSlot([&](int) {
+      bySlot.push_back(EncodeStream(input, G723EncoderHighPass, G723Rate53));
+      Encoder encoder(G723EncoderHighPass);
+      std::vector<uint8_t> & stream = bySlot.back();
+      for (size_t at = 0, frame = 0; at + G723FrameLength <= input.size(); at += G723FrameLength, ++frame)
+        encoder.Frame(input.data() + at, stream, frame % 3 == 2 ? 7 : static_cast<int16_t>(frame & 1));
+    });
+    for (size_t s = 1; s < bySlot.size(); ++s)
+      EXPECT_TRUE(bySlot[0] == bySlot[s]) << name << " slot " << s;
+    const size_t frames = input.size() / G723FrameLength;
+    const std::vector<uint8_t> low(bySlot[0].begin(), bySlot[0].begin() + 20 * frames);
+    const std::vector<uint8_t> mixed(bySlot[0].begin() + 20 * frames, bySlot[0].end());
+    for (const auto & frame : SplitFrames(low)) {
+      ASSERT_EQ(20u, frame.size());
+      G723FrameParams p = {};
+      G723UnpackFrame(frame.data(), &p);
+      for (int s = 0; s < G723Subframes; ++s)
+        for (int t = 2; t < 4; ++t)
+          outside += ((p.positions[s] >> (3 * t)) & 7) * 8 + p.grid[s] + 2 * t >= G723SubframeLength;
+    }
+
+    const std::vector<int16_t> decoded = DecodeStream(low, false);
+    const double lowSnr = SegmentalSnr(input, decoded, codecDelay);
+    const double highSnr = SegmentalSnr(input, DecodeStream(EncodeStream(input), false), codecDelay);
+    printf("[ G.723.1 ] %s: segmental SNR %.2f dB at 5.3 kbit/s, %.2f dB at 6.3 kbit/s\n", name, lowSnr, highSnr);
+    EXPECT_GE(lowSnr, highSnr - lowRateMargin) << name;
+
+    for (const auto & stream : { std::make_pair(std::string("53"), low), std::make_pair(std::string("mixed"), mixed) }) {
+      const std::string base = referenceDir + "/ours_" + name + stream.first;
+      WriteFile(base + ".g723", stream.second.data(), stream.second.size());
+      const std::vector<int16_t> withPostfilter = DecodeStream(stream.second, true);
+      const std::vector<int16_t> without = DecodeStream(stream.second, false);
+      WriteFile(base + ".pf.raw", withPostfilter.data(), withPostfilter.size() * sizeof(int16_t));
+      WriteFile(base + ".nopf.raw", without.data(), without.size() * sizeof(int16_t));
+    }
+  }
+  printf("[ G.723.1 ] 5.3 kbit/s pulses coded outside the subframe: %d\n", outside);
+  EXPECT_GT(outside, 0);
 }
 
 TEST(G723Encoder, VoicePathSteps)
@@ -200,8 +264,108 @@ TEST(G723Encoder, VoicePathSteps)
   EXPECT_EQ(8196, st->tamingErrors[2]);
 }
 
-// Random, full-scale, DC, square waves and silence, with and without the
-// high-pass filter: no crash, and every frame unpacks as a good frame.
+// The stationarity test: a flat frame is as near to the flat filter as its
+// residual allows, and far from it when a filter would remove half of it.
+TEST(G723Encoder, SilenceCodingSteps)
+{
+  EXPECT_EQ(static_cast<int32_t>(sizeof(G723VadState)), G723VadStateSize());
+  const int16_t flat[G723LpcOrder] = { 0 };
+  int16_t correlation[G723LpcOrder + 1];
+  int16_t shift = 0;
+  G723FilterCorrelation(flat, correlation, &shift);
+  EXPECT_EQ(2, shift);
+  EXPECT_EQ(4096, correlation[0]);
+  for (int i = 1; i <= G723LpcOrder; ++i)
+    EXPECT_EQ(0, correlation[i]) << i;
+  const int16_t acf[G723LpcOrder + 1] = { 1000 };
+  EXPECT_EQ(1, G723FiltersSimilar(correlation, shift, acf, 1000));
+  EXPECT_EQ(0, G723FiltersSimilar(correlation, shift, acf, 500));
+}
+
+// With voice activity detection: every slot makes the same frames at both
+// rates; noise after speech starts with a SID frame, and stationary noise
+// goes on untransmitted. The streams are left for ffmpeg's decoder, which
+// must make the same comfort noise.
+TEST(G723Encoder, SilenceCoding)
+{
+  const std::vector<int16_t> speech = ReadSamples(referenceDir + "/speech.raw");
+  ASSERT_GE(speech.size(), 60u * G723FrameLength);
+  std::mt19937 random(45);
+  std::vector<int16_t> paused(speech.begin(), speech.begin() + 30 * G723FrameLength);
+  for (int level : { 30, 100 }) {
+    for (size_t i = 0; i < 40 * G723FrameLength; ++i)
+      paused.push_back(static_cast<int16_t>(static_cast<int>(random() % (2 * level + 1)) - level));
+    paused.insert(paused.end(), speech.begin() + 30 * G723FrameLength, speech.begin() + 60 * G723FrameLength);
+  }
+  const std::vector<int16_t> noise = ReadSamples(referenceDir + "/noise.raw");
+  const int32_t flags = G723EncoderHighPass | G723EncoderVad;
+  for (int16_t rate : { int16_t{ G723Rate63 }, int16_t{ G723Rate53 } }) {
+    for (const auto & input : { std::make_pair(std::string("paused"), paused), std::make_pair(std::string("noise"), noise),
+                                std::make_pair(std::string("speech"), speech) }) {
+      std::vector<std::vector<uint8_t>> bySlot;
+      int32_t adaptationMax = 0;
+      engine_test::ForEachSlot([&](int) {
+        Encoder encoder(flags);
+        std::vector<uint8_t> stream;
+        for (size_t at = 0; at + G723FrameLength <= input.second.size(); at += G723FrameLength) {
+          encoder.Frame(input.second.data() + at, stream, rate);
+          adaptationMax = std::max(adaptationMax, encoder.state()->vad->adaptationCount);
+        }
+        bySlot.push_back(stream);
+      });
+      const std::string name = input.first + (rate == G723Rate63 ? "vad" : "vad53");
+      for (size_t s = 1; s < bySlot.size(); ++s)
+        EXPECT_TRUE(bySlot[0] == bySlot[s]) << name << " slot " << s;
+      EXPECT_LE(adaptationMax, 6) << name;
+
+      const auto frames = SplitFrames(bySlot[0]);
+      // The speech that follows the first noise section of "paused".
+      const size_t onsetFrame = 70;
+      size_t sid = 0, untransmitted = 0, firstNoise = 0, onsetDelay = 0;
+      for (size_t f = 0; f < frames.size(); ++f) {
+        const size_t size = frames[f].size();
+        const size_t previous = f ? frames[f - 1].size() : 24;
+        sid += size == 4;
+        untransmitted += size == 1;
+        if (size == 1) {
+          EXPECT_EQ(3, frames[f][0]) << name << " frame " << f;
+          EXPECT_LE(previous, 4u) << name << " frame " << f;   // never right after speech
+        }
+        if (size > 4) {
+          EXPECT_EQ(rate == G723Rate63 ? 24u : 20u, size);
+          if (f >= onsetFrame && !onsetDelay)
+            onsetDelay = f - onsetFrame + 1;
+        }
+        if (size <= 4 && previous > 4) {
+          EXPECT_EQ(4u, size) << name << " frame " << f;      // noise starts with a SID frame
+        }
+        if (size <= 4 && !firstNoise)
+          firstNoise = f;
+      }
+      printf("[ G.723.1 ] %s: %zu frames, %zu SID, %zu untransmitted, first noise frame %zu\n", name.c_str(),
+             frames.size(), sid, untransmitted, firstNoise);
+      if (input.first == "paused") {
+        // Measured once: noise from frame 30 is found at frame 39 (the
+        // hangover), then one SID frame and 30 untransmitted ones; the
+        // speech at frame 70 is active at once.
+        EXPECT_GT(sid, 0u);
+        EXPECT_GE(untransmitted, 25u) << name;
+        EXPECT_EQ(1u, onsetDelay) << name;   // the first frame of the onset is active
+      }
+
+      const std::string base = referenceDir + "/ours_" + name;
+      WriteFile(base + ".g723", bySlot[0].data(), bySlot[0].size());
+      const std::vector<int16_t> withPostfilter = DecodeStream(bySlot[0], true);
+      const std::vector<int16_t> without = DecodeStream(bySlot[0], false);
+      WriteFile(base + ".pf.raw", withPostfilter.data(), withPostfilter.size() * sizeof(int16_t));
+      WriteFile(base + ".nopf.raw", without.data(), without.size() * sizeof(int16_t));
+    }
+  }
+}
+
+// Random, full-scale, DC, square waves and silence, at both rates, with and
+// without the high-pass filter and the detector: no crash, and every voice
+// frame unpacks as a good frame.
 TEST(G723Encoder, BoundedFuzz)
 {
   std::mt19937 random(44);
@@ -220,18 +384,23 @@ TEST(G723Encoder, BoundedFuzz)
     }
     return v;
   };
-  for (int32_t flags : { 0, static_cast<int32_t>(G723EncoderHighPass) }) {
-    for (int kind = 0; kind < 7; ++kind) {
-      const std::vector<uint8_t> stream = EncodeStream(make(kind, 20 * G723FrameLength), flags);
-      const auto frames = SplitFrames(stream);
-      ASSERT_EQ(20u, frames.size()) << kind;
-      for (const auto & frame : frames) {
-        ASSERT_EQ(static_cast<size_t>(G723MaxFrameBytes), frame.size());
-        G723FrameParams p = {};
-        G723UnpackFrame(frame.data(), &p);
-        EXPECT_EQ(0, p.badFrame) << "kind " << kind << " flags " << flags;
+  for (int16_t rate : { int16_t{ G723Rate63 }, int16_t{ G723Rate53 } }) {
+    for (int32_t flags : { 0, static_cast<int32_t>(G723EncoderHighPass),
+                           static_cast<int32_t>(G723EncoderHighPass | G723EncoderVad) }) {
+      for (int kind = 0; kind < 7; ++kind) {
+        const std::vector<uint8_t> stream = EncodeStream(make(kind, 20 * G723FrameLength), flags, rate);
+        const auto frames = SplitFrames(stream);
+        ASSERT_EQ(20u, frames.size()) << kind;
+        for (const auto & frame : frames) {
+          if (flags & G723EncoderVad && frame.size() <= 4)
+            continue;
+          ASSERT_EQ(rate == G723Rate63 ? size_t{ G723MaxFrameBytes } : size_t{ 20 }, frame.size());
+          G723FrameParams p = {};
+          G723UnpackFrame(frame.data(), &p);
+          EXPECT_EQ(0, p.badFrame) << "kind " << kind << " flags " << flags;
+        }
+        DecodeStream(stream, true);
       }
-      DecodeStream(stream, true);
     }
   }
 }

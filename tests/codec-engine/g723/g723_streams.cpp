@@ -42,19 +42,19 @@ Encoder::Encoder(int32_t flags)
   EXPECT_EQ(0, G723EncoderInit(state(), flags));
 }
 
-void Encoder::Frame(const int16_t * samples, std::vector<uint8_t> & stream)
+void Encoder::Frame(const int16_t * samples, std::vector<uint8_t> & stream, int16_t rate)
 {
   uint8_t bytes[G723MaxFrameBytes];
-  ASSERT_EQ(0, G723EncodeFrame(state(), samples, G723Rate63, bytes));
+  ASSERT_EQ(0, G723EncodeFrame(state(), samples, rate, bytes));
   stream.insert(stream.end(), bytes, bytes + G723FrameBytes(bytes[0]));
 }
 
-std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags)
+std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags, int16_t rate)
 {
   Encoder encoder(flags);
   std::vector<uint8_t> stream;
   for (size_t at = 0; at + G723FrameLength <= speech.size(); at += G723FrameLength)
-    encoder.Frame(speech.data() + at, stream);
+    encoder.Frame(speech.data() + at, stream, rate);
   return stream;
 }
 

@@ -34,8 +34,8 @@ public:
   explicit Encoder(int32_t flags);
 
   G723EncoderState * state() { return reinterpret_cast<G723EncoderState *>(state_.data()); }
-  // Encodes 240 samples and appends the frame.
-  void Frame(const int16_t * samples, std::vector<uint8_t> & stream);
+  // Encodes 240 samples at the rate index and appends the frame.
+  void Frame(const int16_t * samples, std::vector<uint8_t> & stream, int16_t rate = G723Rate63);
 
 private:
   std::vector<uint64_t> state_;
@@ -43,7 +43,8 @@ private:
 };
 
 // Whole frames of speech at 6.3 kbit/s, the high-pass filter on.
-std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags = G723EncoderHighPass);
+std::vector<uint8_t> EncodeStream(const std::vector<int16_t> & speech, int32_t flags = G723EncoderHighPass,
+                                  int16_t rate = G723Rate63);
 
 // Mean per-frame SNR in dB (each frame's figure limited to -10..35) of
 // decoded against original, decoded running delay samples behind; frames

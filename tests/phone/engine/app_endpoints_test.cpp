@@ -135,7 +135,8 @@ TEST(SipEndPointTunnel, KeepsTheAddressOnlyWithHostAndPort)
   ManualClock clock;
   PMsgQueue gui;
   MyTelManager engine(gui, clock);
-  MySipEndPoint sip(engine, clock);
+  // The call manager keeps it and lets it go with itself.
+  MySipEndPoint & sip = *new MySipEndPoint(engine, clock);
   EXPECT_TRUE(sip.OpenTunnel("127.0.0.1", 443));
   EXPECT_TRUE(sip.HasTunnel());
   EXPECT_EQ(sip.GetTunnelAddress(), "tcp$127.0.0.1:443");
@@ -144,27 +145,13 @@ TEST(SipEndPointTunnel, KeepsTheAddressOnlyWithHostAndPort)
   EXPECT_TRUE(sip.OpenTunnel("127.0.0.1", 0));
   EXPECT_FALSE(sip.HasTunnel());
   EXPECT_EQ(sip.GetTunnelAddress(), "tcp$127.0.0.1:443");
-  sip.ShutDown();
 }
 
 
 class BillingTest : public EngineTest
 {
   protected:
-    void SetUp() override
-    {
-      sip.reset(new MySipEndPoint(*engine, clock));
-      connection = new MySipConnection(*sip, "call-1");
-    }
-
-    void TearDown() override
-    {
-      delete connection;
-      sip->ShutDown();
-    }
-
-    std::unique_ptr<MySipEndPoint> sip;
-    MySipConnection * connection = nullptr;
+    void Read(const SIP_PDU & message) { ReadBillingHeaders(*engine, message); }
 };
 
 TEST_F(BillingTest, ConfiguredHeadersArePostedInOrder)
@@ -176,7 +163,7 @@ TEST_F(BillingTest, ConfiguredHeadersArePostedInOrder)
   response.GetMIME().SetAt("x-balance", " 12.75EUR");
   response.GetMIME().SetAt("X-CREDIT", "90s");
   response.GetMIME().SetAt("X-Rate", "0.05");
-  connection->ReadBillingHeaders(response);
+  Read(response);
   gui.Drain();
   ASSERT_EQ(gui.All<GuiBalanceMessage>().size(), 1u);
   EXPECT_DOUBLE_EQ(gui.All<GuiBalanceMessage>()[0]->balance, 12.75);
@@ -191,15 +178,32 @@ TEST_F(BillingTest, AbsentOrUnconfiguredHeadersPostNothing)
 {
   SIP_PDU response;
   response.GetMIME().SetAt("X-Balance", "10");
-  connection->ReadBillingHeaders(response);   // no header configured
+  Read(response);   // no header configured
   SetSetting("Main", "CreditTimeSipHeader", "X-Credit");
-  connection->ReadBillingHeaders(response);   // configured, absent
+  Read(response);   // configured, absent
   response.GetMIME().SetAt("X-Credit", "soon");
-  connection->ReadBillingHeaders(response);   // no leading digits: 0
+  Read(response);   // no leading digits: 0
   gui.Drain();
   EXPECT_TRUE(gui.All<GuiBalanceMessage>().empty());
   ASSERT_EQ(gui.All<GuiCreditTimeMessage>().size(), 1u);
   EXPECT_EQ(gui.All<GuiCreditTimeMessage>()[0]->creditTime, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PortaBilling, FundsAndCurrency)
+{
+  double balance = 0;
+  PString currency;
+  ASSERT_TRUE(ParsePortaBilling("available-funds: 12.50 currency:USD", balance, currency));
+  EXPECT_DOUBLE_EQ(balance, 12.5);
+  EXPECT_EQ(currency, "USD");
+  ASSERT_TRUE(ParsePortaBilling("available-funds:7", balance, currency));
+  EXPECT_DOUBLE_EQ(balance, 7);
+  EXPECT_EQ(currency, "");
+  EXPECT_FALSE(ParsePortaBilling("currency:EUR", balance, currency));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/wait_until.h"
 
+#include "phone/engine/MySipEndPoint.h"
 #include "phone/engine/MyTelCall.h"
 #include "phone/engine/PhoneApiMessages.h"
 #include "tel/call/call_doubles.h"
@@ -26,6 +27,8 @@ class CallControlTest : public EngineTest
       SetSetting("SIP", "SipProxyAddress", "127.0.0.1:9");
       Run(new InitializeMsg);
       ASSERT_TRUE(gui.WaitFor([](const GuiLog & log) { return !log.All<InitializeCompletedMessage>().empty(); }));
+      // The tests' endpoint takes the SIP calls in place of the engine's.
+      engine->DetachEndPoint(engine->GetSipEndPoint());
       sip = new DoubleEndPoint(*engine);
       ASSERT_TRUE(farEnd.Open());
       sip->remoteMediaPort = farEnd.port;

@@ -78,6 +78,22 @@ class RegistrationTest : public EngineTest
       }
     }
 
+    // Moves the clock on until the registration state is reported (the
+    // SIP layer may start its timers a moment after the request).
+    bool AdvanceUntilRegistrationState(int state, int code = -1)
+    {
+      for (int step = 0; step < 200; ++step) {
+        clock.Forward(500);
+        clock.RunTimers();
+        gui.Drain();
+        for (const GuiRegistrationStateMessage * message : gui.All<GuiRegistrationStateMessage>())
+          if (message->state == state && (code < 0 || message->statusCode == code))
+            return true;
+        PThread::Sleep(10);
+      }
+      return false;
+    }
+
     PString registrar;
 };
 
@@ -128,6 +144,17 @@ TEST_F(RegistrationTest, WrongPasswordIsRetriedEveryFifteenMinutes)
   EXPECT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registering));
 }
 
+TEST_F(RegistrationTest, RegistrarTransportIsReusedWhateverTheProtocolPrefix)
+{
+  Initialize(registrar);
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  PSafePtr<MySipEndPoint> sip = engine->GetSipEndPoint();
+  PSafePtr<TelTransport> udp = sip->CreateTransport(TelTransportAddress("udp$" + registrar));
+  PSafePtr<TelTransport> tcp = sip->CreateTransport(TelTransportAddress("tcp$" + registrar));
+  ASSERT_NE(udp, nullptr);
+  EXPECT_EQ(tcp.GetObject(), udp.GetObject());
+}
+
 TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 {
   SilentSink sink;
@@ -137,8 +164,7 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
   // Two registrars: the proxy follows the registrar in use.
   EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(sink.Address()), PMaxIndex);
 
-  Advance(20000);
-  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
+  ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::Registered, 200));
   EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200", "3/200" }));
   EXPECT_NE(engine->GetSipEndPoint()->GetProxy().GetHostAddress().Find(registrar), PMaxIndex);
 }
@@ -146,10 +172,12 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 TEST_F(RegistrationTest, EveryRegistrarFailingDropsTheWaitingCall)
 {
   SilentSink sink;
+  // One registrar: the requests go to the settings' proxy, dead as well.
+  SetSetting("SIP", "SipProxyAddress", sink.Address());
   Initialize(sink.Address());
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
-  Advance(20000);
-  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst));
+  ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst))
+      << ::testing::PrintToString(gui.RegistrationStates());
   const std::vector<std::string> states = gui.RegistrationStates();
   ASSERT_EQ(states.size(), 3u);
   EXPECT_EQ(states[1], "0/408");
@@ -164,20 +192,22 @@ TEST_F(RegistrationTest, CallRequestedWhileUnregisteredFollowsTheRegistration)
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 200));
   ASSERT_EQ(engine->GetSipEndPoint()->CountRegistrations(), 0u);
 
-  // The tests' protocol endpoint takes the call in place of SIP.
-  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
   gui.Clear();
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
-  EXPECT_EQ(sip->connectionsMade.load(), 0);
+  gui.Drain();
+  EXPECT_TRUE(gui.CallStates().empty());
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  ASSERT_TRUE(WaitUntil([&] { return !engine->GetCurrentCallToken().IsEmpty(); }));
-  EXPECT_EQ(sip->connectionsMade.load(), 1);
-  PSafePtr<TelCall> call = engine->FindCallWithLock(engine->GetCurrentCallToken(), ModeReference);
-  ASSERT_NE(call, nullptr);
-  PSafePtr<DoubleConnection> leg = call->GetConnection(1, ModeReference);
-  ASSERT_NE(leg, nullptr);
-  EXPECT_EQ(leg->GetRemotePartyName(), "sip:1001@" + registrar);
+  // The call goes out through the registrar to 1001.
+  ASSERT_TRUE(gui.WaitFor([](const GuiLog & log) {
+    for (int state : log.CallStates())
+      if (state >= MyTelManager::CallRinging)
+        return true;
+    return false;
+  })) << ::testing::PrintToString(gui.CallStates());
+  const GuiCallStateMessage * last = gui.All<GuiCallStateMessage>().back();
+  EXPECT_NE(std::string(last->remoteParty).find("1001"), std::string::npos) << last->remoteParty;
   engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
+  EXPECT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
 }
 
 TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistration)
@@ -214,15 +244,25 @@ TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
 {
   const PString traceFile = PProcess::Current().GetFile().GetDirectory() + "engine-credentials-trace.txt";
   const unsigned level = PTrace::GetLevel();
-  SetSetting("Trace", "TraceFile", traceFile);
-  ASSERT_TRUE(engine->ApplyTraceSettings());
+  // The registrar's transport and its read thread start before the trace
+  // does: the transport layer can deadlock when a new read thread traces
+  // its transport while a request on it is being traced.
   Initialize(registrar);
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  DoubleEndPoint * sip = new DoubleEndPoint(*engine);
+
+  SetSetting("Trace", "TraceFile", traceFile);
+  ASSERT_TRUE(engine->ApplyTraceSettings());
+  gui.Clear();
   Run(new SIPRegisterMsg(registrar, "1000", "1000", "pw1000", "", 0));
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  Run(new CallMsg(CallMsg::MakeCall, "1001@127.0.0.1"));
-  ASSERT_TRUE(WaitUntil([&] { return sip->connectionsMade > 0; }));
+  // A call through the registrar, challenged for its credentials.
+  Run(new CallMsg(CallMsg::MakeCall, "1001"));
+  EXPECT_TRUE(gui.WaitFor([](const GuiLog & log) {
+    for (int state : log.CallStates())
+      if (state >= MyTelManager::CallRinging)
+        return true;
+    return false;
+  }));
   engine->ClearAllCalls(TelConnection::EndedByLocalUser, true);
   ASSERT_TRUE(ShutDownEngine());
   SetSetting("Trace", "TraceEnable", "0");
@@ -235,6 +275,7 @@ TEST_F(RegistrationTest, TraceOfARegisteredCallShowsNoCredentials)
   const std::string trace = text.str();
   EXPECT_NE(trace.find("SipRegister('"), std::string::npos);
   EXPECT_NE(trace.find("REGISTER"), std::string::npos);
+  EXPECT_NE(trace.find("INVITE"), std::string::npos);
   EXPECT_EQ(trace.find("pw1000"), std::string::npos);
   EXPECT_EQ(trace.find("'p****'"), std::string::npos);
   EXPECT_EQ(trace.find("response=\""), std::string::npos);

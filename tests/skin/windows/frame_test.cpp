@@ -244,6 +244,14 @@ TEST_F(Frames, ClicksOpenMenusAndChooseCommands)
   PumpUntil([&] { return FrameCount(WM_COMMAND, Help) > 0; }, 1000);
   EXPECT_EQ(1, FrameCount(WM_COMMAND, Help));
 
+  // A second click on an open item's title closes its menu.
+  ClickAt(ItemPoint(skinned, FileItem));
+  ASSERT_NE(nullptr, OpenPopup(skinned));
+  ClickAt(ItemPoint(skinned, FileItem));
+  PumpPending();
+  EXPECT_EQ(nullptr, skinned->GetMenuBar().GetOpenItem());
+  EXPECT_TRUE(SkinGetPopupMenuStack().IsEmpty());
+
   // A click into the client closes an open menu.
   ClickAt(ItemPoint(skinned, FileItem));
   ASSERT_NE(nullptr, OpenPopup(skinned));

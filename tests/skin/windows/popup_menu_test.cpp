@@ -893,7 +893,7 @@ TEST_F(PopupMenus, TheSystemMenuOffersTheItemsOfTheWindowsState)
     ShowWindow(dialog, show);
     PumpPending();
     Script::Start({ [] { return OutermostMenu() != nullptr; }, inspect() });
-    EXPECT_EQ(1, SkinTrackSystemMenu(dialog)) << show;
+    EXPECT_EQ(0, SkinTrackSystemMenu(dialog)) << "dismissed with Escape";
     for (UINT state : states)
       ASSERT_NE(0xFFFFu, state) << "every item is offered";
     bool normal = show == SW_SHOWNORMAL;
@@ -919,7 +919,7 @@ TEST_F(PopupMenus, TheSystemMenuOffersTheItemsOfTheWindowsState)
   caption = ScreenPoint(dialog, 60, 8);
   MoveMouse(POINT{ 20, 20 });
   Script::Start({ [] { return OutermostMenu() != nullptr; }, Do([] { QueueClick(caption); }) });
-  SkinTrackSystemMenu(dialog);
+  EXPECT_EQ(0, SkinTrackSystemMenu(dialog)) << "dismissed";
   PumpPending();
   EXPECT_EQ(1, captionClicks);
   EXPECT_EQ(nullptr, FindWindowW(SkinPopupMenuClass, nullptr));

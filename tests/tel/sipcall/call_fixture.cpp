@@ -56,6 +56,10 @@ BaresipCall::~BaresipCall()
 {
   manager.ClearAllCalls(TelConnection::EndedByLocalUser, true);
   baresip.Command("hangup");
+  // The next test's endpoint registers 1002 on another port: this binding
+  // must not stay behind at the registrar.
+  if (registered)
+    sip->Unregister(registrar.c_str(), "1002", true);
 }
 
 bool BaresipCall::Ready(std::string & why)
@@ -85,10 +89,11 @@ bool BaresipCall::Ready(std::string & why)
     why = "no SIP listener";
     return false;
   }
-  if (!sip->Register(registrar.c_str(), "1000", "1000", "pw1000", PString(), 0, true)) {
-    why = "registration as 1000 failed";
+  if (!sip->Register(registrar.c_str(), "1002", "1002", "pw1002", PString(), 0, true)) {
+    why = "registration as 1002 failed";
     return false;
   }
+  registered = true;
   return true;
 }
 
@@ -101,7 +106,7 @@ bool BaresipCall::Dial(PString & token)
 
 bool BaresipCall::AnswerIncoming(PString & token)
 {
-  if (!baresip.Command("dial", "sip:1000@" + registrar).ok)
+  if (!baresip.Command("dial", "sip:1002@" + registrar).ok)
     return false;
   if (!WaitUntil([&] { return phone->incomingShown > 0; }))
     return false;

@@ -1,7 +1,7 @@
 // A phone of the tests (the call layer's sound endpoint on the tests' sound
 // driver, its microphone a 600 Hz tone, and the SIP endpoint registered as
-// 1000) calling and called by baresip (1001, a 1 kHz tone) through the
-// loopback registrar.
+// 1002, a user no other suite registers) calling and called by baresip
+// (1001, a 1 kHz tone) through the loopback registrar.
 #pragma once
 
 #include "tel/call/call_doubles.h"
@@ -47,6 +47,7 @@ class BaresipCall
     BaresipClient baresip;
     std::string registrar;
     std::string recordings;
+    bool registered = false;
 };
 
 }  // namespace call_test

@@ -299,10 +299,10 @@ TEST_F(SIPCallTest, TheRegistrarsChallengeIsAnsweredWithTheRegistrationsCredenti
     GTEST_SKIP() << "PBASE_TEST_SIP is not set: run the suite through scripts/test.sh";
   ASSERT_TRUE(endpoint.Register(PString(registrar.c_str()), "1000", "1000", "pw1000", PString(), 0, true));
 
-  // Nobody is 1002: the registrar takes the answered challenge and then
-  // finds nobody.
+  // Nobody is registered as 1009 (baresip is 1001, the call tests 1002):
+  // the registrar takes the answered challenge and then finds nobody.
   PSafePtr<TelCall> call(endpoint.GetManager().CreateCall(), ModeReference);
-  ASSERT_TRUE(endpoint.MakeConnection(*call, ("sip:1002@" + registrar).c_str()));
+  ASSERT_TRUE(endpoint.MakeConnection(*call, ("sip:1009@" + registrar).c_str()));
   PSafePtr<SIPConnection> connection(call->GetConnection(0, ModeReference));
   ASSERT_NE(connection, nullptr);
   const bool ended = WaitUntil([&] { return connection->GetPhase() == TelConnection::ReleasedPhase; });

@@ -9,6 +9,23 @@ static int IsWordAligned(const uint8_t * p)
   return ((uintptr_t)p & 3) == 0;
 }
 
+// Single elements up to a 4-byte boundary, then 32 bytes per step as words
+// holding the value twice.
+void * SetI16Core_Generic(int16_t value, void * dst, int32_t n)
+{
+  const uint16_t half = (uint16_t)value;
+  const uint32_t pair = ((uint32_t)half << 16) | half;
+  uint8_t * d = (uint8_t *)dst;
+  for (; n > 0 && ((uintptr_t)d & 2) != 0; --n, d += 2)
+    memcpy(d, &half, 2);
+  for (; n >= 16; n -= 16, d += 32)
+    for (int k = 0; k < 8; ++k)
+      memcpy(d + 4 * k, &pair, 4);
+  for (; n > 0; --n, d += 2)
+    memcpy(d, &half, 2);
+  return dst;
+}
+
 void * SetI32Core_Generic(int32_t value, void * dst, int32_t n)
 {
   uint8_t * d = (uint8_t *)dst;

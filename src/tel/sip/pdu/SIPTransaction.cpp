@@ -25,7 +25,6 @@ SIPTransaction::SIPTransaction(SIPConnection & conn, TelTransport & channel, Met
   , transport(channel)
   , transportHold(channel.IsAutoDelete() ? &channel : nullptr)
   , connection(&conn)
-  , connectionHold(&conn, ModeReference)
   , state(NotStarted)
   , retry(1)
   , completed(false, true)
@@ -63,6 +62,11 @@ SIPTransaction::~SIPTransaction()
   retryTimer.Stop();
   completionTimer.Stop();
   PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " destroyed.");
+}
+
+SIPConnection * SIPTransaction::GetConnection() const
+{
+  return connection;
 }
 
 const char * SIPTransaction::GetStateName(int s)

@@ -5,6 +5,7 @@
 // transaction's connection, or to the endpoint when it has none.
 #pragma once
 
+#include "pbase/core/collections/safeobject.h"
 #include "pbase/core/thread/timer.h"
 #include "tel/transports/Transport.h"
 #include "tel/sip/pdu/SIP_PDU.h"
@@ -60,7 +61,7 @@ class SIPTransaction : public SIP_PDU
     bool IsTerminated() const { return state >= Terminated_Success; }
     TelTransport & GetTransport() const { return transport; }
     SIPEndPoint & GetEndPoint() const { return endpoint; }
-    SIPConnection * GetConnection() const { return connection; }
+    SIPConnection * GetConnection() const;
     static const char * GetStateName(int state);
 
     // The minimum doubled per retry and capped at the maximum, for any retry
@@ -89,10 +90,9 @@ class SIPTransaction : public SIP_PDU
     // A transport that deletes itself with its last reference (one the
     // endpoint made) lives at least as long as the transaction.
     PSafePtr<TelTransport> transportHold;
-    SIPConnection * connection;
-    // The connection lives at least as long as its transactions, whose
-    // timers may still report to it after the call was released.
-    PSafePtr<SIPConnection> connectionHold;
+    // Holds the connection: a transaction that ends after its call (a BYE
+    // waiting out its retransmissions) still reports to a live connection.
+    PSafePtr<SIPConnection> connection;
     std::atomic<States> state;
     unsigned retry;
     PSyncPoint completed;

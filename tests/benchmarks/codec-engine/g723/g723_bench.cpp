@@ -84,18 +84,31 @@ void BenchEncoder(const std::vector<uint8_t> & raw, const std::vector<uint8_t> &
   auto * state = reinterpret_cast<G723EncoderState *>(record.data());
   G723EncoderAttachScratch(state, scratch);
   std::vector<uint8_t> ours(frames * G723MaxFrameBytes);
-  printf("# G.723.1 encoder at 6.3 kbit/s, us per 30 ms frame, %zu frames\n", frames);
-  for (int slot = 0; slot < CpuSlotCount; ++slot) {
-    if (!HostRunsSlot(slot))
-      continue;
-    CpuSlot = slot;
-    const double ns = NanosecondsPerCall([&] {
-      G723EncoderInit(state, G723EncoderHighPass);
-      for (size_t f = 0; f < frames; ++f)
-        G723EncodeFrame(state, speech.data() + f * G723FrameLength, G723Rate63, ours.data() + f * G723MaxFrameBytes);
-    }, 5, 0.05);
-    printf("result enc %s %.2f\n", SlotName(slot), ns / 1000.0 / frames);
-  }
+  printf("# G.723.1 encoder, us per 30 ms frame, %zu frames: enc 6.3 kbit/s, enc53 5.3 kbit/s, vad with the "
+         "detector\n", frames);
+  struct Mode
+  {
+    const char * name;
+    int16_t rate;
+    int32_t flags;
+  };
+  // The 6.3 kbit/s encode runs last: its frames are measured for SNR below.
+  const Mode modes[] = { { "enc53", G723Rate53, G723EncoderHighPass },
+                         { "encvad", G723Rate63, G723EncoderHighPass | G723EncoderVad },
+                         { "enc53vad", G723Rate53, G723EncoderHighPass | G723EncoderVad },
+                         { "enc", G723Rate63, G723EncoderHighPass } };
+  for (const Mode & mode : modes)
+    for (int slot = 0; slot < CpuSlotCount; ++slot) {
+      if (!HostRunsSlot(slot))
+        continue;
+      CpuSlot = slot;
+      const double ns = NanosecondsPerCall([&] {
+        G723EncoderInit(state, mode.flags);
+        for (size_t f = 0; f < frames; ++f)
+          G723EncodeFrame(state, speech.data() + f * G723FrameLength, mode.rate, ours.data() + f * G723MaxFrameBytes);
+      }, 5, 0.05);
+      printf("result %s %s %.2f\n", mode.name, SlotName(slot), ns / 1000.0 / frames);
+    }
   CpuSlot = 0;
   printf("snr ours %.2f\n", SegmentalSnr(speech, Decode(decoder, ours)));
   printf("snr stream %.2f\n", SegmentalSnr(speech, Decode(decoder, peerStream)));
