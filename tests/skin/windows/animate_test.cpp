@@ -94,7 +94,10 @@ class Animation : public SkinnedTest
 
     // The colours the control shows while it plays, each change once, until
     // playback ends or the time runs out.
-    std::vector<COLORREF> WatchPlayback(int timeoutMs = 3000)
+    // The colours seen while the clip plays, ending with the one it settles
+    // on: the playback thread draws its last frame just before it stops, and
+    // the display may show that drawing a moment later.
+    std::vector<COLORREF> WatchPlayback(COLORREF lastFrame, int timeoutMs = 3000)
     {
       std::vector<COLORREF> shown;
       PumpUntil([&] {
@@ -103,6 +106,7 @@ class Animation : public SkinnedTest
           shown.push_back(now);
         return !control->IsPlaying();
       }, timeoutMs);
+      PumpUntil([&] { return At(5, 5) == lastFrame; }, 1000);
       COLORREF last = At(5, 5);
       if (shown.empty() || shown.back() != last)
         shown.push_back(last);
@@ -133,7 +137,7 @@ TEST_F(Animation, PlaysARangeOnceAtTheClipsRateAndKeepsItsLastFrame)
   ASSERT_EQ(1, SendMessageW(animation, ACM_PLAY, 1, MAKELPARAM(2, 5)));
   EXPECT_EQ(1, Notices(ACN_START));
   DWORD start = GetTickCount();
-  std::vector<COLORREF> shown = WatchPlayback();
+  std::vector<COLORREF> shown = WatchPlayback(Frame(5));
   DWORD took = GetTickCount() - start;
   // Sampled from the screen: a busy machine may miss a frame, never the
   // order or the last one.
@@ -156,7 +160,7 @@ TEST_F(Animation, PlaysARangeOnceAtTheClipsRateAndKeepsItsLastFrame)
   // To the clip's end: by 0xFFFF, and by a last frame beyond the clip.
   for (LPARAM range : { MAKELPARAM(6, 0xFFFF), MAKELPARAM(6, 40) }) {
     ASSERT_EQ(1, SendMessageW(animation, ACM_PLAY, 1, range));
-    std::vector<COLORREF> toEnd = WatchPlayback();
+    std::vector<COLORREF> toEnd = WatchPlayback(Frame(7));
     EXPECT_EQ(Frame(7), toEnd.back());
     EXPECT_EQ(7, control->GetCurrentFrame());
   }
