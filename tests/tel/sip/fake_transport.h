@@ -59,6 +59,15 @@ class FakeTransport : public TelTransport
       return true;
     }
 
+    // Trace lines print transports inside the trace's own lock: a thread
+    // that prints one while holding its lock can deadlock with another.
+    void PrintOn(std::ostream & strm) const override
+    {
+      if (lock.IsHeldByCaller())
+        printedWhileLocked = true;
+      TelTransport::PrintOn(strm);
+    }
+
     bool open = true;
     bool refuseLocalAddress = false;
     bool failWrites = false;
@@ -69,7 +78,32 @@ class FakeTransport : public TelTransport
     std::deque<std::string> incoming;
     std::vector<std::string> written;
     std::vector<std::string> localAddressSet;
+    mutable bool printedWhileLocked = false;
 
   private:
-    PCriticalSection lock;
+    // A lock that knows which thread holds it.
+    class OwnedLock : public PCriticalSection
+    {
+      public:
+        bool Wait() override
+        {
+          PCriticalSection::Wait();
+          owner = GetCurrentThreadId();
+          ++depth;
+          return true;
+        }
+        bool Signal() override
+        {
+          if (--depth == 0)
+            owner = 0;
+          return PCriticalSection::Signal();
+        }
+        bool IsHeldByCaller() const { return depth > 0 && owner == GetCurrentThreadId(); }
+
+      private:
+        DWORD owner = 0;
+        int depth = 0;
+    };
+
+    OwnedLock lock;
 };

@@ -1,5 +1,7 @@
 #include "tel/sip/pdu/SIP_PDU.h"
 
+#include "pbase/core/trace.h"
+
 #include "tel/sip/SIPConnection.h"
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/sip/fake_transport.h"
@@ -183,6 +185,31 @@ TEST_F(SIPMessageTest, Writing)
   transport.open = false;
   EXPECT_FALSE(request->Write(transport, TelTransportAddress()));
   EXPECT_EQ(3u, transport.written.size());
+}
+
+// Writing traces the message and its failures, never while holding the
+// transport's lock.
+TEST_F(SIPMessageTest, WritingTracesOutsideTheTransportsLock)
+{
+  std::unique_ptr<SIP_PDU> request(NewRequest(SIP_PDU::Method_OPTIONS));
+  auto * text = new std::ostringstream;
+  const unsigned oldLevel = PTrace::GetLevel();
+  PTrace::SetStream(text);
+  PTrace::SetLevel(4);
+  EXPECT_TRUE(request->Write(transport, TelTransportAddress("udp$10.0.0.6:5060")));
+  transport.refuseLocalAddress = true;
+  EXPECT_FALSE(request->Write(transport, TelTransportAddress("udp$10.0.0.7:5060")));
+  transport.refuseLocalAddress = false;
+  transport.failWrites = true;
+  EXPECT_FALSE(request->Write(transport, TelTransportAddress()));
+  const std::string traced = text->str();
+  PTrace::SetLevel(oldLevel);
+  PTrace::SetStream(nullptr);
+
+  EXPECT_FALSE(transport.printedWhileLocked);
+  EXPECT_NE(std::string::npos, traced.find("Sending PDU on udp$192.0.2.9:5060"));
+  EXPECT_NE(std::string::npos, traced.find("PDU Write failed: Cannot set local address 'udp$10.0.0.7:5060'"));
+  EXPECT_NE(std::string::npos, traced.find("PDU Write failed: "));
 }
 
 TEST_F(SIPMessageTest, CredentialsAreMaskedInTraces)

@@ -179,6 +179,8 @@ TEST_F(PatchTest, FiltersRunPerStageAndCanStopAFrame)
   patch->Start();
   ASSERT_TRUE(speaker->WaitFor(3));
   source->Close();
+  // Counted once the frame in flight has gone through.
+  ASSERT_TRUE(WaitUntil([&] { return !patch->IsThreadRunning(); }));
 
   // The linear filter ran on the decoded frames only, and its stop
   // neither kept the frame from the sink nor reached the source frames;

@@ -309,14 +309,9 @@ bool SIP_PDU::WriteText(TelTransport & channel, const TelTransportAddress & loca
 
   const PString text = Build();
 
-  PScopedLock guard(channel.GetLock());
-
-  PIPSocket::Address ip;
-  if (localAddress.GetIpAddress(ip) && ip.IsValid() && !ip.IsLoopback() && !channel.SetLocalAddress(localAddress)) {
-    PTRACE(1, "SIP\tPDU Write failed: Cannot set local address '" << localAddress << "' on " << channel);
-    return false;
-  }
-
+  // Nothing is traced while the channel's lock is held: a trace line that
+  // prints a transport takes that lock inside the trace's own, so tracing
+  // under it could deadlock with a thread printing this channel.
   if (PTrace::CanTrace(4))
     PTRACE(4, "SIP\tSending PDU on " << channel << '\n' << MaskCredentials(text));
   else if (method != NumMethods)
@@ -324,10 +319,20 @@ bool SIP_PDU::WriteText(TelTransport & channel, const TelTransportAddress & loca
   else
     PTRACE(3, "SIP\tSending PDU " << statusCode << ' ' << reasonPhrase << " on " << channel);
 
-  PBYTEArray bytes(reinterpret_cast<const BYTE *>(static_cast<const char *>(text)), text.GetLength());
-  if (destination != nullptr ? channel.WritePDUTo(bytes, *destination) : channel.WritePDU(bytes))
-    return true;
-  PTRACE(1, "SIP\tPDU Write failed: " << channel.GetErrorText(PChannel::WriteGroup));
+  PString failure;
+  {
+    PScopedLock guard(channel.GetLock());
+    PIPSocket::Address ip;
+    if (localAddress.GetIpAddress(ip) && ip.IsValid() && !ip.IsLoopback() && !channel.SetLocalAddress(localAddress)) {
+      failure = "Cannot set local address '" + localAddress + "'";
+    } else {
+      PBYTEArray bytes(reinterpret_cast<const BYTE *>(static_cast<const char *>(text)), text.GetLength());
+      if (destination != nullptr ? channel.WritePDUTo(bytes, *destination) : channel.WritePDU(bytes))
+        return true;
+      failure = channel.GetErrorText(PChannel::WriteGroup);
+    }
+  }
+  PTRACE(1, "SIP\tPDU Write failed: " << failure << " on " << channel);
   return false;
 }
 
