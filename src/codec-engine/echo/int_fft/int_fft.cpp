@@ -86,8 +86,8 @@ int32_t Init(const Level & level, FftRealIntSpec ** result, int32_t order, int32
   return status;
 }
 
-// The caller's buffer moved up to 32 bytes, or one of the spec's work size
-// allocated into *allocated.
+// The caller's buffer moved up to 32 bytes, or one of the transform's work
+// size allocated into *allocated.
 float * Buffer(uint8_t * buffer, const FftRealIntSpec * spec, void ** allocated)
 {
   *allocated = nullptr;
