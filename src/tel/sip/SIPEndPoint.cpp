@@ -396,8 +396,12 @@ bool SIPEndPoint::ReplaceConnection(SIPConnection & old, SIPConnection * replace
   if (replacement == nullptr)
     return false;
   AddConnection(*replacement);
+  // Held until it is set up: when the old connection was the call's only
+  // other leg, the call releases the new one as its last leg, and the
+  // cleaner would delete it under our feet.
+  PSafePtr<SIPConnection> held(replacement, ModeReference);
   old.GetCall().OnReleased(old);
-  replacement->SetUpConnection();
+  held->SetUpConnection();
   old.Release(TelConnection::EndedByCallForwarded);
   return true;
 }

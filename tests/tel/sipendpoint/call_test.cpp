@@ -3,78 +3,16 @@
 // either way on a listener that several dialogs share, an outgoing call set
 // up, acknowledged and released, and challenges answered only for our own
 // realms.
-#include "tel/sipendpoint/endpoint_support.h"
-#include "tel/call.h"
-#include "tel/sip/pdu/sdp/SDPMediaDescription.h"
+#include "tel/sipendpoint/call_support.h"
 #include "tel/transports/Transport.h"
-
-#include <gtest/gtest.h>
 
 using namespace endpoint_test;
 
 namespace {
 
-// Offers G.711 on a fixed port: the call's signalling is under test, not
-// its media.
-class OfferingConnection : public SIPConnection
-{
-  public:
-    using SIPConnection::SIPConnection;
-
-    bool BuildSDP(SDPSessionDescription *& sdp, RTP_SessionDictionary &, unsigned sessionID) override
-    {
-      if (sessionID != 1)
-        return false;
-      if (sdp == nullptr)
-        sdp = new SDPSessionDescription(GetLocalAddress());
-      SDPMediaDescription * audio = new SDPMediaDescription(GetLocalAddress(40000), SDPMediaDescription::Audio);
-      audio->AddMediaFormat(new SDPMediaFormat(0, "PCMU"));
-      sdp->AddMediaDescription(audio);
-      return true;
-    }
-};
-
-// Takes every incoming call and answers it as told; its calls have the
-// SIP leg only.
-class CallEndPoint : public RecordingEndPoint
-{
-  public:
-    using RecordingEndPoint::RecordingEndPoint;
-
-    SIPConnection * CreateConnection(TelCall & call, const PString & token, void *, const SIPURL & destination,
-                                     TelTransport * transport, SIP_PDU *) override
-    {
-      return new OfferingConnection(call, *this, token, destination, transport);
-    }
-    // The call has no other leg to set up or connect.
-    bool OnIncomingConnection(TelConnection &) override { return true; }
-    bool OnConnected(TelConnection &) override { return true; }
-    bool OnEstablished(TelConnection &) override { return true; }
-    TelConnection::AnswerCallResponse OnAnswerCall(TelConnection &, const PString &) override { return answer; }
-
-    TelConnection::AnswerCallResponse answer = TelConnection::AnswerCallNow;
-};
-
-class SIPCallTest : public ::testing::Test
+class SIPCallTest : public CallFixture
 {
   protected:
-    void SetUp() override
-    {
-      listenerPort = endpoint.Listen();
-      ASSERT_NE(listenerPort, 0);
-      clock.Forward(1);
-      clock.RunTimers();
-    }
-
-    // Moves the clock in steps of 100 ms.
-    void Advance(PInt64 milliseconds)
-    {
-      for (PInt64 done = 0; done < milliseconds; done += 100) {
-        clock.Forward(100);
-        clock.RunTimers();
-      }
-    }
-
     // A request of the dialog the INVITE opened, as the caller sends it.
     static std::string InDialog(const std::string & method, const std::string & invite, const std::string & answer,
                                 int cseq, WORD peerPort, WORD listenerPort)
@@ -95,25 +33,6 @@ class SIPCallTest : public ::testing::Test
       return Request("INVITE", peer.Port(), listenerPort,
                      "Contact: <sip:peer@127.0.0.1:" + std::to_string(peer.Port()) + ">\r\n");
     }
-
-    // The next datagram whose start is the text, skipping the others.
-    static std::string Next(UdpPeer & peer, const std::string & start, unsigned timeoutMs = 3000)
-    {
-      for (;;) {
-        const std::string message = peer.Receive(timeoutMs);
-        if (message.empty() || message.rfind(start, 0) == 0)
-          return message;
-      }
-    }
-
-    PSafePtr<SIPConnection> Connection(const std::string & message)
-    {
-      return endpoint.GetSIPConnection(PString(Header(message, "Call-ID").c_str()), ModeReference);
-    }
-
-    ManualClock clock;
-    WithOwnManager<CallEndPoint> endpoint{clock};
-    WORD listenerPort = 0;
 };
 
 TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
