@@ -48,6 +48,22 @@ class SippCallTest : public CallFixture
     {
       return WaitUntil([&] { return connection->GetPhase() == TelConnection::ReleasedPhase; });
     }
+
+    // Calls a peer running the scenario; the call must end by itself with
+    // the reason, and the scenario pass.
+    PSafePtr<SIPConnection> CallEndedBy(const char * scenario, TelConnection::CallEndReason reason)
+    {
+      WORD port = 0;
+      std::unique_ptr<Sipp> peer = StartPeer(scenario, port);
+      PSafePtr<SIPConnection> connection = Call(port);
+      EXPECT_NE(connection, nullptr) << scenario;
+      if (connection == nullptr)
+        return connection;
+      EXPECT_TRUE(Released(connection)) << scenario;
+      EXPECT_EQ(connection->GetCallEndReason(), reason) << scenario;
+      EXPECT_EQ(peer->Wait(), 0) << scenario << peer->Output();
+      return connection;
+    }
 };
 
 TEST_F(SippCallTest, ACallerThatNeverAcknowledgesIsSentByeAfterTheRepeats)
@@ -80,15 +96,10 @@ TEST_F(SippCallTest, RefusalsEndTheCallWithTheirCodeAfterTheAck)
     {"call_refused_505.xml", 505, 127},
   };
   for (const auto & c : cases) {
-    WORD port = 0;
-    std::unique_ptr<Sipp> callee = StartPeer(c.scenario, port);
-    PSafePtr<SIPConnection> connection = Call(port);
+    PSafePtr<SIPConnection> connection = CallEndedBy(c.scenario, TelConnection::EndedByRefusal);
     ASSERT_NE(connection, nullptr);
-    EXPECT_TRUE(Released(connection)) << c.code;
-    EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedByRefusal) << c.code;
     EXPECT_EQ(connection->GetCall().GetFailureStatusCode(), c.code);
     EXPECT_EQ(SIPConnection::GetCauseForResponseCode(c.code), c.cause);
-    EXPECT_EQ(callee->Wait(), 0) << c.code << callee->Output();
   }
 }
 
@@ -115,13 +126,7 @@ TEST_F(SippCallTest, ChallengesPastTheRetryLimitEndTheCall)
   const PString host(("127.0.0.1:" + std::to_string(registrarPort)).c_str());
   ASSERT_TRUE(endpoint.Register(host, "1000", "1000", "pw", PString(), 0, true)) << registrar->Output();
 
-  WORD port = 0;
-  std::unique_ptr<Sipp> proxy = StartPeer("call_challenges_past_limit.xml", port);
-  PSafePtr<SIPConnection> connection = Call(port);
-  ASSERT_NE(connection, nullptr);
-  EXPECT_TRUE(Released(connection));
-  EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedBySecurityDenial);
-  EXPECT_EQ(proxy->Wait(), 0) << proxy->Output();
+  CallEndedBy("call_challenges_past_limit.xml", TelConnection::EndedBySecurityDenial);
 
   EXPECT_TRUE(endpoint.Unregister(host, "1000", true));
   EXPECT_EQ(registrar->Wait(), 0) << registrar->Output();
@@ -129,13 +134,7 @@ TEST_F(SippCallTest, ChallengesPastTheRetryLimitEndTheCall)
 
 TEST_F(SippCallTest, AChallengeOfAForeignRealmIsNeverAnswered)
 {
-  WORD port = 0;
-  std::unique_ptr<Sipp> proxy = StartPeer("call_foreign_realm.xml", port);
-  PSafePtr<SIPConnection> connection = Call(port);
-  ASSERT_NE(connection, nullptr);
-  EXPECT_TRUE(Released(connection));
-  EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedBySecurityDenial);
-  EXPECT_EQ(proxy->Wait(), 0) << proxy->Output();
+  CallEndedBy("call_foreign_realm.xml", TelConnection::EndedBySecurityDenial);
 }
 
 TEST_F(SippCallTest, OurTransferEndsTheCallWhenTheNotifyReportsItsEnd)
@@ -152,38 +151,31 @@ TEST_F(SippCallTest, OurTransferEndsTheCallWhenTheNotifyReportsItsEnd)
 
 TEST_F(SippCallTest, ATransferAskedByTheFarEndCallsTheNewPartyAndReportsBySipfrag)
 {
-  UdpPeer target;
-  WORD port = 0;
-  std::unique_ptr<Sipp> peer =
-    StartPeer("call_refer_from_peer.xml", port, "-key transfer_port " + std::to_string(target.Port()));
-  PSafePtr<SIPConnection> connection = EstablishedCall(port);
-  ASSERT_NE(connection, nullptr);
-  // The call's other leg, which stays while the SIP leg is replaced.
-  endpoint.AddLeg(*new OfferingConnection(connection->GetCall(), endpoint, "local-leg", SIPURL("sip:local@127.0.0.1"),
-                                          nullptr));
+  // Without another leg the call releases the new connection as its last
+  // leg before it is set up: it must neither be used once deleted nor call
+  // anybody.
+  for (const bool otherLeg : {true, false}) {
+    UdpPeer target;
+    WORD port = 0;
+    std::unique_ptr<Sipp> peer =
+      StartPeer("call_refer_from_peer.xml", port, "-key transfer_port " + std::to_string(target.Port()));
+    PSafePtr<SIPConnection> connection = EstablishedCall(port);
+    ASSERT_NE(connection, nullptr) << otherLeg;
+    if (otherLeg)
+      endpoint.AddLeg(*new OfferingConnection(connection->GetCall(), endpoint, "local-leg",
+                                              SIPURL("sip:local@127.0.0.1"), nullptr));
 
-  const std::string invite = Next(target, "INVITE");
-  ASSERT_EQ(invite.rfind("INVITE sip:transfer@127.0.0.1:" + std::to_string(target.Port()), 0), 0u)
-    << invite << peer->Output();
-  EXPECT_EQ(peer->Wait(), 0) << peer->Output();
-  EXPECT_TRUE(Released(connection));
-  EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedByCallForwarded);
-  ASSERT_TRUE(target.Send(Response(invite, 486), ViaPort(invite)));
-}
-
-TEST_F(SippCallTest, ATransferOfACallWithoutAnotherLegEndsItCleanly)
-{
-  // The call releases the new connection as its last leg before it is set
-  // up: it must neither be used once deleted nor call anybody.
-  UdpPeer target;
-  WORD port = 0;
-  std::unique_ptr<Sipp> peer =
-    StartPeer("call_refer_from_peer.xml", port, "-key transfer_port " + std::to_string(target.Port()));
-  PSafePtr<SIPConnection> connection = EstablishedCall(port);
-  ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(peer->Wait(), 0) << peer->Output();
-  EXPECT_TRUE(Released(connection));
-  EXPECT_TRUE(Next(target, "INVITE", 500).empty());
+    const std::string invite = Next(target, "INVITE", otherLeg ? 3000 : 500);
+    EXPECT_EQ(peer->Wait(), 0) << otherLeg << peer->Output();
+    EXPECT_TRUE(Released(connection)) << otherLeg;
+    if (!otherLeg) {
+      EXPECT_TRUE(invite.empty()) << invite;
+      continue;
+    }
+    EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedByCallForwarded);
+    ASSERT_EQ(invite.rfind("INVITE sip:transfer@127.0.0.1:" + std::to_string(target.Port()), 0), 0u) << invite;
+    ASSERT_TRUE(target.Send(Response(invite, 486), ViaPort(invite)));
+  }
 }
 
 TEST_F(SippCallTest, InfoOfAnUnknownTypeIsRefusedAndTheCallGoesOn)

@@ -186,40 +186,12 @@ PReadWriteMutex::Nest * PReadWriteMutex::IdleNestedThreadsList::Take(DWORD threa
 }
 
 
-// PReadWriteMutex::Gate
-
-void PReadWriteMutex::Gate::Wait()
-{
-  AcquireSRWLockExclusive(&lock);
-  while (!open)
-    SleepConditionVariableSRW(&returned, &lock, INFINITE, 0);
-  open = false;
-  ReleaseSRWLockExclusive(&lock);
-}
-
-
-void PReadWriteMutex::Gate::Signal()
-{
-  AcquireSRWLockExclusive(&lock);
-  open = true;
-  ReleaseSRWLockExclusive(&lock);
-  WakeConditionVariable(&returned);
-}
-
-
-bool PReadWriteMutex::Gate::WillBlock()
-{
-  AcquireSRWLockExclusive(&lock);
-  const bool closed = !open;
-  ReleaseSRWLockExclusive(&lock);
-  return closed;
-}
-
-
 // PReadWriteMutex
 
 PReadWriteMutex::PReadWriteMutex()
-  : readerCount(0),
+  : readerSemaphore(true, false),
+    readerCount(0),
+    writerSemaphore(true, false),
     writerCount(0)
 {
 }

@@ -190,29 +190,6 @@ class PReadWriteMutex : public PObject
         int count = 0;
     };
 
-    // A semaphore with a single token, held in user space: every access to
-    // a thread-safe object takes this lock, and an operating-system event
-    // would cost system calls even when nobody else wants the lock.
-    class Gate
-    {
-      public:
-        Gate() = default;   // holding its token
-        Gate(const Gate &) = delete;
-        Gate & operator=(const Gate &) = delete;
-
-        // Takes the token, waiting for it without limit.
-        void Wait();
-        // Gives the token back, waking one waiting thread.
-        void Signal();
-        // True when a Wait would block now; takes nothing.
-        bool WillBlock();
-
-      private:
-        SRWLOCK lock = SRWLOCK_INIT;
-        CONDITION_VARIABLE returned = CONDITION_VARIABLE_INIT;
-        bool open = true;
-    };
-
     // The calling thread's active record, or null. Only that thread may
     // change the record's counts.
     Nest * GetNest() const;
@@ -225,10 +202,10 @@ class PReadWriteMutex : public PObject
     void InternalStartRead();
     void InternalEndRead();
 
-    Gate readerSemaphore;
+    PSyncPoint readerSemaphore;
     PCriticalSection readerMutex;
     unsigned readerCount;
-    Gate writerSemaphore;
+    PSyncPoint writerSemaphore;
     PCriticalSection writerMutex;
     unsigned writerCount;
     NestedThreadsList activeNests;
