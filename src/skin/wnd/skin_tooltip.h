@@ -17,9 +17,12 @@ class SkinTooltipWindow
     virtual HWND GetHandle() const = 0;
     virtual CSkinObject * GetOwner() const = 0;
     virtual void SetOwner(CSkinObject * owner) = 0;
-    virtual void SetSkinData(CSkinData * data) = 0;
-    // Shows the text next to the cursor.
-    virtual void ShowText(const std::wstring & text) = 0;
+    // The tooltip object of a skin, or null for the defaults; the data
+    // it replaces.
+    virtual CSkinData * SetSkinData(CSkinData * data) = 0;
+    // Shows the text beside the point (screen), or the cursor, after the
+    // initial delay.
+    virtual void ShowText(const std::wstring & text, const POINT * point = nullptr) = 0;
     // Hides the window and stops its timers.
     virtual void Hide() = 0;
 };
