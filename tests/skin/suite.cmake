@@ -14,6 +14,7 @@ add_dependencies(skin_data_tests skin_host_tools)
 
 add_test_suite(skin_draw_tests DIR skin/draw DEPS skin pbaseex LABELS display)
 target_link_libraries(skin_draw_tests PRIVATE skin_test_support comctl32)
+target_compile_definitions(skin_draw_tests PRIVATE SKIN_GALLERY="${CMAKE_BINARY_DIR}/tests/skin_gallery")
 
 # Windows skinned from the window test skin, which the suite carries as its
 # built-in skin resource (type "SKINCRAFT", name "SKIN"), packed from the
