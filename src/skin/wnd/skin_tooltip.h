@@ -6,6 +6,7 @@
 
 #include <string>
 
+class CPPHtmlDrawer;
 class CSkinData;
 class CSkinObject;
 
@@ -25,6 +26,9 @@ class SkinTooltipWindow
     virtual void ShowText(const std::wstring & text, const POINT * point = nullptr) = 0;
     // Hides the window and stops its timers.
     virtual void Hide() = 0;
+    // The drawer of the tooltip texts, which also reads their string
+    // resources; a stand-in window has none.
+    virtual CPPHtmlDrawer * GetHtmlDrawer() { return nullptr; }
 };
 
 SkinTooltipWindow * SkinGetTooltipWnd();

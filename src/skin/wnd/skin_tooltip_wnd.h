@@ -27,7 +27,7 @@ class CSkinTooltipWnd : public CSkinWnd, public SkinTooltipWindow
     CSkinData * SetSkinData(CSkinData * data) override;
     void ShowText(const std::wstring & text, const POINT * point = nullptr) override;
     void Hide() override;
-    CPPHtmlDrawer & GetHtmlDrawer() { return drawer; }
+    CPPHtmlDrawer * GetHtmlDrawer() override { return &drawer; }
     void SetTooltipText(const wchar_t * text) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawFrame(HDC dc, bool active) override;

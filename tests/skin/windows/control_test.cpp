@@ -824,6 +824,24 @@ TEST_F(SkinnedToolBar, HoverFaceAndOneTooltipPerButton)
   SkinGetWndMan().RemoveWindow(bar, false);
 }
 
+TEST_F(SkinnedToolBar, TheTooltipShowsTheSecondLineOfTheButtonsString)
+{
+  // The engine's own tooltip; the program's string 101 is "Plain\nPlain button".
+  SkinTooltipWindow * tooltip = SkinGetTooltipWnd();
+  ASSERT_NE(nullptr, tooltip);
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"tips");
+  SetForegroundWindow(dialog);
+  RECT plain = Button(bar, Plain);
+  MoveMouse(ScreenPoint(bar, plain.left + 4, plain.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tooltip->GetHandle()) != 0; }, 3000));
+  EXPECT_EQ(L"Plain button", control->GetTooltipText());
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(tooltip->GetHandle()) == 0; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
 TEST_F(SkinnedToolBar, LongButtonTextIsFetchedWholeAndCut)
 {
   HWND bar = Tools(nullptr, RECT{ 10, 10, 250, 70 });

@@ -260,16 +260,32 @@ TEST_F(Tooltip, ASkinChangeGivesTheNewObjectOrTheDefaults)
   tip->SetOwner(&owner);
   ASSERT_EQ(1, SkinGetWndMan().SetSkin(std::move(skin)));
   EXPECT_EQ(object, tip->GetSkinData());
-  EXPECT_EQ(L"body {color:red}", tip->GetHtmlDrawer().GetCssStyles());
+  EXPECT_EQ(L"body {color:red}", tip->GetHtmlDrawer()->GetCssStyles());
   EXPECT_EQ(nullptr, tip->GetOwner()) << "the owner may have gone with the old skin";
 
   ASSERT_EQ(1, SkinGetWndMan().SetSkin(std::make_unique<CSkinDataMan>()));
   EXPECT_EQ(1000u, tip->GetSkinData()->initialDelay);
-  EXPECT_EQ(L"body {color:red}", tip->GetHtmlDrawer().GetCssStyles()) << "the style sheet stays";
+  EXPECT_EQ(L"body {color:red}", tip->GetHtmlDrawer()->GetCssStyles()) << "the style sheet stays";
   // Another kind of object counts as none.
   CPopupMenuSkinData menu;
   EXPECT_EQ(nullptr, tip->SetSkinData(&menu));
   EXPECT_EQ(1000u, tip->GetSkinData()->initialDelay);
+}
+
+TEST_F(Tooltip, ItsDrawerReadsTheProgramsStringResources)
+{
+  CPPHtmlDrawer * drawer = tip->GetHtmlDrawer();
+  ASSERT_NE(nullptr, drawer);
+  EXPECT_EQ(L"Open\nOpen a file\nthird", drawer->LoadResourceString(40001));
+  EXPECT_EQ(L"Open", drawer->GetResourceStringLine(40001, 0));
+  EXPECT_EQ(L"Open a file", drawer->GetResourceStringLine(40001, 1));
+  EXPECT_EQ(L"", drawer->GetResourceStringLine(40001, 3));
+  EXPECT_EQ(L"", drawer->GetResourceStringLine(40002, 0));
+  HDC screen = GetDC(nullptr);
+  const SIZE shown = drawer->MeasureText(screen, L"<string idres=40001>");
+  const SIZE plain = drawer->MeasureText(screen, L"Open");
+  ReleaseDC(nullptr, screen);
+  EXPECT_GT(shown.cx, plain.cx);  // the whole string, its line feeds shown as text
 }
 
 TEST_F(Tooltip, ADeletedOwnerIsForgotten)
