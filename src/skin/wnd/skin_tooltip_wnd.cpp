@@ -7,7 +7,7 @@
 #include "skin/lib/skin_lib.h"
 #include "skin/menu/popup_menu_wnd.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
