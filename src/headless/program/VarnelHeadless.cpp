@@ -1,6 +1,8 @@
 // The headless phone's start: binds the codec engine and its echo canceller,
 // takes the account's password from standard input, runs the phone engine
-// behind a message-only window and ends cleanly on Ctrl-C.
+// behind a message-only window and ends cleanly on Ctrl-C, or on the line
+// "quit" on standard input (Wine raises no Ctrl-C for a program whose
+// standard handles are pipes).
 #include "headless/HeadlessPhone.h"
 #include "headless/LoopbackNetwork.h"
 
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -61,6 +64,22 @@ std::string ReadPassword()
   return password;
 }
 
+// Shuts the phone down when standard input says "quit"; its end alone
+// does not (the password may be all it ever gives).
+void WatchForQuit()
+{
+  std::thread([] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line == "quit" || line == "quit\r") {
+        if (HeadlessPhone * phone = runningPhone.load())
+          phone->RequestShutDown();
+        return;
+      }
+    }
+  }).detach();
+}
+
 } // namespace
 
 
@@ -103,6 +122,7 @@ int main(int argc, char ** argv)
   std::cout << "account " << settings.GetSipRegistrarLogin() << " at " << settings.GetSipRegistrarAddress()
             << std::endl;
   phone.Start(engine);
+  WatchForQuit();
   const int result = phone.RunMessageLoop();
   runningPhone = nullptr;
   return result;
