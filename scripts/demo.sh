@@ -97,8 +97,10 @@ grep -q "^1001@.* 200 OK" "$STATE/baresip.log" || { echo "demo: baresip did not 
 echo "demo: baresip registered as 1001, answering at once"
 
 # The phone's settings: the INI file beside the program; the password goes
-# in on standard input; its trace goes to the demo's directory.
-printf '[SIP]\r\nSipRegistrarAddress=127.0.0.1:%s\r\nSipProxyAddress=127.0.0.1:%s\r\nSipRegistrarLogin=1000\r\n[Trace]\r\nTraceFile=%s\r\n' \
+# in on standard input; its trace, errors only, goes to the demo's directory
+# (at the detailed levels a transport traced from two threads can deadlock
+# the trace).
+printf '[SIP]\r\nSipRegistrarAddress=127.0.0.1:%s\r\nSipProxyAddress=127.0.0.1:%s\r\nSipRegistrarLogin=1000\r\n[Trace]\r\nTraceLevel=1\r\nTraceFile=%s\r\n' \
     "$SIP_PORT" "$SIP_PORT" "Z:${STATE//\//\\}\\phone-trace.txt" >"${PHONE%.exe}.INI"
 
 RECORDING=$STATE/received.wav
