@@ -2,6 +2,7 @@
 
 #include "codec-engine/core/lanes.h"
 #include "codec-engine/core/status.h"
+#include "codec-engine/fft/reverse_lanes.h"
 
 using namespace engine::ENGINE_LEVEL;
 
@@ -29,22 +30,10 @@ int32_t MulPackConjF32_Sse2(const float * a, float * b, int32_t len)
   return EngineOk;
 }
 
-// Four elements from each end per step, the lanes reversed, as integer
-// patterns so that every NaN survives; the middle by single swaps.
+// As integer patterns, so that every NaN survives.
 void FlipF32Core_Sse2(float * data, int32_t len)
 {
-  int32_t front = 0, back = len - 4;
-  for (; front + 4 <= back; front += 4, back -= 4) {
-    const I32x4 head = LoadUnaligned<I32x4>(data + front);
-    const I32x4 tail = LoadUnaligned<I32x4>(data + back);
-    StoreUnaligned(data + front, __builtin_shufflevector(tail, tail, 3, 2, 1, 0));
-    StoreUnaligned(data + back, __builtin_shufflevector(head, head, 3, 2, 1, 0));
-  }
-  for (int32_t i = front, j = back + 3; i < j; ++i, --j) {
-    const int32_t x = LoadScalar<int32_t>(data + i);
-    StoreScalar(data + i, LoadScalar<int32_t>(data + j));
-    StoreScalar(data + j, x);
-  }
+  ReverseInPlace<int32_t, I32x4>(reinterpret_cast<int32_t *>(data), len);
 }
 
 }
