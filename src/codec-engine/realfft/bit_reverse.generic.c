@@ -1,5 +1,6 @@
 #include "codec-engine/realfft/bit_reverse.h"
 
+#include <assert.h>
 #include <string.h>
 
 // Every copy only moves 8-byte elements (as integers, so that no value passes
@@ -8,88 +9,152 @@
 
 typedef uint64_t Element;
 
+// Elements of `width` bytes (4 or 8, a constant at every call, so that each
+// move is one integer load or store).
+#define ENGINE_INLINE static inline __attribute__((always_inline))
+
+ENGINE_INLINE Element GetWide(const void * data, int32_t i, size_t width)
+{
+  Element e = 0;
+  memcpy(&e, (const uint8_t *)data + width * (size_t)i, width);
+  return e;
+}
+
+ENGINE_INLINE void PutWide(void * data, int32_t i, Element e, size_t width)
+{
+  memcpy((uint8_t *)data + width * (size_t)i, &e, width);
+}
+
+ENGINE_INLINE void ExchangeWide(void * data, int32_t i, int32_t j, size_t width)
+{
+  const Element a = GetWide(data, i, width);
+  PutWide(data, i, GetWide(data, j, width), width);
+  PutWide(data, j, a, width);
+}
+
 static Element Get(const float * data, int32_t i)
 {
-  Element e;
-  memcpy(&e, data + 2 * i, sizeof e);
-  return e;
+  return GetWide(data, i, sizeof(Element));
 }
 
 static void Put(float * data, int32_t i, Element e)
 {
-  memcpy(data + 2 * i, &e, sizeof e);
+  PutWide(data, i, e, sizeof(Element));
 }
 
 static void Exchange(float * data, int32_t i, int32_t j)
 {
-  const Element a = Get(data, i);
-  Put(data, i, Get(data, j));
-  Put(data, j, a);
+  ExchangeWide(data, i, j, sizeof(Element));
 }
 
-// The swap-pair list: pairs (p, q) of float offsets until an entry 0, then
-// single entries until the next 0; a pair stands for four exchanges, the
-// ending 0 of the pairs and each single entry for one.
-static void SwapByList(float * data, int32_t m, const int32_t * list)
+// The swap-pair list: pairs (p, q) of twice the element indices until an
+// entry 0, then single entries until the next 0; a pair stands for four
+// exchanges, the ending 0 of the pairs and each single entry for one.
+ENGINE_INLINE void SwapByList(void * data, int32_t m, const int32_t * list, size_t width)
 {
+  if (m < 4)
+    return;
   const int32_t half = m / 2;
   for (; *list > 0; list += 2) {
     const int32_t a = list[0] / 2, b = list[1] / 2;
-    Exchange(data, a, b);
-    Exchange(data, a + 1, half + b);
-    Exchange(data, half + a, b + 1);
-    Exchange(data, half + a + 1, half + b + 1);
+    ExchangeWide(data, a, b, width);
+    ExchangeWide(data, a + 1, half + b, width);
+    ExchangeWide(data, half + a, b + 1, width);
+    ExchangeWide(data, half + a + 1, half + b + 1, width);
   }
   do {
     const int32_t c = *list / 2;
-    Exchange(data, c + 1, half + c);
+    ExchangeWide(data, c + 1, half + c, width);
+    ++list;
+  } while (*list / 2 > 0);
+}
+
+// The same into dst; below 8 elements without the list.
+ENGINE_INLINE void CopyByList(const void * src, void * dst, int32_t m, const int32_t * list, size_t width)
+{
+  if (m < 8) {
+    PutWide(dst, 0, GetWide(src, 0, width), width);
+    PutWide(dst, m - 1, GetWide(src, m - 1, width), width);
+    if (m > 2) {
+      PutWide(dst, 1, GetWide(src, 2, width), width);
+      PutWide(dst, 2, GetWide(src, 1, width), width);
+    }
+    return;
+  }
+  const int32_t half = m / 2;
+  for (; *list > 0; list += 2) {
+    const int32_t a = list[0] / 2, b = list[1] / 2;
+    PutWide(dst, b, GetWide(src, a, width), width);
+    PutWide(dst, b + 1, GetWide(src, half + a, width), width);
+    PutWide(dst, a, GetWide(src, b, width), width);
+    PutWide(dst, a + 1, GetWide(src, half + b, width), width);
+    PutWide(dst, half + b, GetWide(src, a + 1, width), width);
+    PutWide(dst, half + b + 1, GetWide(src, half + a + 1, width), width);
+    PutWide(dst, half + a, GetWide(src, b + 1, width), width);
+    PutWide(dst, half + a + 1, GetWide(src, half + b + 1, width), width);
+  }
+  do {
+    const int32_t c = *list / 2;
+    PutWide(dst, c, GetWide(src, c, width), width);
+    PutWide(dst, c + 1, GetWide(src, half + c, width), width);
+    PutWide(dst, half + c, GetWide(src, c + 1, width), width);
+    PutWide(dst, half + c + 1, GetWide(src, half + c + 1, width), width);
     ++list;
   } while (*list / 2 > 0);
 }
 
 void FftBitReverseInPlace_Generic(float * data, int32_t m, const int32_t * table)
 {
-  if (m >= 4)
-    SwapByList(data, m, table);
+  SwapByList(data, m, table, sizeof(Element));
 }
 
 void FftBitReverseTile_Sse2(float * tile, int32_t m, const int32_t * swapList)
 {
-  SwapByList(tile, m, swapList);
+  SwapByList(tile, m, swapList, sizeof(Element));
 }
 
 void FftBitReverseCopy_Generic(const float * src, float * dst, int32_t m, const int32_t * table)
 {
-  if (m < 8) {
-    Put(dst, 0, Get(src, 0));
-    Put(dst, m - 1, Get(src, m - 1));
-    if (m > 2) {
-      Put(dst, 1, Get(src, 2));
-      Put(dst, 2, Get(src, 1));
-    }
-    return;
-  }
-  const int32_t half = m / 2;
-  const int32_t * list = table;
-  for (; *list > 0; list += 2) {
-    const int32_t a = list[0] / 2, b = list[1] / 2;
-    Put(dst, b, Get(src, a));
-    Put(dst, b + 1, Get(src, half + a));
-    Put(dst, a, Get(src, b));
-    Put(dst, a + 1, Get(src, half + b));
-    Put(dst, half + b, Get(src, a + 1));
-    Put(dst, half + b + 1, Get(src, half + a + 1));
-    Put(dst, half + a, Get(src, b + 1));
-    Put(dst, half + a + 1, Get(src, half + b + 1));
-  }
-  do {
-    const int32_t c = *list / 2;
-    Put(dst, c, Get(src, c));
-    Put(dst, c + 1, Get(src, half + c));
-    Put(dst, half + c, Get(src, c + 1));
-    Put(dst, half + c + 1, Get(src, half + c + 1));
-    ++list;
-  } while (*list / 2 > 0);
+  CopyByList(src, dst, m, table, sizeof(Element));
+}
+
+// The SIMD slots' list walks for 4- and 8-byte elements: integer moves only,
+// so this level serves them. Debug builds check what the callers promise.
+#ifndef NDEBUG
+static int PowerOfTwo(int32_t n)
+{
+  return n > 0 && (n & (n - 1)) == 0;
+}
+
+static int Apart(const void * a, const void * b, size_t bytes)
+{
+  const uintptr_t x = (uintptr_t)a, y = (uintptr_t)b;
+  return x + bytes <= y || y + bytes <= x;
+}
+#endif
+
+void FftBitReverseSwapInPlaceF32_Sse2(float * data, int32_t n, const int32_t * list)
+{
+  assert(PowerOfTwo(n));
+  SwapByList(data, n, list, 4);
+}
+
+void FftBitReverseSwapInPlace_Sse2(float * data, int32_t n, const int32_t * list)
+{
+  assert(PowerOfTwo(n));
+  SwapByList(data, n, list, sizeof(Element));
+}
+
+void FftBitReverseSwapCopyF32_Sse2(const float * src, float * dst, int32_t n, const int32_t * list)
+{
+  assert(PowerOfTwo(n) && Apart(src, dst, 4 * (size_t)n));
+  CopyByList(src, dst, n, list, 4);
+}
+
+void FftBitReverseSwapCopy_Sse2(const float * src, float * dst, int32_t n, const int32_t * list)
+{
+  assert(PowerOfTwo(n) && Apart(src, dst, 8 * (size_t)n));
+  CopyByList(src, dst, n, list, sizeof(Element));
 }
 
 // The block method: element q (m/4) + 4g + s (q, s = 0 .. 3) of group g moves

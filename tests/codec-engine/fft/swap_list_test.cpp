@@ -1,0 +1,98 @@
+// Bit reversal by the swap-pair list for 4- and 8-byte elements in every
+// SIMD slot: the documented small cases and the index permutation up to
+// 2^14, at 8-byte and 4-mod-8 addresses.
+#include "codec-engine/harness/harness.h"
+#include "codec-engine/realfft/bit_reverse.h"
+#include "codec-engine/realfft/transform_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+using namespace engine_test;
+
+namespace {
+
+struct SwapCopies
+{
+  void (*inPlace32)(float *, int32_t, const int32_t *);
+  void (*inPlace64)(float *, int32_t, const int32_t *);
+  void (*copy32)(const float *, float *, int32_t, const int32_t *);
+  void (*copy64)(const float *, float *, int32_t, const int32_t *);
+};
+
+#define SWAP_COPIES(suffix) \
+  { FftBitReverseSwapInPlaceF32_##suffix, FftBitReverseSwapInPlace_##suffix, \
+    FftBitReverseSwapCopyF32_##suffix, FftBitReverseSwapCopy_##suffix }
+
+const SwapCopies swapCopies[5] = { SWAP_COPIES(Sse2), SWAP_COPIES(Sse3), SWAP_COPIES(Ssse3),
+                                   SWAP_COPIES(Sse41), SWAP_COPIES(Avx) };
+
+#undef SWAP_COPIES
+
+int32_t Reversed(int32_t i, int32_t bits)
+{
+  int32_t r = 0;
+  for (int32_t b = 0; b < bits; ++b)
+    r |= ((i >> b) & 1) << (bits - 1 - b);
+  return r;
+}
+
+// Each kernel's result as the source indices it holds (elements are their
+// own index, in the low word for 8-byte elements).
+std::vector<int32_t> Reorder(const SwapCopies & copies, bool wide, bool inPlace, int32_t n, const int32_t * list,
+                         size_t offset)
+{
+  const size_t width = wide ? 8 : 4;
+  GuardedArray<uint8_t> src(width * size_t(n), offset), dst(width * size_t(n), offset);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint64_t value = uint64_t(i) | (uint64_t(0x7FC00000u + uint32_t(i)) << 32);
+    memcpy(src.data() + width * size_t(i), &value, width);
+  }
+  float * data = reinterpret_cast<float *>(src.data());
+  float * out = reinterpret_cast<float *>(dst.data());
+  if (inPlace)
+    (wide ? copies.inPlace64 : copies.inPlace32)(data, n, list);
+  else
+    (wide ? copies.copy64 : copies.copy32)(data, out, n, list);
+  EXPECT_TRUE(src.CanariesIntact());
+  EXPECT_TRUE(dst.CanariesIntact());
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  const uint8_t * result = inPlace ? src.data() : dst.data();
+  for (int32_t i = 0; i < n; ++i) {
+    uint64_t value = 0;
+    memcpy(&value, result + width * size_t(i), width);
+    order[size_t(i)] = int32_t(value & 0xFFFFFFFFu);
+    if (wide) {
+      EXPECT_EQ(uint32_t(value >> 32), 0x7FC00000u + uint32_t(order[size_t(i)]));
+    }
+  }
+  return order;
+}
+
+} // namespace
+
+TEST(SwapListBitReversal, SmallCasesAndEveryOrder)
+{
+  const std::vector<int32_t> sixteen = { 0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15 };
+  const int32_t list16[] = { 4, 8, 0, 12, 0 }, list4[] = { 0, 0 };
+  for (const SwapCopies & copies : swapCopies)
+    for (bool wide : { false, true })
+      for (bool inPlace : { true, false })
+        for (size_t offset : { size_t(0), size_t(4) }) {
+          EXPECT_EQ(Reorder(copies, wide, inPlace, 16, list16, offset), sixteen);
+          EXPECT_EQ(Reorder(copies, wide, inPlace, 4, inPlace ? list4 : nullptr, offset), std::vector<int32_t>({ 0, 2, 1, 3 }));
+          EXPECT_EQ(Reorder(copies, wide, inPlace, 2, nullptr, offset), std::vector<int32_t>({ 0, 1 }));
+          EXPECT_EQ(Reorder(copies, wide, inPlace, 1, nullptr, offset), std::vector<int32_t>({ 0 }));
+          for (int32_t bits = 3; bits <= 14; ++bits) {
+            const int32_t n = int32_t(1) << bits;
+            std::vector<int32_t> list(size_t(n) / 4 + 16);
+            FftBuildSwapTable_Generic(bits, list.data());
+            const std::vector<int32_t> order = Reorder(copies, wide, inPlace, n, list.data(), offset);
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(order[size_t(i)], Reversed(i, bits)) << n;
+          }
+        }
+}
