@@ -9,8 +9,8 @@
 
 typedef uint64_t Element;
 
-// Elements of `width` bytes (4 or 8, a constant at every call, so that each
-// move is one integer load or store).
+// Elements of `width` bytes (4, 8 or, for exchanges, 16; a constant at every
+// call, so that each move is one or two integer loads or stores).
 #define ENGINE_INLINE static inline __attribute__((always_inline))
 
 ENGINE_INLINE Element GetWide(const void * data, int32_t i, size_t width)
@@ -27,9 +27,12 @@ ENGINE_INLINE void PutWide(void * data, int32_t i, Element e, size_t width)
 
 ENGINE_INLINE void ExchangeWide(void * data, int32_t i, int32_t j, size_t width)
 {
-  const Element a = GetWide(data, i, width);
-  PutWide(data, i, GetWide(data, j, width), width);
-  PutWide(data, j, a, width);
+  uint8_t * p = (uint8_t *)data + width * (size_t)i;
+  uint8_t * q = (uint8_t *)data + width * (size_t)j;
+  uint8_t held[16];
+  memcpy(held, p, width);
+  memcpy(p, q, width);
+  memcpy(q, held, width);
 }
 
 static Element Get(const float * data, int32_t i)
@@ -143,6 +146,24 @@ void FftBitReverseSwapInPlace_Sse2(float * data, int32_t n, const int32_t * list
 {
   assert(PowerOfTwo(n));
   SwapByList(data, n, list, sizeof(Element));
+}
+
+void FftBitReverseSwapInPlaceComplexI16_Sse2(int16_t * data, int32_t n, const int32_t * list)
+{
+  assert(n < 4 || PowerOfTwo(n));
+  SwapByList(data, n, list, 4);
+}
+
+void FftBitReverseSwapInPlaceF64_Sse2(double * data, int32_t n, const int32_t * list)
+{
+  assert(n < 4 || PowerOfTwo(n));
+  SwapByList(data, n, list, 8);
+}
+
+void FftBitReverseSwapInPlaceComplexF64_Sse2(double * data, int32_t n, const int32_t * list)
+{
+  assert(n < 4 || PowerOfTwo(n));
+  SwapByList(data, n, list, 16);
 }
 
 void FftBitReverseSwapCopyF32_Sse2(const float * src, float * dst, int32_t n, const int32_t * list)

@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <vector>
 
 using namespace engine_test;
@@ -95,4 +96,44 @@ TEST(SwapListBitReversal, SmallCasesAndEveryOrder)
               ASSERT_EQ(order[size_t(i)], Reversed(i, bits)) << n;
           }
         }
+}
+
+// The further in-place walks for 4-, 8- and 16-byte elements: the index
+// permutation at every order up to 2^12, nothing below 4 elements.
+TEST(SwapListBitReversal, FurtherElementWidths)
+{
+  struct Kernel
+  {
+    size_t width;
+    std::function<void(void *, int32_t, const int32_t *)> run;
+  };
+  const std::vector<Kernel> kernels = {
+    { 4, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceComplexI16_Sse2(static_cast<int16_t *>(d), n, l); } },
+    { 4, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceComplexI16_Avx(static_cast<int16_t *>(d), n, l); } },
+    { 8, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceF64_Sse3(static_cast<double *>(d), n, l); } },
+    { 8, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceF64_Sse41(static_cast<double *>(d), n, l); } },
+    { 16, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceComplexF64_Sse2(static_cast<double *>(d), n, l); } },
+    { 16, [](void * d, int32_t n, const int32_t * l) { FftBitReverseSwapInPlaceComplexF64_Ssse3(static_cast<double *>(d), n, l); } },
+  };
+  for (const Kernel & kernel : kernels)
+    for (size_t offset : { size_t(0), size_t(4), size_t(8) })
+      for (int32_t bits = 0; bits <= 12; ++bits) {
+        const int32_t n = int32_t(1) << bits;
+        std::vector<int32_t> list(size_t(n) / 4 + 16);
+        FftBuildSwapTable_Generic(bits, list.data());
+        GuardedArray<uint8_t> data(kernel.width * size_t(n), offset);
+        for (int32_t i = 0; i < n; ++i)
+          for (size_t b = 0; b < kernel.width; b += 4) {
+            const uint32_t word = uint32_t(i) * 16 + uint32_t(b);
+            memcpy(data.data() + kernel.width * size_t(i) + b, &word, 4);
+          }
+        kernel.run(data.data(), n, bits >= 2 ? list.data() : nullptr);
+        EXPECT_TRUE(data.CanariesIntact());
+        for (int32_t i = 0; i < n; ++i)
+          for (size_t b = 0; b < kernel.width; b += 4) {
+            uint32_t word;
+            memcpy(&word, data.data() + kernel.width * size_t(i) + b, 4);
+            ASSERT_EQ(word, uint32_t(Reversed(i, bits)) * 16 + uint32_t(b)) << n << " width " << kernel.width;
+          }
+      }
 }
