@@ -137,3 +137,46 @@ TEST(SwapListBitReversal, FurtherElementWidths)
           }
       }
 }
+
+// The block method for 4-, 8- and 16-byte elements, in place and into a
+// second array, with the SSE3 slot's later switch to destination order.
+TEST(BlockBitReversal, FurtherElementWidths)
+{
+  struct Kernel
+  {
+    size_t width;
+    bool inPlace;
+    std::function<void(void *, void *, int32_t, const int32_t *)> run;
+  };
+  const std::vector<Kernel> kernels = {
+    { 4, true, [](void * d, void *, int32_t n, const int32_t * t) { FftBitReverseInPlaceF32_Avx(static_cast<float *>(d), n, t); } },
+    { 8, true, [](void * d, void *, int32_t n, const int32_t * t) { FftBitReverseInPlaceF64_Sse2(static_cast<double *>(d), n, t); } },
+    { 16, true, [](void * d, void *, int32_t n, const int32_t * t) { FftBitReverseInPlaceComplexF64_Sse3(static_cast<double *>(d), n, t); } },
+    { 4, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF32_Sse2(static_cast<float *>(s), static_cast<float *>(d), n, t); } },
+    { 4, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF32_Sse3(static_cast<float *>(s), static_cast<float *>(d), n, t); } },
+    { 8, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF64_Sse41(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
+    { 16, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyComplexF64_Sse2(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
+    { 16, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyComplexF64_Sse3(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
+  };
+  for (const Kernel & kernel : kernels)
+    for (int32_t bits : { 3, 4, 5, 8, 15, 16, 17, 18 }) {
+      const int32_t n = int32_t(1) << bits;
+      std::vector<int32_t> table(size_t(n) / 4 + 16);
+      FftBuildBitRevTable_Sse2(bits, table.data());
+      GuardedArray<uint8_t> src(kernel.width * size_t(n), 4), dst(kernel.width * size_t(n), 8);
+      for (int32_t i = 0; i < n; ++i)
+        for (size_t b = 0; b < kernel.width; b += 4) {
+          const uint32_t word = uint32_t(i) * 16 + uint32_t(b);
+          memcpy(src.data() + kernel.width * size_t(i) + b, &word, 4);
+        }
+      kernel.run(src.data(), dst.data(), n, table.data());
+      const uint8_t * out = kernel.inPlace ? src.data() : dst.data();
+      EXPECT_TRUE(src.CanariesIntact() && dst.CanariesIntact());
+      for (int32_t i = 0; i < n; ++i)
+        for (size_t b = 0; b < kernel.width; b += 4) {
+          uint32_t word;
+          memcpy(&word, out + kernel.width * size_t(i) + b, 4);
+          ASSERT_EQ(word, uint32_t(Reversed(i, bits)) * 16 + uint32_t(b)) << n << " width " << kernel.width;
+        }
+    }
+}
