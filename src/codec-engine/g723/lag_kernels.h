@@ -1,0 +1,36 @@
+// Lagged and cross correlation kernels of the encoder's processor modules
+// that nothing calls, kept so that every module is complete. They check
+// nothing and return no status. Products are exact and sums wrap modulo
+// 2^32 unless a line says otherwise; "doubled" saturates: a sum of 2^30 or
+// more gives 2^31 - 1, one below -2^30 gives -2^31.
+//
+// Best-lag searches (a: 16-byte aligned; b reaches lags - 1 samples back):
+// c(k) = sum of a[i] b[i - k] over i < n, for k < lags; the best starts at
+// -2^31 and only a strictly greater c(k) replaces it; the result is its k
+// (0 when none), *max its doubled value.
+//   MaxCrossCorrLag40By3I16(x, y, max), CrossCorrBackLagMax40By3I16(a, b,
+//   max): n = 40, three lags. CrossCorrBackLagMaxI16(a, n, b, lags, max).
+// Forward lags: out[k] = the doubled sum of x[i] y[i + k] over i < len, for
+// k < count (none for a count below 1; a len of 0 or less sums nothing).
+//   CrossCorrLagsForwardI16(x, len, y, out, count),
+//   CrossCorrLagsDoubledI16(a, n, b, out, count), and their 80-sample forms.
+// AutoCorrLagsRoundSatI16(x, out, n, count, shift): for k = 1..count-1 the
+//   sum of x[i] x[i + k] over i < n - k, pair by pair into one accumulator
+//   that saturates at every addition; times 2^shift saturated to 32 bits;
+//   out[k] its upper half rounded (32767 when rounding overflows).
+// AutoCorrLagsShiftI32(x, len, out, cnt, shift): for k = 1..cnt, out[k - 1]
+//   = the sum of x[i] x[i + k] over i < len - (k - 1), shifted left by shift
+//   modulo 2^32 (0 for a shift of 32 or more).
+#pragma once
+
+#include "codec-engine/core/dispatch.h"
+
+#include <stdint.h>
+
+ENGINE_EXTERN_C_BEGIN
+
+#define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
+#include "codec-engine/g723/lag_kernels.def"
+#undef ENGINE_KERNEL
+
+ENGINE_EXTERN_C_END

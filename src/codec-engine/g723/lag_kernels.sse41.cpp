@@ -1,0 +1,48 @@
+// The best-lag, doubled-lag and shifted autocorrelation kernels that no
+// entry selects: one code for the SSE4.1 and AVX-enabled copies.
+#include "codec-engine/g723/lag_kernel_bodies.h"
+#include "codec-engine/g723/lag_kernels.h"
+
+namespace {
+
+enum
+{
+  ShortSegment = 40,
+  LongSegment = 80,
+  ShortLags = 3,
+  WordBits = 32
+};
+
+} // namespace
+
+extern "C" {
+
+int32_t CrossCorrBackLagMaxI16_Sse41(const int16_t * a, int32_t n, const int16_t * b, int32_t lags, int32_t * maxOut)
+{
+  return LagKernelBestBackLag(a, n, b, lags, maxOut);
+}
+
+int32_t CrossCorrBackLagMax40By3I16_Sse41(const int16_t * a, const int16_t * b, int32_t * maxOut)
+{
+  return LagKernelBestBackLag(a, ShortSegment, b, ShortLags, maxOut);
+}
+
+void CrossCorrLagsDoubledI16_Sse41(const int16_t * a, int32_t n, const int16_t * b, int32_t * out, int32_t count)
+{
+  LagKernelForwardDoubled(a, n, b, out, count);
+}
+
+void CrossCorrLagsDoubled80I16_Sse41(const int16_t * a, const int16_t * b, int32_t * out, int32_t count)
+{
+  LagKernelForwardDoubled(a, LongSegment, b, out, count);
+}
+
+void AutoCorrLagsShiftI32_Sse41(const int16_t * x, int32_t len, int32_t * out, int32_t cnt, int32_t shift)
+{
+  for (int32_t k = 1; k <= cnt; ++k) {
+    const uint32_t sum = (uint32_t)LagKernelDot(x, x + k, len - (k - 1), 0);
+    out[k - 1] = shift >= WordBits ? 0 : (int32_t)(sum << shift);
+  }
+}
+
+} // extern "C"

@@ -1,0 +1,561 @@
+// The encoder's kernels that no entry selects, in every named copy the host
+// runs: the pulse-codebook set, the history autocorrelation and four-tap
+// filter, and the lagged and cross correlation kernels.
+#include "codec-engine/g723/codebook_kernels.h"
+#include "codec-engine/g723/lag_kernels.h"
+#include "codec-engine/g723/mmx_cores.h"
+#include "codec-engine/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+using engine_test::HostRunsSlot;
+
+namespace {
+
+// A 16-byte-aligned vector of samples with room before and after.
+class Aligned
+{
+public:
+  explicit Aligned(size_t size) : words_(size + 64, 0) {}
+  // The sample at index 0 lies at byte offset shift (even) from a 16-byte
+  // boundary, 16 samples into the buffer.
+  int16_t * at(size_t shift = 0)
+  {
+    const uintptr_t base = (reinterpret_cast<uintptr_t>(words_.data()) + 31) & ~uintptr_t(15);
+    return reinterpret_cast<int16_t *>(base) + 8 + shift / 2;
+  }
+
+private:
+  std::vector<int16_t> words_;
+};
+
+struct PulseCopies
+{
+  int slot;
+  decltype(&PulseCorrMatrixI32_Sse2) matrix;
+  decltype(&PulseCorrMatrixRoundI16_Sse2) rounded;
+  decltype(&PulseSignAbsI16_Sse2) signAbs;
+  decltype(&PulsePairSearchI16_Sse2) pairs16;
+  decltype(&PulsePairSearchI32_Sse2) pairs32;
+  decltype(&AutoCorrLagsRoundSatI16_Sse2) lagsRoundSat;
+};
+
+#define PULSE_COPIES(slot, s) \
+  { slot, PulseCorrMatrixI32_##s, PulseCorrMatrixRoundI16_##s, PulseSignAbsI16_##s, PulsePairSearchI16_##s, \
+    PulsePairSearchI32_##s, AutoCorrLagsRoundSatI16_##s }
+
+const PulseCopies pulseCopies[] = {
+  PULSE_COPIES(1, Sse2), PULSE_COPIES(2, Sse3), PULSE_COPIES(3, Ssse3), PULSE_COPIES(4, Sse41), PULSE_COPIES(5, Avx),
+};
+
+struct WideCopies
+{
+  int slot;
+  decltype(&AutoCorrHistoryI32_Sse41) history;
+  decltype(&FirQ15RoundI16_Sse41) fir;
+  decltype(&AutoCorrLagsShiftI32_Sse41) lagsShift;
+};
+
+const WideCopies wideCopies[] = {
+  { 4, AutoCorrHistoryI32_Sse41, FirQ15RoundI16_Sse41, AutoCorrLagsShiftI32_Sse41 },
+  { 5, AutoCorrHistoryI32_Avx, FirQ15RoundI16_Avx, AutoCorrLagsShiftI32_Avx },
+};
+
+// The best-lag and forward-lag kernels of one shape, whatever their names.
+struct LagCopy
+{
+  int slot;
+  const char * name;
+  int32_t (*best40By3)(const int16_t *, const int16_t *, int32_t *);
+  void (*forward)(const int16_t *, int32_t, const int16_t *, int32_t *, int32_t);
+  void (*forward80)(const int16_t *, const int16_t *, int32_t *, int32_t);
+};
+
+int32_t BackLagMax40By3Sse41(const int16_t * a, const int16_t * b, int32_t * max)
+{
+  // The general search at the fixed shape answers the same.
+  int32_t general = 0;
+  const int32_t lag = CrossCorrBackLagMaxI16_Sse41(a, 40, b, 3, &general);
+  const int32_t fixed = CrossCorrBackLagMax40By3I16_Sse41(a, b, max);
+  EXPECT_EQ(lag, fixed);
+  EXPECT_EQ(general, *max);
+  return fixed;
+}
+
+int32_t BackLagMax40By3Avx(const int16_t * a, const int16_t * b, int32_t * max)
+{
+  int32_t general = 0;
+  const int32_t lag = CrossCorrBackLagMaxI16_Avx(a, 40, b, 3, &general);
+  const int32_t fixed = CrossCorrBackLagMax40By3I16_Avx(a, b, max);
+  EXPECT_EQ(lag, fixed);
+  EXPECT_EQ(general, *max);
+  return fixed;
+}
+
+const LagCopy lagCopies[] = {
+  { 3, "forward Ssse3", MaxCrossCorrLag40By3I16_Ssse3, CrossCorrLagsForwardI16_Ssse3, CrossCorrLagsForward80I16_Ssse3 },
+  { 4, "forward Sse41", MaxCrossCorrLag40By3I16_Sse41, CrossCorrLagsForwardI16_Sse41, CrossCorrLagsForward80I16_Sse41 },
+  { 5, "forward Avx", MaxCrossCorrLag40By3I16_Avx, CrossCorrLagsForwardI16_Avx, CrossCorrLagsForward80I16_Avx },
+  { 4, "doubled Sse41", BackLagMax40By3Sse41, CrossCorrLagsDoubledI16_Sse41, CrossCorrLagsDoubled80I16_Sse41 },
+  { 5, "doubled Avx", BackLagMax40By3Avx, CrossCorrLagsDoubledI16_Avx, CrossCorrLagsDoubled80I16_Avx },
+};
+
+int32_t Position(int32_t track, int32_t index)
+{
+  return 2 * track + 10 * index;
+}
+
+} // namespace
+
+TEST(G723UnselectedKernels, PulseSignTableRows)
+{
+  EXPECT_EQ(2048u, sizeof(PulseSignTable));
+  const struct { int row; int16_t words[4]; } rows[] = {
+    { 0x00, { 1, 1, 1, 1 } }, { 0xFF, { -1, -1, -1, -1 } }, { 0x03, { -1, 1, 1, 1 } },
+    { 0xC0, { 1, 1, 1, -1 } }, { 0x01, { 0, 1, 1, 1 } }, { 0x9C, { 1, -1, 0, 0 } },
+  };
+  for (const auto & r : rows)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(r.words[k], PulseSignTable.rows[r.row][k]) << r.row << " " << k;
+}
+
+// A unit impulse gives 1 in every energy and in the cross terms of equal
+// positions; full-scale samples wrap the sums; the rounded matrix rounds to
+// the nearest and offsets the cross terms by 0x4000.
+TEST(G723UnselectedKernels, PulseCorrelationMatrices)
+{
+  static const int pairs[8][2] = { { 0, 1 }, { 1, 1 }, { 0, 3 }, { 3, 4 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 2, 3 } };
+  for (const PulseCopies & k : pulseCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t h[80] = { 1 };
+    int32_t out[552];
+    k.matrix(h, out);
+    for (int i = 0; i < 40; ++i)
+      EXPECT_EQ(1, out[i]);
+    for (int b = 0; b < 8; ++b)
+      for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+          EXPECT_EQ(Position(pairs[b][0], i) == Position(pairs[b][1], j) ? 1 : 0, out[40 + 64 * b + 8 * i + j])
+            << b << " " << i << " " << j;
+
+    // A ramp: energies shrink with the position, block (1, 1) holds the
+    // energies of track 1 on its diagonal, and a cross term is the sum
+    // over the overlap.
+    for (int i = 0; i < 80; ++i)
+      h[i] = static_cast<int16_t>(i + 1);
+    k.matrix(h, out);
+    int64_t e0 = 0, c = 0;
+    for (int a = 0; a < 80; ++a)
+      e0 += (a + 1) * (a + 1);
+    for (int a = 0; a <= 79 - 12; ++a)   // positions 2 (track 1) and 12 (track 1, index 1)
+      c += (a + 1) * (a + 11);
+    EXPECT_EQ(e0, out[0]);
+    EXPECT_EQ(c, out[40 + 64 + 1]);
+    for (int p = 0; p < 8; ++p)
+      EXPECT_EQ(out[8 + p], out[40 + 64 + 9 * p]);
+
+    for (int16_t & v : h)
+      v = -32768;
+    k.matrix(h, out);
+    EXPECT_EQ(0, out[0]);   // 80 x 2^30 wraps to 0
+
+    int16_t diag[40];
+    int32_t cross[320];
+    memset(h, 0, sizeof(h));
+    k.rounded(h, diag, cross);
+    for (int16_t d : diag)
+      EXPECT_EQ(0, d);
+    for (int32_t x : cross)
+      EXPECT_EQ(0x4000, x);
+    for (const auto & r : { std::pair<int16_t, int16_t>{ 181, 0 }, { 182, 1 }, { 256, 1 }, { -32768, 16384 } }) {
+      h[0] = r.first;
+      k.rounded(h, diag, cross);
+      EXPECT_EQ(r.second, diag[0]) << r.first;
+    }
+    h[0] = 3;
+    h[2] = 5;
+    h[10] = 7;
+    k.rounded(h, diag, cross);
+    EXPECT_EQ(0x4000 + 15, cross[0]);              // (0, 1): positions 0 and 2
+    EXPECT_EQ(0x4000 + 35, cross[4 * 64]);         // (4, 0): positions 8 and 0
+    EXPECT_EQ(0x4000, cross[64 + 1]);              // (1, 2): positions 2 and 14
+
+  }
+}
+
+TEST(G723UnselectedKernels, PulseSignsAndMagnitudes)
+{
+  for (const PulseCopies & k : pulseCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t d[40], sign[40], mag[40];
+    const int16_t values[] = { -32768, 0, 5, -5, 32767, -32767, -1, 1 };
+    for (int i = 0; i < 40; ++i)
+      d[i] = values[i % 8];
+    k.signAbs(d, sign, mag);
+    const int16_t signs[] = { -1, 1, 1, -1, 1, -1, -1, 1 };
+    const int16_t mags[] = { -32768, 0, 5, 5, 32767, 32767, 1, 1 };
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(signs[i % 8], sign[i]) << i;
+      EXPECT_EQ(mags[i % 8], mag[i]) << i;
+    }
+  }
+}
+
+// The pair searches: the best pair's positions and energy, the first of
+// equal scores, saturation of the 16-bit sums, and a caller's score that no
+// pair beats.
+TEST(G723UnselectedKernels, PulsePairSearches)
+{
+  for (const PulseCopies & k : pulseCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t d[80] = {};
+    int16_t eA[8], eB[8], X[8][8];
+    for (int i = 0; i < 8; ++i) {
+      eA[i] = 100;
+      eB[i] = 100;
+      for (int j = 0; j < 8; ++j)
+        X[i][j] = 50;
+    }
+    const int16_t pos[2] = { 1, 3 };
+    d[1 + 5 * 2] = 3000;
+    d[3 + 5 * 6] = 3000;
+    d[1 + 5 * 5] = 3000;   // (5, 6) scores the same as (2, 6): the first wins
+    const int16_t ps = 10;
+    int16_t alp = 200, outA = -1, outB = -1;
+    k.pairs16(pos, &ps, &alp, &outA, &outB, d, eA, eB, X);
+    EXPECT_EQ(1 + 5 * 2, outA);
+    EXPECT_EQ(3 + 5 * 6, outB);
+    EXPECT_EQ(50 + 100 + 200 + 100, alp);
+
+    // Energies saturate at 32767 rather than wrap negative.
+    for (auto & row : X)
+      for (int16_t & v : row)
+        v = 32767;
+    alp = 200;
+    k.pairs16(pos, &ps, &alp, &outA, &outB, d, eA, eB, X);
+    EXPECT_EQ(1 + 5 * 2, outA);
+    EXPECT_EQ(3 + 5 * 6, outB);
+    EXPECT_EQ(32767, alp);
+
+    int32_t eA32[8], eB32[8], X32[8][8];
+    for (int i = 0; i < 8; ++i) {
+      eA32[i] = 160;
+      eB32[i] = 160;
+      for (int j = 0; j < 8; ++j)
+        X32[i][j] = 80;
+    }
+    memset(d, 0, sizeof(d));
+    d[0 + 5 * 4] = 2000;
+    d[2 + 5 * 1] = 2000;
+    int16_t num = 32767, den = 1, a = -1, b = -1;
+    EXPECT_EQ(0, k.pairs32(d, eA32, X32, eB32, 0, 2, &b, &a, &num, &den));
+    EXPECT_EQ(32767, num);
+    EXPECT_EQ(1, den);
+    EXPECT_EQ(-1, a);
+    EXPECT_EQ(-1, b);
+    num = -1;
+    EXPECT_EQ(1, k.pairs32(d, eA32, X32, eB32, 0, 2, &b, &a, &num, &den));
+    EXPECT_EQ(0 + 5 * 4, a);
+    EXPECT_EQ(2 + 5 * 1, b);
+    EXPECT_EQ((4000 * 4000) >> 15, num);
+    EXPECT_EQ((2 * 80 + 160 + 160) >> 4, den);
+  }
+}
+
+// The saturating one-accumulator autocorrelation and the shifted one: lags
+// at or beyond the length give 0, full-scale sums saturate or wrap.
+TEST(G723UnselectedKernels, LaggedAutocorrelations)
+{
+  Aligned buffer(64);
+  int16_t * x = buffer.at();
+  for (const PulseCopies & k : pulseCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    for (int i = 0; i < 6; ++i)
+      x[i] = 32767;
+    int16_t out[8] = { 77, 0, 0, 0, 0, 0, 0, 0 };
+    k.lagsRoundSat(x, out, 6, 8, 1);
+    EXPECT_EQ(77, out[0]);
+    EXPECT_EQ(32767, out[1]);   // five products saturate
+    EXPECT_EQ(0, out[6]);
+    EXPECT_EQ(0, out[7]);
+    for (int i = 0; i < 6; ++i)
+      x[i] = static_cast<int16_t>(i + 1);
+    k.lagsRoundSat(x, out, 6, 3, 16);
+    EXPECT_EQ(1 * 2 + 2 * 3 + 3 * 4 + 4 * 5 + 5 * 6, out[1]);   // shift 16 then the upper half
+    EXPECT_EQ(1 * 3 + 2 * 4 + 3 * 5 + 4 * 6, out[2]);
+  }
+  for (const WideCopies & k : wideCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    for (int i = 0; i < 6; ++i)
+      x[i] = static_cast<int16_t>(i + 1);
+    int32_t out[6];
+    k.lagsShift(x, 5, out, 5, 1);
+    EXPECT_EQ(2 * (1 * 2 + 2 * 3 + 3 * 4 + 4 * 5 + 5 * 6), out[0]);
+    EXPECT_EQ(2 * (1 * 3 + 2 * 4 + 3 * 5 + 4 * 6), out[1]);
+    EXPECT_EQ(2 * (1 * 6), out[4]);
+    k.lagsShift(x, 5, out, 2, 32);
+    EXPECT_EQ(0, out[0]);
+    for (int i = 0; i < 6; ++i)
+      x[i] = 32767;
+    k.lagsShift(x, 4, out, 1, 0);
+    EXPECT_EQ(static_cast<int32_t>(4u * 32767u * 32767u), out[0]);   // wraps negative
+  }
+}
+
+TEST(G723UnselectedKernels, HistoryAutocorrelationAndFourTapFilter)
+{
+  for (const WideCopies & k : wideCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    Aligned buffer(64), scratchBuffer(64);
+    int16_t * scratch = scratchBuffer.at();
+    int16_t * x = buffer.at();
+    for (int i = -4; i < 21; ++i)
+      x[i] = static_cast<int16_t>(3 * i - 7);
+    int32_t out[4];
+    // Lags read the samples before x; lag 0 is the energy alone. An aligned
+    // x leaves the scratch alone.
+    scratch[0] = 12345;
+    k.history(x, 21, out, 4, scratch);
+    EXPECT_EQ(12345, scratch[0]);
+    for (int l = 0; l < 4; ++l) {
+      int32_t expected = 0;
+      for (int i = 0; i < 21; ++i)
+        expected += x[i] * x[i - l];
+      EXPECT_EQ(expected, out[l]) << l;
+    }
+    k.history(x + 1, 7, out, 1, scratch);
+    EXPECT_EQ(x[1], scratch[0]);
+    EXPECT_EQ(x[7], scratch[6]);
+    for (int i = 0; i < 8; ++i)
+      x[i] = 32767;
+    k.history(x, 8, out, 1, scratch);
+    EXPECT_EQ(INT32_MAX, out[0]);
+
+    // The four-tap filter: saturation, halves rounded up, the tap rows.
+    const int16_t full[4] = { 32767, 32767, 0, 0 }, half[4] = { 16384, 0, 0, 0 };
+    int16_t y[7];
+    for (int i = 0; i < 10; ++i)
+      x[i] = 32767;
+    k.fir(full, x, 99, y, 7, scratch);
+    for (int16_t v : y)
+      EXPECT_EQ(32767, v);
+    const int16_t in[7] = { 3, -3, 1, -1, 32767, -32768, 0 };
+    memcpy(x, in, sizeof(in));
+    k.fir(half, x, 4, y, 7, scratch);
+    const int16_t halves[7] = { 2, -1, 1, 0, 16384, -16384, 0 };
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(halves[i], y[i]) << i;
+    for (int r = 0; r < 4; ++r)
+      for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(w >= r && w < r + 4 ? half[w - r] : 0, scratch[8 * r + w]) << r << " " << w;
+    const int32_t * rounding = reinterpret_cast<const int32_t *>(scratch + 32);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(0x4000, rounding[i]);
+    scratch[0] = 999;
+    k.fir(half, x, 4, y, 3, scratch);   // fewer than four outputs: no rows
+    EXPECT_EQ(999, scratch[0]);
+    EXPECT_EQ(2, y[0]);
+    EXPECT_EQ(-1, y[1]);
+  }
+}
+
+// The best-lag searches and the doubled forward lags, under each name.
+TEST(G723UnselectedKernels, BestLagAndForwardLags)
+{
+  for (const LagCopy & k : lagCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.name);
+    Aligned xs(128), ys(160);
+    int16_t * x = xs.at();
+    int16_t * y = ys.at();
+    int32_t max = 0;
+    // Three equal correlations (all zero): index 0.
+    EXPECT_EQ(0, k.best40By3(x, y, &max));
+    EXPECT_EQ(0, max);
+    // Lag 1 and lag 2 equal and largest: the smaller lag.
+    x[5] = 100;
+    y[4] = 7;
+    y[3] = 7;
+    EXPECT_EQ(1, k.best40By3(x, y, &max));
+    EXPECT_EQ(1400, max);
+    // Exactly 2^30 doubles to the top; -2^30 to the bottom.
+    memset(y - 8, 0, 60 * sizeof(int16_t));
+    x[5] = 0;
+    x[0] = -32768;
+    y[0] = -32768;
+    EXPECT_EQ(0, k.best40By3(x, y, &max));
+    EXPECT_EQ(INT32_MAX, max);
+    x[0] = x[1] = -32768;
+    y[-2] = y[-1] = y[0] = y[1] = 16384;
+    EXPECT_EQ(0, k.best40By3(x, y, &max));
+    EXPECT_EQ(INT32_MIN, max);
+    y[-2] = y[-1] = y[0] = y[1] = 0;
+    x[0] = x[1] = 0;
+
+    // Forward lags: every residue of y gives the same, lengths with a
+    // remainder of 32..39 modulo 40 sum every product, doubling saturates.
+    std::mt19937 random(7);
+    for (int i = 0; i < 120; ++i)
+      x[i] = static_cast<int16_t>(random() % 2001) - 1000;
+    std::vector<int16_t> signal(130);
+    for (int16_t & v : signal)
+      v = static_cast<int16_t>(random() % 2001) - 1000;
+    for (int len : { 1, 39, 40, 75, 80, 119 }) {
+      int32_t expected[5];
+      for (int lag = 0; lag < 5; ++lag) {
+        int64_t sum = 0;
+        for (int i = 0; i < len; ++i)
+          sum += x[i] * signal[i + lag];
+        expected[lag] = static_cast<int32_t>(2 * sum);
+      }
+      for (size_t shift = 0; shift < 16; shift += 2) {
+        int16_t * at = ys.at(shift);
+        memcpy(at, signal.data(), signal.size() * sizeof(int16_t));
+        int32_t out[5];
+        k.forward(x, len, at, out, 5);
+        for (int lag = 0; lag < 5; ++lag)
+          EXPECT_EQ(expected[lag], out[lag]) << len << " " << shift << " " << lag;
+        if (len == 80) {
+          k.forward80(x, at, out, 5);
+          for (int lag = 0; lag < 5; ++lag)
+            EXPECT_EQ(expected[lag], out[lag]) << shift << " " << lag;
+        }
+      }
+    }
+    int32_t out[2] = { 5, 5 };
+    k.forward(x, 10, y, out, 0);
+    EXPECT_EQ(5, out[0]);
+    x[0] = x[1] = -32768;
+    y[0] = -32768;
+    k.forward(x, 1, y, out, 1);
+    EXPECT_EQ(INT32_MAX, out[0]);
+    y[0] = y[1] = 32767;
+    k.forward(x, 2, y, out, 1);
+    EXPECT_EQ(INT32_MIN, out[0]);
+  }
+}
+
+namespace {
+
+struct MmxCopies
+{
+  int slot;
+  decltype(&AddWeightedI16CoreMmx_Sse3) addWeighted;
+  decltype(&AddWeightedTruncI16CoreMmx_Sse3) addWeightedTrunc;
+  decltype(&MulConstShiftRoundI16CoreMmx_Sse3) mulConst;
+  decltype(&GaussNoiseI16CoreMmx_Sse3) gauss;
+};
+
+const MmxCopies mmxCopies[] = {
+  { 2, AddWeightedI16CoreMmx_Sse3, AddWeightedTruncI16CoreMmx_Sse3, MulConstShiftRoundI16CoreMmx_Sse3,
+    GaussNoiseI16CoreMmx_Sse3 },
+  { 3, AddWeightedI16CoreMmx_Ssse3, AddWeightedTruncI16CoreMmx_Ssse3, MulConstShiftRoundI16CoreMmx_Ssse3,
+    GaussNoiseI16CoreMmx_Ssse3 },
+};
+
+// One step of the 16-bit generator the noise tables jump along.
+uint16_t Next(uint16_t s)
+{
+  return static_cast<uint16_t>(s * 521u + 259u);
+}
+
+// Multiplier and increment of n steps at once.
+void Jump(int n, int16_t & mul, int16_t & add)
+{
+  uint16_t m = 1, a = 0;
+  for (int i = 0; i < n; ++i) {
+    m = static_cast<uint16_t>(m * 521u);
+    a = Next(a);
+  }
+  mul = static_cast<int16_t>(m);
+  add = static_cast<int16_t>(a);
+}
+
+} // namespace
+
+// Weights count by their low 16 bits; sums wrap, shifts keep the sign and
+// results saturate; every length's tail is covered.
+TEST(G723UnselectedKernels, WeightingCores)
+{
+  for (const MmxCopies & k : mmxCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    const int16_t x[7] = { 1000, -1000, 32767, -32768, 3, -3, 0 };
+    const int16_t y[7] = { 10, 20, 32767, -32768, 1, 1, 7 };
+    for (int len : { 1, 2, 3, 5, 7 }) {
+      int16_t out[8];
+      for (int16_t & v : out)
+        v = 111;
+      k.addWeighted(x, 0x10002, y, -1, out, len, 1, 1);   // weights 2 and -1
+      const int16_t weighted[7] = { 995, -1010, 16384, -16384, 3, -3, -3 };
+      for (int i = 0; i < len; ++i)
+        EXPECT_EQ(weighted[i], out[i]) << len << " " << i;
+      EXPECT_EQ(111, out[len]);
+      k.addWeightedTrunc(x, 3, y, 3, out, len, 1);
+      const int16_t truncated[7] = { 1515, -1470, 32767, -32768, 5, -4, 10 };
+      for (int i = 0; i < len; ++i)
+        EXPECT_EQ(truncated[i], out[i]) << len << " " << i;
+      k.mulConst(x, static_cast<int32_t>(0xFFFF7FFFu), out, len, 15, 16384);
+      const int16_t scaled[7] = { 1000, -1000, 32766, -32767, 3, -3, 0 };
+      for (int i = 0; i < len; ++i)
+        EXPECT_EQ(scaled[i], out[i]) << len << " " << i;
+    }
+    int16_t out[1];
+    k.mulConst(x + 3, -32768, out, 1, 40, 0);   // 2^30 shifted by 31: 0
+    EXPECT_EQ(0, out[0]);
+  }
+}
+
+// Each value is the sum of twelve consecutive generator values over 128; a
+// length of 5 writes five values and moves the seed on by two whole blocks.
+TEST(G723UnselectedKernels, GaussNoiseWritesOnlyItsLength)
+{
+  int16_t mul[48], add[48];
+  for (int j = 0; j < 4; ++j) {
+    for (int k = 0; k < 11; ++k)
+      Jump(k + 1, mul[4 * k + j], add[4 * k + j]);
+    Jump(12 * (j + 1), mul[44 + j], add[44 + j]);
+  }
+  for (const MmxCopies & k : mmxCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t seed = 12345;
+    int16_t out[8];
+    for (int16_t & v : out)
+      v = -7;
+    k.gauss(&seed, out, mul, add, 5);
+    uint16_t s = 12345;
+    for (int i = 0; i < 8; ++i) {
+      int32_t sum = 0;
+      for (int n = 0; n < 12; ++n) {
+        s = Next(s);
+        sum += static_cast<int16_t>(s);
+      }
+      EXPECT_EQ(i < 5 ? static_cast<int16_t>(sum >> 7) : -7, out[i]) << i;
+    }
+    EXPECT_EQ(static_cast<int16_t>(s), seed);
+    k.gauss(&seed, out, mul, add, 0);
+    EXPECT_EQ(static_cast<int16_t>(s), seed);
+  }
+}
