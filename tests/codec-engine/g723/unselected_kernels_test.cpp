@@ -1,7 +1,9 @@
 // The encoder's kernels that no entry selects, in every named copy the host
 // runs: the pulse-codebook set, the history autocorrelation and four-tap
 // filter, and the lagged and cross correlation kernels.
+#include "codec-engine/g723/analysis.h"
 #include "codec-engine/g723/codebook_kernels.h"
+#include "codec-engine/g723/filter_cores.h"
 #include "codec-engine/g723/lag_kernels.h"
 #include "codec-engine/g723/mmx_cores.h"
 #include "codec-engine/harness/harness.h"
@@ -11,6 +13,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -557,5 +560,299 @@ TEST(G723UnselectedKernels, GaussNoiseWritesOnlyItsLength)
     EXPECT_EQ(static_cast<int16_t>(s), seed);
     k.gauss(&seed, out, mul, add, 0);
     EXPECT_EQ(static_cast<int16_t>(s), seed);
+  }
+}
+
+namespace {
+
+// The synthesis recursion written out: v = (c0 x[n] - sum c[k] y[n-k] +
+// round) >> shift, y fed back saturated or wrapped.
+std::vector<int16_t> Synthesis(const int16_t * c, const int16_t * x, const int16_t * memory, int count, int shift,
+                               bool saturate, bool * saturated = nullptr)
+{
+  std::vector<int16_t> y(memory, memory + 10);
+  for (int n = 0; n < count; ++n) {
+    int64_t acc = static_cast<int64_t>(c[0]) * x[n] + (int64_t{ 1 } << (shift - 1));
+    for (int k = 1; k <= 10; ++k)
+      acc -= static_cast<int64_t>(c[k]) * y[10 + n - k];
+    const int32_t v = static_cast<int32_t>(static_cast<int32_t>(acc) >> shift);
+    const int16_t out = saturate ? static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v)
+                                 : static_cast<int16_t>(v);
+    if (saturated && out != v)
+      *saturated = true;
+    y.push_back(out);
+  }
+  return std::vector<int16_t>(y.begin() + 10, y.end());
+}
+
+struct SynthesisCopies
+{
+  int slot;
+  decltype(&G723SynthesisFilterCore_Sse2) core;
+  decltype(&G723SynthesisFilterWrapCore_Sse2) wrap;
+  decltype(&G723AllPoleFilter60WrapCore_Sse2) allPoleWrap;
+};
+
+const SynthesisCopies synthesisCopies[] = {
+  { 1, G723SynthesisFilterCore_Sse2, G723SynthesisFilterWrapCore_Sse2, G723AllPoleFilter60WrapCore_Sse2 },
+  { 2, G723SynthesisFilterCore_Sse3, G723SynthesisFilterWrapCore_Sse3, G723AllPoleFilter60WrapCore_Sse3 },
+  { 3, G723SynthesisFilterCore_Ssse3, G723SynthesisFilterWrapCore_Ssse3, G723AllPoleFilter60WrapCore_Ssse3 },
+};
+
+const int16_t lpc[11] = { 4096, -3000, 1500, -700, 300, -100, 50, -20, 10, -5, 2 };
+const int16_t history[10] = { 10, -20, 30, -40, 50, -60, 70, -80, 90, -100 };
+
+} // namespace
+
+// Counts 12..15 (every tail), the shift's rounding, the saturating and the
+// wrapping store, and the all-pole twin that wraps its fed-back values.
+TEST(G723UnselectedKernels, SynthesisCores)
+{
+  std::vector<int16_t> x(60);
+  for (int i = 0; i < 60; ++i)
+    x[i] = static_cast<int16_t>((i * 37 % 41 - 20) * 40);
+  for (const SynthesisCopies & k : synthesisCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    for (int count : { 12, 13, 14, 15 })
+      for (int shift : { 12, 13 }) {
+        int16_t y[15], w[15];
+        EXPECT_EQ(0, k.core(lpc, x.data(), history, y, count, shift));
+        k.wrap(lpc, x.data(), history, w, count, shift);
+        const std::vector<int16_t> expected = Synthesis(lpc, x.data(), history, count, shift, true);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), y)) << count << " " << shift;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), w)) << count << " " << shift;
+      }
+    int16_t y[12];
+    k.core(lpc, x.data(), history, y, 12, 7);   // any other shift is 13
+    const std::vector<int16_t> at13 = Synthesis(lpc, x.data(), history, 12, 13, true);
+    EXPECT_TRUE(std::equal(at13.begin(), at13.end(), y));
+
+    // A loud input saturates, is fed back saturated and raises the flag;
+    // the wrapping core keeps the low bits instead.
+    const int16_t loud[12] = { 32767, 32767, 32767, 32767, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const int16_t gain[11] = { 32767, -16000 };
+    bool saturated = false;
+    const std::vector<int16_t> clipped = Synthesis(gain, loud, history, 12, 12, true, &saturated);
+    ASSERT_TRUE(saturated);
+    EXPECT_NE(0, k.core(gain, loud, history, y, 12, 12));
+    EXPECT_TRUE(std::equal(clipped.begin(), clipped.end(), y));
+    EXPECT_EQ(32767, y[0]);
+    k.wrap(gain, loud, history, y, 12, 12);
+    const std::vector<int16_t> wrapped = Synthesis(gain, loud, history, 12, 12, false);
+    EXPECT_TRUE(std::equal(wrapped.begin(), wrapped.end(), y));
+    EXPECT_NE(32767, y[0]);
+
+    // The all-pole twin: the entry's 32-bit sums and memory while nothing
+    // leaves 16 bits, over two calls that continue the recursion.
+    int16_t c[11];
+    c[0] = 4096;
+    for (int i = 1; i < 11; ++i)
+      c[i] = static_cast<int16_t>(-lpc[i]);
+    int16_t memEntry[10], memCore[10];
+    memcpy(memEntry, history, sizeof(memEntry));
+    memcpy(memCore, history, sizeof(memCore));
+    for (int call = 0; call < 2; ++call) {
+      int32_t viaEntry[60], viaCore[60];
+      engine_test::ScopedCpuSlot slot(k.slot);
+      ASSERT_EQ(0, G723AllPoleFilter60(c, x.data(), viaEntry, memEntry));
+      k.allPoleWrap(c, x.data(), memCore, viaCore, 60);
+      EXPECT_EQ(0, memcmp(viaEntry, viaCore, sizeof(viaCore))) << call;
+      EXPECT_EQ(0, memcmp(memEntry, memCore, sizeof(memCore))) << call;
+    }
+    // A fed-back value beyond 16 bits wraps: 40000 is fed back as -25536.
+    const int16_t one[4] = { 20000, 0, 0, 0 };
+    const int16_t pass[11] = { 16384, -8192 };
+    int16_t mem[10] = {};
+    int32_t out[4];
+    k.allPoleWrap(pass, one, mem, out, 4);
+    EXPECT_EQ(20000 * 16384, out[0]);
+    EXPECT_EQ(-8192 * static_cast<int16_t>((20000 * 16384 + 4096) >> 13), out[1]);
+  }
+}
+
+namespace {
+
+struct TruncCopy
+{
+  int slot;
+  decltype(&SynthesisFilterTruncCore_Sse41) trunc;
+  bool anyShift;
+};
+
+const TruncCopy truncCopies[] = {
+  { 3, SynthesisFilterTruncCore_Ssse3, false },
+  { 4, SynthesisFilterTruncCore_Sse41, true },
+  { 5, SynthesisFilterTruncCore_Avx, true },
+};
+
+struct ResidualCopies
+{
+  int slot;
+  decltype(&LpcResidual40Core_Ssse3) residual;
+  decltype(&FirstOrderFirInPlaceI16_Ssse3) fir;
+  decltype(&FirstOrderIirI32ToI16_Ssse3) iir32;
+  decltype(&FirstOrderIirInPlaceI16_Ssse3) iir;
+};
+
+const ResidualCopies residualCopies[] = {
+  { 3, LpcResidual40Core_Ssse3, FirstOrderFirInPlaceI16_Ssse3, FirstOrderIirI32ToI16_Ssse3,
+    FirstOrderIirInPlaceI16_Ssse3 },
+  { 4, LpcResidual40Core_Sse41, FirstOrderFirInPlaceI16_Sse41, FirstOrderIirI32ToI16_Sse41,
+    FirstOrderIirInPlaceI16_Sse41 },
+  { 5, LpcResidual40Core_Avx, FirstOrderFirInPlaceI16_Avx, FirstOrderIirI32ToI16_Avx, FirstOrderIirInPlaceI16_Avx },
+};
+
+struct PoleZeroCopies
+{
+  int slot;
+  decltype(&PoleZeroFilter40Core_Sse41) wrap;
+  decltype(&PoleZeroFilter40SatCore_Sse41) sat;
+};
+
+const PoleZeroCopies poleZeroCopies[] = {
+  { 4, PoleZeroFilter40Core_Sse41, PoleZeroFilter40SatCore_Sse41 },
+  { 5, PoleZeroFilter40Core_Avx, PoleZeroFilter40SatCore_Avx },
+};
+
+struct ConvolveCopy
+{
+  int slot;
+  decltype(&ConvolveCausalRoundI16Core2_Sse2) convolve;
+};
+
+const ConvolveCopy convolveCopies[] = {
+  { 1, ConvolveCausalRoundI16Core2_Sse2 }, { 1, ConvolveCausalRoundI16Core_Sse2 },
+  { 2, ConvolveCausalRoundI16Core2_Sse3 }, { 2, ConvolveCausalRoundI16Core_Sse3 },
+  { 3, ConvolveCausalRoundI16Core2_Ssse3 }, { 4, ConvolveCausalRoundI16Core2_Sse41 },
+  { 5, ConvolveCausalRoundI16Core2_Avx },
+};
+
+} // namespace
+
+// The truncating synthesis core wraps its outputs; its SSSE3 copy knows the
+// shifts 12 and 13 only, the others round by 2^(s-1) for any s.
+TEST(G723UnselectedKernels, TruncatingSynthesisCore)
+{
+  std::vector<int16_t> x(16);
+  for (int i = 0; i < 16; ++i)
+    x[i] = static_cast<int16_t>((i * 7 % 11 - 5) * 300);
+  for (const TruncCopy & k : truncCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[16];
+    for (int shift : { 12, 13, 5 }) {
+      k.trunc(lpc, x.data(), history, y, 16, shift);
+      const int used = k.anyShift || shift == 12 ? shift : 13;
+      const std::vector<int16_t> expected = Synthesis(lpc, x.data(), history, 16, used, false);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), y)) << shift;
+    }
+  }
+}
+
+TEST(G723UnselectedKernels, ResidualAndFirstOrderFilters)
+{
+  for (const ResidualCopies & k : residualCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    // The residual reads ten samples before x: a[1] = -4096 differences.
+    int16_t input[50], y[40];
+    for (int i = 0; i < 50; ++i)
+      input[i] = static_cast<int16_t>(i * i);
+    int16_t a[11] = { 4096, -4096 };
+    k.residual(a, input + 10, y);
+    for (int n = 0; n < 40; ++n)
+      EXPECT_EQ(2 * (n + 10) - 1, y[n]) << n;
+    a[0] = 32767;
+    a[1] = 0;
+    a[10] = 32767;
+    input[0] = input[10] = 32767;
+    k.residual(a, input + 10, y);
+    EXPECT_EQ(static_cast<int16_t>((2 * 32767 * 32767 + 2048) >> 12), y[0]);   // wraps
+
+    // In-place FIR from the inputs, memory read only; saturation.
+    int16_t x[5] = { 100, 200, -300, 32767, -32768 };
+    const int16_t memory = 50;
+    int16_t mem = memory;
+    k.fir(16384, x, 5, 15, 16384, &mem);
+    const int16_t fir[5] = { 75, 150, -400, 32767, -32768 };
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(fir[i], x[i]) << i;
+    EXPECT_EQ(memory, mem);
+
+    // The IIR from 32-bit inputs clears their low four bits, feeds back its
+    // saturated outputs and keeps the last one.
+    const int32_t wide[5] = { 4096 * 4 + 15, 0, 0, 1 << 28, -(1 << 28) };
+    int16_t out[5];
+    mem = 8;
+    k.iir32(8192, wide, out, 5, &mem);
+    int32_t previous = 8;
+    for (int i = 0; i < 5; ++i) {
+      const int64_t v = (static_cast<int64_t>(8192) * previous + 4 * (wide[i] & ~15) + 8192) >> 14;
+      previous = v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int32_t>(v);
+      EXPECT_EQ(previous, out[i]) << i;
+    }
+    EXPECT_EQ(previous, mem);
+
+    int16_t z[4] = { 1000, 0, 0, 32767 };
+    mem = 0;
+    k.iir(0x10000 | 16384, z, 4, &mem);   // weight 16384: halves the previous output
+    EXPECT_EQ(500, z[0]);
+    EXPECT_EQ(250, z[1]);
+    EXPECT_EQ(125, z[2]);
+    EXPECT_EQ(16446, z[3]);
+    EXPECT_EQ(16446, mem);
+  }
+}
+
+TEST(G723UnselectedKernels, PoleZeroFilters)
+{
+  for (const PoleZeroCopies & k : poleZeroCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    // a = 1 and b = 1 - z^-1 inverted: the pole-zero pair integrates.
+    int16_t coef[22] = {};
+    coef[0] = 4096;
+    coef[11] = 4096;
+    coef[12] = -4096;
+    int16_t x[50], y[40], mem[10] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 7 };
+    for (int i = 0; i < 50; ++i)
+      x[i] = static_cast<int16_t>(i < 10 ? 999 : 1000);
+    alignas(16) uint8_t scratch[96];
+    k.wrap(coef, x, y, mem, scratch);
+    for (int n = 0; n < 40; ++n)
+      EXPECT_EQ(static_cast<int16_t>(7 + 1000 * (n + 1)), y[n]) << n;   // wraps past 32767
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(y[30 + i], mem[i]);
+    int16_t sat[40], satMem[10] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 7 };
+    k.sat(coef, x, sat, satMem, scratch);
+    for (int n = 0; n < 40; ++n)
+      EXPECT_EQ(std::min(7 + 1000 * (n + 1), 32767), sat[n]) << n;
+    EXPECT_EQ(32767, satMem[9]);
+  }
+}
+
+TEST(G723UnselectedKernels, CausalRoundedConvolution)
+{
+  const int16_t h[4] = { 16384, 16384, 32767, -32768 };
+  const int16_t x[4] = { 3, 5, 32767, 32767 };
+  for (const ConvolveCopy & k : convolveCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[4];
+    k.convolve(h, x, y, 4, nullptr);
+    for (int i = 0; i < 4; ++i) {
+      int32_t acc = 16384;
+      for (int j = 0; j <= i; ++j)
+        acc = static_cast<int32_t>(static_cast<uint32_t>(acc) + static_cast<uint32_t>(h[j] * x[i - j]));
+      EXPECT_EQ(static_cast<int16_t>(acc >> 15), y[i]) << i;
+    }
+    EXPECT_EQ(2, y[0]);
+    EXPECT_EQ(4, y[1]);
   }
 }

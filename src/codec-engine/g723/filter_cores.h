@@ -1,0 +1,45 @@
+// Filter cores of the encoder's processor modules that no entry calls (but
+// for G723SynthesisFilterCore, which the entries' bodies replace), kept so
+// that every module is complete. They check nothing. Sums are 32 bits and
+// wrap; "low16" keeps the low 16 bits, "sat16" saturates; shifts are
+// arithmetic. Feedback coefficients are negated with saturation.
+//
+// Synthesis cores (coeffs c[0..10], src x, memory y[-10..-1] oldest first
+// and read only, dst, count >= 1, shift): v = (c[0] x[n] - sum c[k]
+// y[n-k] + round) >> s, y[n] fed back. G723SynthesisFilterCore: s = 12
+// (round 2048) for shift 12, else 13 (4096); y = sat16(v); returns non-zero
+// when an output saturated. G723SynthesisFilterWrapCore: y = low16(v).
+// SynthesisFilterTruncCore: y = low16(v) with round 2^(s-1) for s = 1..16
+// (the SSSE3 copy: 12, or 13 for any other shift).
+// G723AllPoleFilter60WrapCore(coeffs, src, memory, dst, count): dst[n] =
+//   c[0] x[n] + sum c[k] y[n-k]; y[n] = low16((dst[n] + 4096) >> 13); the
+//   memory takes the last ten y.
+// LpcResidual40Core(a, x, y): y[n] = low16((sum a[i] x[n-i] + 2048) >> 12),
+//   n < 40, x[-10..-1] read.
+// PoleZeroFilter40Core(coef, x, y, mem, scratch): coef = a[0..10], b[0..10];
+//   x[0..9] past inputs, x[10..49] new ones; u[n] = low16((sum a[i] x[10 + n
+//   - i] + 2048) >> 12), y[n] = low16((b[0] u[n] - sum b[i] y[n-i] + 2048)
+//   >> 12), y[-10..-1] from mem, which takes y[30..39]. The Sat form shifts
+//   as ((S >> 11) + 1) >> 1 and saturates y. The scratch is not needed.
+// FirstOrderFirInPlaceI16(a, x, n, s, r, memory): x[i] = sat16((2^15 x[i] -
+//   a x[i-1] + r) >> s) from the inputs, x[-1] = *memory (not updated).
+// FirstOrderIirI32ToI16(a, x, y, n, memory): y[i] = sat16((a y[i-1] + 4
+//   (x[i] & ~15) + 2^13) >> 14); y[-1] = *memory, which takes y[n-1].
+// FirstOrderIirInPlaceI16(a, x, n, memory): x[i] = sat16((a x[i-1] + 2^14
+//   x[i] + 2^14) >> 15) on the outputs; the memory gives x[-1] and takes the
+//   last output. Weights a count by their low 16 bits.
+// ConvolveCausalRoundI16Core2/Core(h, x, y, n, scratch): y[i] = low16((sum
+//   h[k] x[i-k] over k <= i + 2^14) >> 15); the scratch is not needed.
+#pragma once
+
+#include "codec-engine/core/dispatch.h"
+
+#include <stdint.h>
+
+ENGINE_EXTERN_C_BEGIN
+
+#define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
+#include "codec-engine/g723/filter_cores.def"
+#undef ENGINE_KERNEL
+
+ENGINE_EXTERN_C_END
