@@ -30,6 +30,9 @@
 //   last output. Weights a count by their low 16 bits.
 // ConvolveCausalRoundI16Core2/Core(h, x, y, n, scratch): y[i] = low16((sum
 //   h[k] x[i-k] over k <= i + 2^14) >> 15); the scratch is not needed.
+// UpdateFilteredLag40I16(x, y, g, s, s2): the 40-sample y moves up one
+//   element, y[i] = sat16(y[i-1] + sat16((g x[i]) >> min(s, 31))), and y[0] =
+//   g >> s2, g being 16 bits.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -1,6 +1,7 @@
 // The truncating synthesis core (shift 12 or 13), the 40-sample LPC
-// residual and the first-order filters: one code for the SSSE3 copies and,
-// but for the synthesis core, the SSE4.1 and AVX-enabled ones.
+// residual, the first-order filters and the 40-sample lag update: one code
+// for the SSSE3 copies and, but for the synthesis core, the SSE4.1 and
+// AVX-enabled ones.
 #include "codec-engine/g723/filter_core_bodies.h"
 #include "codec-engine/g723/filter_cores.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 enum
 {
-  ResidualLength = 40
+  VectorLength = 40
 };
 
 } // namespace
@@ -24,7 +25,7 @@ void SynthesisFilterTruncCore_Ssse3(const int16_t * coeffs, const int16_t * src,
 
 void LpcResidual40Core_Ssse3(const int16_t * a, const int16_t * x, int16_t * y)
 {
-  for (int32_t n = 0; n < ResidualLength; ++n) {
+  for (int32_t n = 0; n < VectorLength; ++n) {
     int32_t acc = 2048;
     for (int32_t i = 0; i <= FilterCoreOrder; ++i)
       acc = FxWrapAdd(acc, a[i] * x[n - i]);
@@ -66,6 +67,14 @@ void FirstOrderIirInPlaceI16_Ssse3(int32_t a, int16_t * x, int32_t n, int16_t * 
   }
   if (n > 0)
     *memory = previous;
+}
+
+void UpdateFilteredLag40I16_Ssse3(const int16_t * x, int16_t * y, int32_t g, int32_t s, int32_t s2)
+{
+  const int32_t gain = FxLow16(g);
+  for (int32_t i = VectorLength - 1; i > 0; --i)
+    y[i] = FxSat16(y[i - 1] + FxSat16((gain * x[i]) >> (s < 31 ? s : 31)));
+  y[0] = FxLow16(gain >> (s2 < 31 ? s2 : 31));
 }
 
 } // extern "C"

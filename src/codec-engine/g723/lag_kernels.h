@@ -21,6 +21,12 @@
 // AutoCorrLagsShiftI32(x, len, out, cnt, shift): for k = 1..cnt, out[k - 1]
 //   = the sum of x[i] x[i + k] over i < len - (k - 1), shifted left by shift
 //   modulo 2^32 (0 for a shift of 32 or more).
+// BackwardCorrelateStride5ToI16(h, m, t, out, count, s, scratch): out[k] =
+//   low16((sum of t[5k + j] h[j] over j < m - 5k, + 2^(s-1)) >> s), k <
+//   count; an h that is not 16-byte aligned is first copied to the scratch.
+// EnergyI16(x, n, out): the energy of n samples; a negative total stores
+//   2^31 - 1 and answers 12, else 0. DotProductI16(a, b, n, out): the dot
+//   product of n samples.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

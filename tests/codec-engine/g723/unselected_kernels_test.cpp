@@ -856,3 +856,81 @@ TEST(G723UnselectedKernels, CausalRoundedConvolution)
     EXPECT_EQ(4, y[1]);
   }
 }
+
+namespace {
+
+struct Ssse3Copies
+{
+  int slot;
+  decltype(&UpdateFilteredLag40I16_Ssse3) update;
+  decltype(&BackwardCorrelateStride5ToI16_Ssse3) stride5;
+  decltype(&EnergyI16_Ssse3) energy;
+  decltype(&DotProductI16_Ssse3) dot;
+};
+
+#define SSSE3_COPIES(slot, s) \
+  { slot, UpdateFilteredLag40I16_##s, BackwardCorrelateStride5ToI16_##s, EnergyI16_##s, DotProductI16_##s }
+
+const Ssse3Copies ssse3Copies[] = { SSSE3_COPIES(3, Ssse3), SSSE3_COPIES(4, Sse41), SSSE3_COPIES(5, Avx) };
+
+} // namespace
+
+TEST(G723UnselectedKernels, LagUpdateStrideFiveEnergyAndDot)
+{
+  for (const Ssse3Copies & k : ssse3Copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    // Gain 0 moves the vector up and puts 0 in front; element 40 stays.
+    int16_t x[40], y[41];
+    for (int i = 0; i < 41; ++i)
+      y[i] = static_cast<int16_t>(i + 1);
+    for (int i = 0; i < 40; ++i)
+      x[i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);
+    k.update(x, y, 0, 3, 1);
+    EXPECT_EQ(0, y[0]);
+    for (int i = 1; i < 40; ++i)
+      EXPECT_EQ(i, y[i]) << i;
+    EXPECT_EQ(41, y[40]);
+    k.update(x, y, 0x10000 | 32767, 40, 2);   // gain 32767, shift limited to 31
+    EXPECT_EQ(8191, y[0]);
+    EXPECT_EQ(0 + ((32767 * 32767) >> 31), y[1]);
+    EXPECT_EQ(1 + ((32767 * -32768) >> 31), y[2]);
+    k.update(x, y, 32767, 0, 0);   // each product saturates, then the sum
+    EXPECT_EQ(32767, y[0]);
+    EXPECT_EQ(32767, y[1]);
+    EXPECT_EQ(-32768, y[2]);
+
+    // Every fifth lag of the backward correlation, rounded and wrapped;
+    // lags past the response give the empty sum.
+    Aligned hs(64), ts(64);
+    int16_t * h = hs.at(2);
+    int16_t * t = ts.at();
+    for (int i = 0; i < 20; ++i) {
+      h[i] = static_cast<int16_t>(100 * (i + 1));
+      t[i] = static_cast<int16_t>(i % 3 == 0 ? 1000 : -700);
+    }
+    int16_t scratch[32] = {}, out[6];
+    k.stride5(h, 20, t, out, 6, 4, scratch);
+    for (int q = 0; q < 6; ++q) {
+      int32_t sum = 0;
+      for (int j = 0; j < 20 - 5 * q; ++j)
+        sum += t[5 * q + j] * h[j];
+      EXPECT_EQ(static_cast<int16_t>((sum + 8) >> 4), out[q]) << q;
+    }
+    EXPECT_EQ(0, out[4]);
+    EXPECT_EQ(h[0], scratch[0]);   // h was not aligned
+    EXPECT_EQ(h[19], scratch[19]);
+
+    const int16_t loud[3] = { 32767, 32767, 32767 };
+    int32_t energy = 0;
+    EXPECT_EQ(0, k.energy(loud, 2, &energy));
+    EXPECT_EQ(2 * 32767 * 32767, energy);
+    EXPECT_EQ(12, k.energy(loud, 3, &energy));
+    EXPECT_EQ(INT32_MAX, energy);
+    const int16_t other[3] = { -32768, -32768, 5 };
+    int32_t dot = 0;
+    k.dot(loud, other, 3, &dot);
+    EXPECT_EQ(2 * 32767 * -32768 + 5 * 32767, dot);
+  }
+}
