@@ -27,6 +27,10 @@
 // EnergyI16(x, n, out): the energy of n samples; a negative total stores
 //   2^31 - 1 and answers 12, else 0. DotProductI16(a, b, n, out): the dot
 //   product of n samples.
+// EnergyScaledI16ToI64(x, n, s, out): the exact energy of x[i] >> s (s > 0;
+//   16 or more leaves the sign) or of x[i] (s <= 0), in 64 bits.
+// DotProductStep2I16ToI64(a, b, n, out): the exact sum of a[2k] b[2k] for 2k
+//   < n, in 64 bits.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -3,6 +3,7 @@
 // filter, and the lagged and cross correlation kernels.
 #include "codec-engine/g723/analysis.h"
 #include "codec-engine/g723/codebook_kernels.h"
+#include "codec-engine/g723/extrema_kernels.h"
 #include "codec-engine/g723/filter_cores.h"
 #include "codec-engine/g723/lag_kernels.h"
 #include "codec-engine/g723/mmx_cores.h"
@@ -932,5 +933,103 @@ TEST(G723UnselectedKernels, LagUpdateStrideFiveEnergyAndDot)
     int32_t dot = 0;
     k.dot(loud, other, 3, &dot);
     EXPECT_EQ(2 * 32767 * -32768 + 5 * 32767, dot);
+  }
+}
+
+namespace {
+
+struct ExtremumCopies
+{
+  int slot;
+  decltype(&MinIndexI32Core_Sse2) minIndex32;
+  decltype(&MinI32Core_Sse2) min32;
+  decltype(&MinAbsI16Core_Sse2) minAbs16;
+  decltype(&MaxAbsMinMaxI16Core_Sse2) maxAbs16;
+  decltype(&MinAbsIndexI16Core_Sse2) minAbsIndex16;
+  decltype(&MaxAbsMinIndexI16Core_Sse2) maxAbsMinIndex16;
+  decltype(&MinAbsI32Core_Sse2) minAbs32;
+  decltype(&MaxAbsMinMaxI32Core_Sse2) maxAbs32;
+};
+
+#define EXTREMUM_COPIES(slot, s) \
+  { slot, MinIndexI32Core_##s, MinI32Core_##s, MinAbsI16Core_##s, MaxAbsMinMaxI16Core_##s, MinAbsIndexI16Core_##s, \
+    MaxAbsMinIndexI16Core_##s, MinAbsI32Core_##s, MaxAbsMinMaxI32Core_##s }
+
+const ExtremumCopies extremumCopies[] = { EXTREMUM_COPIES(1, Sse2), EXTREMUM_COPIES(2, Sse3),
+                                          EXTREMUM_COPIES(3, Ssse3), EXTREMUM_COPIES(4, Sse41),
+                                          EXTREMUM_COPIES(5, Avx) };
+
+} // namespace
+
+// First occurrences win; the most negative value counts as the largest
+// positive one.
+TEST(G723UnselectedKernels, ExtremumKernels)
+{
+  for (const ExtremumCopies & k : extremumCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    const int32_t wide[7] = { 5, -9, 3, -9, INT32_MIN + 1, 4, INT32_MIN };
+    int32_t value = 0, index = -1;
+    k.minIndex32(wide, 7, &value, &index);
+    EXPECT_EQ(INT32_MIN, value);
+    EXPECT_EQ(6, index);
+    k.minIndex32(wide, 4, &value, &index);
+    EXPECT_EQ(-9, value);
+    EXPECT_EQ(1, index);
+    k.min32(wide, 3, &value);
+    EXPECT_EQ(-9, value);
+    k.minAbs32(wide, 7, &value);
+    EXPECT_EQ(3, value);
+    k.maxAbs32(wide, 7, &value);
+    EXPECT_EQ(INT32_MAX, value);
+    k.maxAbs32(wide, 3, &value);
+    EXPECT_EQ(9, value);
+
+    const int16_t narrow[6] = { 7, -32768, -2, 2, 32767, -5 };
+    int16_t v16 = 0;
+    k.minAbs16(narrow, 6, &v16);
+    EXPECT_EQ(2, v16);
+    k.maxAbs16(narrow, 6, &v16);
+    EXPECT_EQ(32767, v16);
+    k.maxAbs16(narrow + 2, 2, &v16);
+    EXPECT_EQ(2, v16);
+    k.minAbsIndex16(narrow, 6, &v16, &index);
+    EXPECT_EQ(2, v16);
+    EXPECT_EQ(2, index);   // -2 comes before 2
+    const int16_t loud[3] = { 32767, -32768, 32767 };
+    k.minAbsIndex16(loud + 1, 2, &v16, &index);
+    EXPECT_EQ(32767, v16);
+    EXPECT_EQ(0, index);   // -32768 counts as 32767
+    k.maxAbsMinIndex16(narrow, 6, &v16, &index);
+    EXPECT_EQ(32767, v16);
+    EXPECT_EQ(1, index);
+  }
+}
+
+TEST(G723UnselectedKernels, SixtyFourBitEnergyAndDotProduct)
+{
+  const struct { int slot; decltype(&EnergyScaledI16ToI64_Sse2) energy; decltype(&DotProductStep2I16ToI64_Sse2) dot; }
+    copies[] = { { 1, EnergyScaledI16ToI64_Sse2, DotProductStep2I16ToI64_Sse2 },
+                 { 2, EnergyScaledI16ToI64_Sse3, DotProductStep2I16ToI64_Sse3 } };
+  std::vector<int16_t> full(101, -32768);
+  full[100] = 3;
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int64_t out = 0;
+    k.energy(full.data(), 101, 0, &out);
+    EXPECT_EQ(100 * (int64_t{ 1 } << 30) + 9, out);   // beyond 32 bits, exact
+    k.energy(full.data(), 101, -3, &out);
+    EXPECT_EQ(100 * (int64_t{ 1 } << 30) + 9, out);
+    k.energy(full.data(), 101, 1, &out);
+    EXPECT_EQ(100 * (int64_t{ 1 } << 28) + 1, out);
+    k.energy(full.data(), 101, 20, &out);   // only the sign is left
+    EXPECT_EQ(100, out);
+    k.dot(full.data(), full.data(), 101, &out);
+    EXPECT_EQ(50 * (int64_t{ 1 } << 30) + 9, out);   // 2k < 101: samples 0, 2, ..., 100
+    k.dot(full.data(), full.data(), 100, &out);
+    EXPECT_EQ(50 * (int64_t{ 1 } << 30), out);
   }
 }
