@@ -33,6 +33,14 @@
 // UpdateFilteredLag40I16(x, y, g, s, s2): the 40-sample y moves up one
 //   element, y[i] = sat16(y[i-1] + sat16((g x[i]) >> min(s, 31))), and y[0] =
 //   g >> s2, g being 16 bits.
+// FilteredExcitationUpdate40I16 (SSE2) / UpdateFilteredExcitation40I16
+//   (h, y, g, s, s0): the same move, y[i] = sat16(y[i-1] + low16((g h[i]) >>
+//   s)).
+// FirQ15RoundI16 (SSE2; the SSE4.1 form is in codebook_kernels.h) /
+//   FirQ15I16 (taps, x, order, out, count): out[i] = (sum taps[k] x[i + k] +
+//   0x4000) >> 15 over 4 taps (order 4), saturated, or else 16 taps, low 16
+//   bits. FirQ15I16 keeps the low 16 bits of an odd last 4-tap output too.
+//   Fir16By40Q15I16(c, x, y): 16 taps, 40 outputs.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

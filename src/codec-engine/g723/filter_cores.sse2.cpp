@@ -1,6 +1,7 @@
 // The synthesis cores, the wrapping all-pole core and the causal rounded
-// convolution: one code for their SSE2, SSE3 and SSSE3 (and, for the 128-bit
-// convolution body, SSE4.1 and AVX-enabled) copies.
+// convolution (one code for their SSE2, SSE3 and SSSE3 copies and, for the
+// 128-bit convolution body, the SSE4.1 and AVX-enabled ones), and the
+// excitation update and Q15 filter of the SSE2 module.
 #include "codec-engine/g723/filter_core_bodies.h"
 #include "codec-engine/g723/filter_cores.h"
 
@@ -51,6 +52,19 @@ void ConvolveCausalRoundI16Core2_Sse2(const int16_t * h, const int16_t * x, int1
 void ConvolveCausalRoundI16Core_Sse2(const int16_t * h, const int16_t * x, int16_t * y, int32_t n, void * scratch)
 {
   ConvolveCausalRoundI16Core2_Sse2(h, x, y, n, scratch);
+}
+
+void FilteredExcitationUpdate40I16_Sse2(const int16_t * h, int16_t * y, int32_t g, int32_t s, int32_t s2)
+{
+  FilterCoreUpdateExcitation40(h, y, g, s, s2);
+}
+
+void FirQ15RoundI16_Sse2(const int16_t * taps, const int16_t * x, int32_t order, int16_t * out, int32_t count)
+{
+  if (order == FilterCoreShortFir)
+    FilterCoreFirQ15(taps, x, FilterCoreShortFir, out, count, FilterCoreFirSaturate);
+  else
+    FilterCoreFirQ15(taps, x, FilterCoreLongFir, out, count, FilterCoreFirLow);
 }
 
 } // extern "C"

@@ -1,5 +1,6 @@
 // The truncating synthesis core (shift 12 or 13), the 40-sample LPC
-// residual, the first-order filters and the 40-sample lag update: one code
+// residual, the first-order filters, the 40-sample lag update and the
+// 16-tap filter over 40 samples: one code
 // for the SSSE3 copies and, but for the synthesis core, the SSE4.1 and
 // AVX-enabled ones.
 #include "codec-engine/g723/filter_core_bodies.h"
@@ -75,6 +76,11 @@ void UpdateFilteredLag40I16_Ssse3(const int16_t * x, int16_t * y, int32_t g, int
   for (int32_t i = VectorLength - 1; i > 0; --i)
     y[i] = FxSat16(y[i - 1] + FxSat16((gain * x[i]) >> (s < 31 ? s : 31)));
   y[0] = FxLow16(gain >> (s2 < 31 ? s2 : 31));
+}
+
+void Fir16By40Q15I16_Ssse3(const int16_t * c, const int16_t * x, int16_t * y)
+{
+  FilterCoreFirQ15(c, x, FilterCoreLongFir, y, FilterCoreVector, FilterCoreFirLow);
 }
 
 } // extern "C"

@@ -34,3 +34,35 @@ static inline void LagKernelForwardDoubled(const int16_t * a, int32_t n, const i
   for (int32_t k = 0; k < count; ++k)
     out[k] = FxDouble(LagKernelDot(a, b, n, k));
 }
+
+enum
+{
+  LagKernelOverflow = 12,
+  LagKernelLaneLimit = 0x40000000,
+  LagKernelBlock = 16
+};
+
+// The autocorrelation normalised so that 2E + 1 (E the energy) fills 31
+// bits: answers LagKernelOverflow, writing nothing, when either of the two
+// energy lanes (pairs of samples alternating between them) passes 2^30
+// after a block of 16 samples or the energy reaches 2^30; else 0.
+static inline int32_t LagKernelNormalizedAutocorrelation(const int16_t * x, int32_t n, int32_t * r, int32_t lags,
+                                                         int32_t * scale)
+{
+  uint32_t lanes[2] = { 0, 0 };
+  for (int32_t i = 0; i < n; ++i) {
+    lanes[(i >> 1) & 1] += (uint32_t)(x[i] * x[i]);
+    if ((i + 1) % LagKernelBlock == 0 && (lanes[0] > LagKernelLaneLimit || lanes[1] > LagKernelLaneLimit))
+      return LagKernelOverflow;
+  }
+  const int32_t energy = (int32_t)(lanes[0] + lanes[1]);
+  if (energy >= LagKernelLaneLimit)
+    return LagKernelOverflow;
+  const int32_t t = FxWrapAdd(FxWrapMul(energy, 2), 1);
+  const int32_t e = FxNorm(t);
+  *scale = e;
+  r[0] = (int32_t)((uint32_t)t << e);
+  for (int32_t k = 1; k < lags; ++k)
+    r[k] = (int32_t)((uint32_t)FxWrapMul(LagKernelDot(x, x + k, n - k, 0), 2) << e);
+  return 0;
+}

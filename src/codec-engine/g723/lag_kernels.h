@@ -31,6 +31,11 @@
 //   16 or more leaves the sign) or of x[i] (s <= 0), in 64 bits.
 // DotProductStep2I16ToI64(a, b, n, out): the exact sum of a[2k] b[2k] for 2k
 //   < n, in 64 bits.
+// AutocorrNormalizedI16 (SSE2) / AutocorrelationNormalizedI16 (x, n, r, m,
+//   exp): with E the energy in two lanes, 12 (nothing written) when a lane
+//   passes 2^30 after a 16-sample block or E >= 2^30; else *exp = the shift
+//   e that brings t = 2E + 1 to 31 bits, r[0] = t << e, r[k] = (2 sum x[j]
+//   x[j + k]) << e wrapping, k < m; answers 0.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -1,7 +1,8 @@
 // The saturating lagged autocorrelation (one code for the five SIMD copies)
 // and the exact 64-bit energy and every-second-sample dot product (one code
-// for the SSE2 and SSE3 copies) that no entry selects.
-#include "codec-engine/g723/fixed_point.h"
+// for the SSE2 and SSE3 copies) and the normalised autocorrelation of the
+// SSE2 module, which no entry selects.
+#include "codec-engine/g723/lag_kernel_bodies.h"
 #include "codec-engine/g723/lag_kernels.h"
 
 extern "C" {
@@ -37,6 +38,11 @@ void DotProductStep2I16ToI64_Sse2(const int16_t * a, const int16_t * b, int32_t 
   for (int32_t i = 0; i < n; i += 2)
     sum += a[i] * b[i];
   *out = sum;
+}
+
+int32_t AutocorrNormalizedI16_Sse2(const int16_t * x, int32_t n, int32_t * r, int32_t m, int32_t * exp)
+{
+  return LagKernelNormalizedAutocorrelation(x, n, r, m, exp);
 }
 
 } // extern "C"

@@ -1033,3 +1033,104 @@ TEST(G723UnselectedKernels, SixtyFourBitEnergyAndDotProduct)
     EXPECT_EQ(50 * (int64_t{ 1 } << 30), out);
   }
 }
+
+TEST(G723UnselectedKernels, NormalisedAutocorrelation)
+{
+  const struct { int slot; decltype(&AutocorrNormalizedI16_Sse2) run; } copies[] = {
+    { 1, AutocorrNormalizedI16_Sse2 }, { 2, AutocorrelationNormalizedI16_Sse3 },
+    { 3, AutocorrelationNormalizedI16_Ssse3 }, { 4, AutocorrelationNormalizedI16_Sse41 },
+    { 5, AutocorrelationNormalizedI16_Avx },
+  };
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    const int16_t x[8] = { 1000, -500, 250, 0, 0, 7, 0, 0 };
+    int32_t r[3] = {}, e = -1;
+    ASSERT_EQ(0, k.run(x, 8, r, 3, &e));
+    const int32_t t = 2 * (1000 * 1000 + 500 * 500 + 250 * 250 + 49) + 1;
+    EXPECT_EQ(9, e);   // t has 22 bits
+    EXPECT_EQ(t << 9, r[0]);
+    EXPECT_EQ((2 * (1000 * -500 + -500 * 250)) * 512, r[1]);
+    EXPECT_EQ((2 * 1000 * 250) * 512, r[2]);
+
+    // An energy of 2^30, and a lane past 2^30 after 16 samples, write
+    // nothing.
+    std::vector<int16_t> loud(16, 16384);
+    int32_t untouched[2] = { 5, 5 };
+    e = 77;
+    EXPECT_EQ(12, k.run(loud.data(), 4, untouched, 2, &e));
+    EXPECT_EQ(12, k.run(loud.data(), 16, untouched, 2, &e));
+    EXPECT_EQ(5, untouched[0]);
+    EXPECT_EQ(77, e);
+  }
+}
+
+TEST(G723UnselectedKernels, ExcitationUpdateAndQ15Filters)
+{
+  const struct { int slot; decltype(&FilteredExcitationUpdate40I16_Sse2) update; } updates[] = {
+    { 1, FilteredExcitationUpdate40I16_Sse2 }, { 2, UpdateFilteredExcitation40I16_Sse3 },
+    { 3, UpdateFilteredExcitation40I16_Ssse3 }, { 4, UpdateFilteredExcitation40I16_Sse41 },
+    { 5, UpdateFilteredExcitation40I16_Avx },
+  };
+  int16_t h[40];
+  for (int16_t & v : h)
+    v = 32767;
+  for (const auto & k : updates) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[40];
+    for (int i = 0; i < 40; ++i)
+      y[i] = static_cast<int16_t>(i == 5 ? 32767 : i);
+    // 32767 x 32767 keeps its low 16 bits: 1 is added, saturating.
+    k.update(h, y, 32767, 0, 3);
+    EXPECT_EQ(4095, y[0]);
+    EXPECT_EQ(1, y[1]);
+    EXPECT_EQ(5, y[5]);
+    EXPECT_EQ(32767, y[6]);   // 32767 + 1
+    EXPECT_EQ(39, y[39]);
+    k.update(h, y, 0, 0, 0);
+    EXPECT_EQ(0, y[0]);
+    EXPECT_EQ(4095, y[1]);
+  }
+
+  const struct { int slot; decltype(&FirQ15I16_Sse3) fir; bool pairs; } firs[] = {
+    { 1, FirQ15RoundI16_Sse2, false }, { 2, FirQ15I16_Sse3, true }, { 3, FirQ15I16_Ssse3, true },
+    { 4, FirQ15I16_Sse41, true }, { 5, FirQ15I16_Avx, true },
+  };
+  int16_t taps[16] = { 32767, 32767 };
+  std::vector<int16_t> x(60, 32767);
+  for (const auto & k : firs) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[40];
+    k.fir(taps, x.data(), 4, y, 3);
+    EXPECT_EQ(32767, y[0]);
+    EXPECT_EQ(32767, y[1]);
+    EXPECT_EQ(k.pairs ? -4 : 32767, y[2]);   // an odd last output of a pair kernel wraps
+    k.fir(taps, x.data(), 9, y, 2);          // 16 taps, low 16 bits
+    EXPECT_EQ(-4, y[0]);
+  }
+  const struct { int slot; decltype(&Fir16By40Q15I16_Ssse3) fir; } fixed[] = {
+    { 3, Fir16By40Q15I16_Ssse3 }, { 4, Fir16By40Q15I16_Sse41 }, { 5, Fir16By40Q15I16_Avx },
+  };
+  for (int k = 0; k < 16; ++k)
+    taps[k] = static_cast<int16_t>(1000 * (k + 1));
+  for (int i = 0; i < 60; ++i)
+    x[i] = static_cast<int16_t>(i * 13 - 300);
+  for (const auto & k : fixed) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[40];
+    k.fir(taps, x.data() + 1, y);
+    for (int i = 0; i < 40; ++i) {
+      int32_t acc = 0x4000;
+      for (int t = 0; t < 16; ++t)
+        acc += taps[t] * x[1 + i + t];
+      EXPECT_EQ(static_cast<int16_t>(acc >> 15), y[i]) << i;
+    }
+  }
+}
