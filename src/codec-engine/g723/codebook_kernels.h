@@ -35,6 +35,14 @@
 //   X[a][b] + eB[b] + eA[a]) >> 4); a candidate beating *num / *den replaces
 //   them; 1 with the final best's positions in outB and outA, or 0 leaving
 //   everything unchanged.
+// G723AcelpSearchInnerLoopMmx(matrix, dn3, alpBest, ps2, sqBest, alp2, i0,
+//   i1, i2): the fourth-pulse scan of the 5.3 kbit/s search over the 416-cell
+//   correlation matrix: for slot k, ps = ps2 + dn3[8k], sq = low16(ps ps >>
+//   15), alp = sat16((alp2 + 2 (rri0i3 + rri1i3 + rri2i3) + (rr3[k] >> 15))
+//   >> 4); k replaces the best pair when alpBest sq > sqBest alp. Answers the
+//   last slot that did, or -1.
+// G723AcelpWidenMatrix(src, dst): 416 values times 2^15.
+// G723AcelpNarrowMatrix(src, dst): 416 values >> 15, saturated.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -1,5 +1,6 @@
-// The pulse-codebook set of kernels that no entry selects: one code for the
-// SSE2, SSE3, SSSE3, SSE4.1 and AVX-enabled copies.
+// The pulse-codebook set of kernels and the 64-bit form of the 5.3 kbit/s
+// fourth-pulse scan that no entry selects: one code for the SSE2, SSE3,
+// SSSE3, SSE4.1 and AVX-enabled copies.
 #include "codec-engine/g723/codebook_kernels.h"
 #include "codec-engine/g723/fixed_point.h"
 
@@ -12,8 +13,17 @@ enum
   Length = 80,
   Tracks = 5,
   Positions = 8,
-  Values = Tracks * Positions
+  Values = Tracks * Positions,
+  MatrixEnergies = 32,
+  MatrixBlock = 64
 };
+
+// The cross block of the 416-cell matrix between tracks t and 3.
+const int32_t * TrackThreeBlock(const int32_t * matrix, int32_t t)
+{
+  static const int32_t blocks[3] = { 2, 4, 5 };
+  return matrix + MatrixEnergies + MatrixBlock * blocks[t];
+}
 
 int32_t Position(int32_t track, int32_t index)
 {
@@ -142,6 +152,29 @@ int32_t PulsePairSearchI32_Sse2(const int16_t * d, const int32_t * eA, const int
   *outB = static_cast<int16_t>(pB + 5 * bestB);
   *outA = static_cast<int16_t>(pA + 5 * bestA);
   return 1;
+}
+
+int32_t G723AcelpSearchInnerLoopMmx_Sse2(const int32_t * matrix, const int16_t * dn3, int16_t * alpBest, int16_t ps2,
+                                         int16_t * sqBest, int32_t alp2, int32_t i0, int32_t i1, int32_t i2)
+{
+  const int32_t * x03 = TrackThreeBlock(matrix, 0) + Positions * i0;
+  const int32_t * x13 = TrackThreeBlock(matrix, 1) + Positions * i1;
+  const int32_t * x23 = TrackThreeBlock(matrix, 2) + Positions * i2;
+  const int32_t * rr3 = matrix + 3 * Positions;
+  int32_t winner = -1;
+  for (int32_t k = 0; k < Positions; ++k) {
+    const int16_t ps = FxLow16(ps2 + dn3[Positions * k]);
+    const int16_t sq = Score(ps);
+    const int32_t cross = FxWrapAdd(FxWrapAdd(x03[k], x13[k]), x23[k]);
+    const int32_t energy = FxWrapAdd(FxWrapAdd(alp2, FxWrapMul(2, cross)), rr3[k] >> 15);
+    const int16_t alp = FxSat16(energy >> 4);
+    if (*alpBest * sq > *sqBest * alp) {
+      *sqBest = sq;
+      *alpBest = alp;
+      winner = k;
+    }
+  }
+  return winner;
 }
 
 } // extern "C"

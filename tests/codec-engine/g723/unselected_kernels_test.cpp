@@ -1134,3 +1134,63 @@ TEST(G723UnselectedKernels, ExcitationUpdateAndQ15Filters)
     }
   }
 }
+
+// The 64-bit fourth-pulse scan: the last slot that beats the running best,
+// ties keeping the earlier one, the energy saturated to 16 bits.
+TEST(G723UnselectedKernels, FourthPulseScanAndMatrixConversions)
+{
+  const struct { int slot; decltype(&G723AcelpSearchInnerLoopMmx_Sse2) scan; } scans[] = {
+    { 1, G723AcelpSearchInnerLoopMmx_Sse2 }, { 2, G723AcelpSearchInnerLoopMmx_Sse3 },
+    { 3, G723AcelpSearchInnerLoopMmx_Ssse3 }, { 4, G723AcelpSearchInnerLoopMmx_Sse41 },
+    { 5, G723AcelpSearchInnerLoopMmx_Avx },
+  };
+  std::vector<int32_t> matrix(416, 0);
+  for (int k = 0; k < 8; ++k)
+    matrix[24 + k] = (160 + 16 * k) << 15;   // rr3: energies 160, 176, ...
+  matrix[160 + 8 * 2 + 5] = 8;                // rri0i3 of slots i0 = 2, k = 5
+  std::vector<int16_t> dn3(64, 0);
+  dn3[8 * 1] = 300;
+  dn3[8 * 3] = 600;
+  dn3[8 * 5] = 600;
+  for (const auto & k : scans) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t sq = 0, alp = 32767;
+    EXPECT_EQ(3, k.scan(matrix.data(), dn3.data(), &alp, 1000, &sq, 0, 2, 0, 0));
+    EXPECT_EQ((1600 * 1600) >> 15, sq);
+    EXPECT_EQ((160 + 48) >> 4, alp);
+    // Slot 5 has the same sum but more energy; nothing beats the best now.
+    EXPECT_EQ(-1, k.scan(matrix.data(), dn3.data(), &alp, 1000, &sq, 0, 2, 0, 0));
+    sq = 0;
+    alp = 32767;
+    EXPECT_EQ(3, k.scan(matrix.data(), dn3.data(), &alp, 1000, &sq, 0x7FFFF00, 2, 0, 0));
+    EXPECT_EQ(32767, alp);   // saturated, not wrapped to its low 16 bits
+  }
+
+  const struct { int slot; decltype(&G723AcelpWidenMatrix_Ssse3) widen; decltype(&G723AcelpNarrowMatrix_Ssse3) narrow; }
+    conversions[] = { { 3, G723AcelpWidenMatrix_Ssse3, G723AcelpNarrowMatrix_Ssse3 },
+                      { 4, G723AcelpWidenMatrix_Sse41, G723AcelpNarrowMatrix_Sse41 },
+                      { 5, G723AcelpWidenMatrix_Avx, G723AcelpNarrowMatrix_Avx } };
+  std::vector<int16_t> narrow(416);
+  for (int i = 0; i < 416; ++i)
+    narrow[i] = static_cast<int16_t>(i * 157 - 32768);
+  std::vector<int32_t> wide(416);
+  for (const auto & k : conversions) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    k.widen(narrow.data(), wide.data());
+    EXPECT_EQ(-32768 * 32768, wide[0]);
+    std::vector<int16_t> back(416);
+    k.narrow(wide.data(), back.data());
+    EXPECT_TRUE(back == narrow);
+    wide[0] = INT32_MAX;
+    wide[1] = INT32_MIN;
+    wide[2] = -1;
+    k.narrow(wide.data(), back.data());
+    EXPECT_EQ(32767, back[0]);
+    EXPECT_EQ(-32768, back[1]);
+    EXPECT_EQ(-1, back[2]);
+  }
+}
