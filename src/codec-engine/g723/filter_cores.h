@@ -41,6 +41,10 @@
 //   0x4000) >> 15 over 4 taps (order 4), saturated, or else 16 taps, low 16
 //   bits. FirQ15I16 keeps the low 16 bits of an odd last 4-tap output too.
 //   Fir16By40Q15I16(c, x, y): 16 taps, 40 outputs.
+// G723FiveTapPitchFilterStepCore(v, taps, y): the five-tap pitch filter one
+//   output at a time: D = 2 sum v[i + j] taps[j] (wrapping), y[i] = 32767
+//   for D >= 2^30 - 2^14, -32768 for D <= -2^30, else (2D + 0x8000) >> 16,
+//   i < 60.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -1,7 +1,8 @@
 // The synthesis cores, the wrapping all-pole core and the causal rounded
 // convolution (one code for their SSE2, SSE3 and SSSE3 copies and, for the
-// 128-bit convolution body, the SSE4.1 and AVX-enabled ones), and the
-// excitation update and Q15 filter of the SSE2 module.
+// 128-bit convolution body, the SSE4.1 and AVX-enabled ones), the
+// excitation update and Q15 filter of the SSE2 module, and the five-tap
+// pitch filter one output per step (all five SIMD copies).
 #include "codec-engine/g723/filter_core_bodies.h"
 #include "codec-engine/g723/filter_cores.h"
 
@@ -65,6 +66,18 @@ void FirQ15RoundI16_Sse2(const int16_t * taps, const int16_t * x, int32_t order,
     FilterCoreFirQ15(taps, x, FilterCoreShortFir, out, count, FilterCoreFirSaturate);
   else
     FilterCoreFirQ15(taps, x, FilterCoreLongFir, out, count, FilterCoreFirLow);
+}
+
+void G723FiveTapPitchFilterStepCore_Sse2(const int16_t * v, const int16_t * taps, int16_t * y)
+{
+  enum { Outputs = 60, PitchTaps = 5, Top = (1 << 30) - (1 << 14), Bottom = -(1 << 30) };
+  for (int32_t i = 0; i < Outputs; ++i) {
+    int32_t sum = 0;
+    for (int32_t j = 0; j < PitchTaps; ++j)
+      sum = FxWrapAdd(sum, v[i + j] * taps[j]);
+    const int32_t d = FxWrapMul(sum, 2);
+    y[i] = d >= Top ? INT16_MAX : d <= Bottom ? INT16_MIN : FxLow16(FxWrapAdd(FxWrapMul(d, 2), 0x8000) >> 16);
+  }
 }
 
 } // extern "C"

@@ -1194,3 +1194,40 @@ TEST(G723UnselectedKernels, FourthPulseScanAndMatrixConversions)
     EXPECT_EQ(-1, back[2]);
   }
 }
+
+// The five-tap pitch filter one output per step: rounding, both limits, and
+// a doubling that wraps for five full-scale products.
+TEST(G723UnselectedKernels, FiveTapPitchFilterOneOutputPerStep)
+{
+  const struct { int slot; decltype(&G723FiveTapPitchFilterStepCore_Sse2) filter; } copies[] = {
+    { 1, G723FiveTapPitchFilterStepCore_Sse2 }, { 2, G723FiveTapPitchFilterStepCore_Sse3 },
+    { 3, G723FiveTapPitchFilterStepCore_Ssse3 }, { 4, G723FiveTapPitchFilterStepCore_Sse41 },
+    { 5, G723FiveTapPitchFilterStepCore_Avx },
+  };
+  int16_t v[64] = {};
+  v[0] = 3;                              // y[0]: 2 x 3 x 16384 = 98304 -> 3
+  for (int i = 10; i < 15; ++i)
+    v[i] = 32767;
+  for (int i = 20; i < 25; ++i)
+    v[i] = -32768;
+  const int16_t taps[5] = { 16384, 16384, 16384, 16384, 16384 };
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int16_t y[60];
+    k.filter(v, taps, y);
+    for (int i = 0; i < 60; ++i) {
+      int32_t sum = 0;
+      for (int j = 0; j < 5; ++j)
+        sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(v[i + j] * taps[j]));
+      const int32_t d = static_cast<int32_t>(2u * static_cast<uint32_t>(sum));
+      const int16_t expected = d >= (1 << 30) - (1 << 14) ? 32767 : d <= -(1 << 30) ? -32768
+                                                         : static_cast<int16_t>((d + 0x4000) >> 15);
+      EXPECT_EQ(expected, y[i]) << i;
+    }
+    EXPECT_EQ(3, y[0]);
+    EXPECT_EQ(32767, y[13]);    // two full-scale products reach the top limit
+    EXPECT_EQ(-32768, y[20]);   // five products of -2^29: the sum and D wrap, D = -2^30
+  }
+}
