@@ -15,6 +15,17 @@ static inline int32_t LagKernelDot(const int16_t * a, const int16_t * b, int32_t
   return (int32_t)sum;
 }
 
+// out[k - 1] = (sum of x[i] x[i + k] over i <= len - k) << shift, modulo
+// 2^32, for k = 1..count (0 for a shift of 32 or more).
+static inline void LagKernelShiftedAutocorrelation(const int16_t * x, int32_t len, int32_t * out, int32_t count,
+                                                   int32_t shift)
+{
+  for (int32_t k = 1; k <= count; ++k) {
+    const uint32_t sum = (uint32_t)LagKernelDot(x, x + k, len - k + 1, 0);
+    out[k - 1] = shift >= 32 ? 0 : (int32_t)(sum << shift);
+  }
+}
+
 static inline int32_t LagKernelBestBackLag(const int16_t * a, int32_t n, const int16_t * b, int32_t lags, int32_t * max)
 {
   int32_t best = INT32_MIN, bestLag = 0;

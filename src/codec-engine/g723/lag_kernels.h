@@ -18,9 +18,10 @@
 //   sum of x[i] x[i + k] over i < n - k, pair by pair into one accumulator
 //   that saturates at every addition; times 2^shift saturated to 32 bits;
 //   out[k] its upper half rounded (32767 when rounding overflows).
-// AutoCorrLagsShiftI32(x, len, out, cnt, shift): for k = 1..cnt, out[k - 1]
-//   = the sum of x[i] x[i + k] over i < len - (k - 1), shifted left by shift
-//   modulo 2^32 (0 for a shift of 32 or more).
+// AutoCorrLagsShiftI32(x, len, out, cnt, shift), and alike
+//   AutoCorrLagsShiftedI16Core (SSSE3) / AutoCorrLagsShiftedI16Core2: for k =
+//   1..cnt, out[k - 1] = the sum of x[i] x[i + k] over i < len - (k - 1),
+//   shifted left by shift modulo 2^32 (0 for a shift of 32 or more).
 // BackwardCorrelateStride5ToI16(h, m, t, out, count, s, scratch): out[k] =
 //   low16((sum of t[5k + j] h[j] over j < m - 5k, + 2^(s-1)) >> s), k <
 //   count; an h that is not 16-byte aligned is first copied to the scratch.

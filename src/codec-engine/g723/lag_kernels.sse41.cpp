@@ -9,8 +9,7 @@ enum
 {
   ShortSegment = 40,
   LongSegment = 80,
-  ShortLags = 3,
-  WordBits = 32
+  ShortLags = 3
 };
 
 } // namespace
@@ -39,10 +38,12 @@ void CrossCorrLagsDoubled80I16_Sse41(const int16_t * a, const int16_t * b, int32
 
 void AutoCorrLagsShiftI32_Sse41(const int16_t * x, int32_t len, int32_t * out, int32_t cnt, int32_t shift)
 {
-  for (int32_t k = 1; k <= cnt; ++k) {
-    const uint32_t sum = (uint32_t)LagKernelDot(x, x + k, len - (k - 1), 0);
-    out[k - 1] = shift >= WordBits ? 0 : (int32_t)(sum << shift);
-  }
+  LagKernelShiftedAutocorrelation(x, len, out, cnt, shift);
+}
+
+void AutoCorrLagsShiftedI16Core2_Sse41(const int16_t * x, int32_t len, int32_t * out, int32_t count, int32_t shift)
+{
+  LagKernelShiftedAutocorrelation(x, len, out, count, shift);
 }
 
 } // extern "C"

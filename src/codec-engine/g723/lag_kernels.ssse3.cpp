@@ -48,6 +48,11 @@ void BackwardCorrelateStride5ToI16_Ssse3(const int16_t * h, int32_t m, const int
   }
 }
 
+void AutoCorrLagsShiftedI16Core_Ssse3(const int16_t * x, int32_t len, int32_t * out, int32_t count, int32_t shift)
+{
+  LagKernelShiftedAutocorrelation(x, len, out, count, shift);
+}
+
 int32_t EnergyI16_Ssse3(const int16_t * x, int32_t n, int32_t * out)
 {
   const int32_t energy = LagKernelDot(x, x, n, 0);

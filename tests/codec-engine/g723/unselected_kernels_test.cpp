@@ -71,6 +71,13 @@ const WideCopies wideCopies[] = {
   { 5, AutoCorrHistoryI32_Avx, FirQ15RoundI16_Avx, AutoCorrLagsShiftI32_Avx },
 };
 
+// The shifted autocorrelation under its other names (one lag or two per
+// pass), which answer the same.
+const struct { int slot; decltype(&AutoCorrLagsShiftI32_Sse41) lagsShift; } shiftedCopies[] = {
+  { 3, AutoCorrLagsShiftedI16Core_Ssse3 }, { 4, AutoCorrLagsShiftI32_Sse41 }, { 4, AutoCorrLagsShiftedI16Core2_Sse41 },
+  { 5, AutoCorrLagsShiftI32_Avx }, { 5, AutoCorrLagsShiftedI16Core2_Avx },
+};
+
 // The best-lag and forward-lag kernels of one shape, whatever their names.
 struct LagCopy
 {
@@ -302,7 +309,7 @@ TEST(G723UnselectedKernels, LaggedAutocorrelations)
     EXPECT_EQ(1 * 2 + 2 * 3 + 3 * 4 + 4 * 5 + 5 * 6, out[1]);   // shift 16 then the upper half
     EXPECT_EQ(1 * 3 + 2 * 4 + 3 * 5 + 4 * 6, out[2]);
   }
-  for (const WideCopies & k : wideCopies) {
+  for (const auto & k : shiftedCopies) {
     if (!HostRunsSlot(k.slot))
       continue;
     SCOPED_TRACE(k.slot);
