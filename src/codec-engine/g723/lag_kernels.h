@@ -37,6 +37,11 @@
 //   passes 2^30 after a 16-sample block or E >= 2^30; else *exp = the shift
 //   e that brings t = 2E + 1 to 31 bits, r[0] = t << e, r[k] = (2 sum x[j]
 //   x[j + k]) << e wrapping, k < m; answers 0.
+// DotProductSegmentsI16Rows20(vec, rows, out, count): out[r] = the dot
+//   product of the 20-sample vec with row r (rows of 20) in two wrapping
+//   sums, elements 4m, 4m+1 and 4m+2, 4m+3, added with saturation.
+// BlockEnergiesI16Len60Core(blocks, out, count): out[i] = the energy of the
+//   60 samples from 60 i.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

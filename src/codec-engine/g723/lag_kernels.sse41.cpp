@@ -1,5 +1,6 @@
-// The best-lag, doubled-lag and shifted autocorrelation kernels that no
-// entry selects: one code for the SSE4.1 and AVX-enabled copies.
+// The best-lag, doubled-lag, shifted autocorrelation and 20-sample row
+// kernels that no entry selects: one code for the SSE4.1 and AVX-enabled
+// copies.
 #include "codec-engine/g723/lag_kernel_bodies.h"
 #include "codec-engine/g723/lag_kernels.h"
 
@@ -44,6 +45,20 @@ void AutoCorrLagsShiftI32_Sse41(const int16_t * x, int32_t len, int32_t * out, i
 void AutoCorrLagsShiftedI16Core2_Sse41(const int16_t * x, int32_t len, int32_t * out, int32_t count, int32_t shift)
 {
   LagKernelShiftedAutocorrelation(x, len, out, count, shift);
+}
+
+void DotProductSegmentsI16Rows20_Sse41(const int16_t * vec, const int16_t * rows, int32_t * out, int32_t count)
+{
+  enum { Row = 20, Lanes = 4 };
+  for (int32_t r = 0; r < count; ++r) {
+    const int16_t * row = rows + Row * r;
+    int32_t low = 0, high = 0;
+    for (int32_t j = 0; j < Row; j += Lanes) {
+      low = FxWrapAdd(low, FxWrapAdd(vec[j] * row[j], vec[j + 1] * row[j + 1]));
+      high = FxWrapAdd(high, FxWrapAdd(vec[j + 2] * row[j + 2], vec[j + 3] * row[j + 3]));
+    }
+    out[r] = FxSat32((int64_t)low + high);
+  }
 }
 
 } // extern "C"

@@ -1238,3 +1238,56 @@ TEST(G723UnselectedKernels, FiveTapPitchFilterOneOutputPerStep)
     EXPECT_EQ(-32768, y[20]);   // five products of -2^29: the sum and D wrap, D = -2^30
   }
 }
+
+// Rows of 20 in two wrapping sums joined with saturation; blocks of 60
+// whose energy wraps.
+TEST(G723UnselectedKernels, RowProductsAndBlockEnergies)
+{
+  const struct { int slot; decltype(&DotProductSegmentsI16Rows20_Sse41) rows; } rowCopies[] = {
+    { 4, DotProductSegmentsI16Rows20_Sse41 }, { 5, DotProductSegmentsI16Rows20_Avx },
+  };
+  std::vector<int16_t> vec(20), rows(60);
+  for (int i = 0; i < 20; ++i)
+    vec[i] = static_cast<int16_t>(i - 7);
+  for (int i = 0; i < 40; ++i)
+    rows[i] = static_cast<int16_t>(3 * i + 1);
+  for (int i = 40; i < 60; ++i)
+    rows[i] = -32768;
+  for (const auto & k : rowCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int32_t out[3];
+    std::vector<int16_t> v = vec;
+    k.rows(v.data(), rows.data(), out, 2);
+    for (int r = 0; r < 2; ++r) {
+      int32_t expected = 0;
+      for (int j = 0; j < 20; ++j)
+        expected += v[j] * rows[20 * r + j];
+      EXPECT_EQ(expected, out[r]) << r;
+    }
+    // Twenty products of 2^30: each sum of ten wraps to -2^31, and their
+    // total saturates instead of wrapping to 0.
+    for (int16_t & x : v)
+      x = -32768;
+    k.rows(v.data(), rows.data() + 40, out, 1);
+    EXPECT_EQ(INT32_MIN, out[0]);
+  }
+  const struct { int slot; decltype(&BlockEnergiesI16Len60Core_Ssse3) energies; } blockCopies[] = {
+    { 3, BlockEnergiesI16Len60Core_Ssse3 }, { 4, BlockEnergiesI16Len60Core_Sse41 }, { 5, BlockEnergiesI16Len60Core_Avx },
+  };
+  std::vector<int16_t> blocks(120, 0);
+  blocks[0] = 3;
+  blocks[59] = 4;
+  for (int i = 60; i < 120; ++i)
+    blocks[i] = 32767;
+  for (const auto & k : blockCopies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    int32_t out[2];
+    k.energies(blocks.data(), out, 2);
+    EXPECT_EQ(25, out[0]);
+    EXPECT_EQ(static_cast<int32_t>(60u * 32767u * 32767u), out[1]);
+  }
+}
