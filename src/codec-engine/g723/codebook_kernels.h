@@ -41,6 +41,12 @@
 //   15), alp = sat16((alp2 + 2 (rri0i3 + rri1i3 + rri2i3) + (rr3[k] >> 15))
 //   >> 4); k replaces the best pair when alpBest sq > sqBest alp. Answers the
 //   last slot that did, or -1.
+// G723MpMlqPlacePulsesMmx(corr, work, w, amps, pos, gain, np): places pulses
+//   1..np-1 of a 6.3 kbit/s candidate after the first at pos[0]: each pulse
+//   of amplitude a (+-gain by the sign of w at its index) adds -2a
+//   corr[|l - b|] to the free w[l] (wrapping), and the next goes to the free
+//   index of the largest |w| (the lowest among equals; -2^31 counts as the
+//   smallest). The masks of the chosen indices become 0.
 // G723AcelpWidenMatrix(src, dst): 416 values times 2^15.
 // G723AcelpNarrowMatrix(src, dst): 416 values >> 15, saturated.
 #pragma once
@@ -59,6 +65,14 @@ typedef struct PulseSignRows
 } PulseSignRows;
 
 extern const PulseSignRows PulseSignTable;
+
+// The working record of the 6.3 kbit/s pulse placement (16-byte aligned).
+typedef struct G723MpMlqPulseWork
+{
+  int16_t rev[30];        // rev[k] = corr[29 - k]
+  int16_t reserved[2];
+  int32_t mask[30];       // -1 for a free grid index, 0 for one holding a pulse
+} G723MpMlqPulseWork;
 
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/g723/codebook_kernels.def"

@@ -1,6 +1,7 @@
-// The pulse-codebook set of kernels and the 64-bit form of the 5.3 kbit/s
-// fourth-pulse scan that no entry selects: one code for the SSE2, SSE3,
-// SSSE3, SSE4.1 and AVX-enabled copies.
+// The pulse-codebook set of kernels, the 64-bit form of the 5.3 kbit/s
+// fourth-pulse scan and the 6.3 kbit/s pulse placement two positions per
+// step, which no entry selects: one code for the SSE2, SSE3, SSSE3, SSE4.1
+// and AVX-enabled copies.
 #include "codec-engine/g723/codebook_kernels.h"
 #include "codec-engine/g723/fixed_point.h"
 
@@ -175,6 +176,38 @@ int32_t G723AcelpSearchInnerLoopMmx_Sse2(const int32_t * matrix, const int16_t *
     }
   }
   return winner;
+}
+
+void G723MpMlqPlacePulsesMmx_Sse2(const int16_t * corr, G723MpMlqPulseWork * work, int32_t * w, int16_t * amps,
+                                  int16_t * pos, int32_t gain, int32_t np)
+{
+  enum { Grid = 30, Free = -1 };
+  const int16_t level = FxLow16(gain);
+  int32_t b = pos[0];
+  int16_t a = w[b] >= 0 ? level : FxLow16(-level);
+  amps[0] = a;
+  work->mask[b] = 0;
+  for (int32_t j = 1; j < np; ++j) {
+    const int16_t m = FxLow16(-2 * a);
+    int32_t best = -1;
+    int64_t bestMagnitude = -2;
+    for (int32_t l = 0; l < Grid; ++l) {
+      if (work->mask[l] != Free)
+        continue;
+      const int16_t c = l <= b ? work->rev[Grid - 1 - b + l] : corr[l - b];
+      w[l] = FxWrapAdd(w[l], m * c);
+      const int64_t magnitude = w[l] == INT32_MIN ? -1 : w[l] < 0 ? -(int64_t)w[l] : w[l];
+      if (magnitude > bestMagnitude) {
+        bestMagnitude = magnitude;
+        best = l;
+      }
+    }
+    b = best;
+    work->mask[b] = 0;
+    a = w[b] >= 0 ? level : FxLow16(-level);
+    amps[j] = a;
+    pos[j] = static_cast<int16_t>(b);
+  }
 }
 
 } // extern "C"

@@ -1291,3 +1291,55 @@ TEST(G723UnselectedKernels, RowProductsAndBlockEnergies)
     EXPECT_EQ(static_cast<int32_t>(60u * 32767u * 32767u), out[1]);
   }
 }
+
+// Pulses go to the free index of the largest working value, the lowest
+// among equals, never twice to one index; signs follow the working values;
+// -2^31 loses to every other value.
+TEST(G723UnselectedKernels, MultipulsePlacement)
+{
+  const struct { int slot; decltype(&G723MpMlqPlacePulsesMmx_Sse2) place; } copies[] = {
+    { 1, G723MpMlqPlacePulsesMmx_Sse2 }, { 2, G723MpMlqPlacePulsesMmx_Sse3 }, { 3, G723MpMlqPlacePulsesMmx_Ssse3 },
+    { 4, G723MpMlqPlacePulsesMmx_Sse41 }, { 5, G723MpMlqPlacePulsesMmx_Avx },
+  };
+  auto prepare = [](const int16_t * corr, G723MpMlqPulseWork & work) {
+    for (int k = 0; k < 30; ++k) {
+      work.rev[k] = corr[29 - k];
+      work.mask[k] = -1;
+    }
+  };
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    SCOPED_TRACE(k.slot);
+    alignas(16) int16_t corr[32] = { 20000 };
+    alignas(16) G723MpMlqPulseWork work;
+    alignas(16) int32_t w[32] = {};
+    prepare(corr, work);
+    int16_t amps[6], pos[6] = { 5 };
+    k.place(corr, &work, w, amps, pos, 4582, 6);
+    const int16_t placed[6] = { 5, 0, 1, 2, 3, 4 };
+    for (int j = 0; j < 6; ++j) {
+      EXPECT_EQ(placed[j], pos[j]) << j;
+      EXPECT_EQ(4582, amps[j]) << j;
+      EXPECT_EQ(0, work.mask[placed[j]]);
+    }
+    EXPECT_EQ(-1, work.mask[6]);
+
+    // corr[1] couples neighbours: the first pulse (negative, w[10] < 0)
+    // pushes w[9] and w[11] up by 2 x 4582 x 1000; the lower one wins.
+    // -2^31 at index 0 is the smallest magnitude of all.
+    corr[1] = 1000;
+    prepare(corr, work);
+    for (int32_t & v : w)
+      v = 5;
+    w[10] = -7;
+    w[0] = INT32_MIN;
+    pos[0] = 10;
+    k.place(corr, &work, w, amps, pos, 4582, 3);
+    EXPECT_EQ(-4582, amps[0]);
+    EXPECT_EQ(9, pos[1]);
+    EXPECT_EQ(4582, amps[1]);
+    EXPECT_EQ(11, pos[2]);
+    EXPECT_NE(0, pos[2]);
+  }
+}
