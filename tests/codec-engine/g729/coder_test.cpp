@@ -69,6 +69,12 @@ TEST(G729CoderState, SizesKindsAndScratch)
   EXPECT_EQ(G729AttachScratch(nullptr, &size), G729NullPointer);
   EXPECT_EQ(G729EncoderInit(nullptr, 1, 0), G729NullPointer);
   EXPECT_EQ(G729DecoderInit(nullptr, 1), G729NullPointer);
+  // Only kind 1 decodes; the other kinds' records are sized but refused.
+  std::vector<uint64_t> record(size4 / 8 + 1, 0x5A5A5A5A5A5A5A5Aull);
+  const std::vector<uint64_t> untouched = record;
+  for (int32_t kind : { 0, 2, 3, 4, 5 })
+    EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), G729BadKindOrTag) << kind;
+  EXPECT_EQ(record, untouched);
 }
 
 TEST(G729CoderState, InitTwiceKeepsTheBankAndGivesTheSameRecord)

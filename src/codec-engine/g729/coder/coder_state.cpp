@@ -180,7 +180,9 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
 {
   if (!s)
     return G729NullPointer;
-  if (!KindValid(kind))
+  // The full kinds' long-term post-filter needs interpolation filters this
+  // engine does not have: only kind 1 decodes (it reads mode-0 streams too).
+  if (kind != 1)
     return G729BadKindOrTag;
   ClearKeepingScratch(s);
   s->size = DecoderSize(kind);
