@@ -166,28 +166,41 @@ TEST(G729Bitstream, EveryFieldAtItsExtremesReadsBack)
   {
     int32_t type, count;
     const int32_t * widths;
+    int32_t bits;
+    int32_t modeBits;   // field 0 of 11.8 kbit/s frames, kept fixed; -1 elsewhere
   };
-  for (const Layout & l : { Layout{ 1, G729SidFields, G729SidFieldBits }, Layout{ 3, G729SpeechFields, G729SpeechFieldBits } }) {
+  const Layout layouts[] = { { 1, G729SidFields, G729SidFieldBits, 15, -1 },
+                             { 2, G729LowRateFields, G729LowRateFieldBits, 64, -1 },
+                             { 3, G729SpeechFields, G729SpeechFieldBits, 80, -1 },
+                             { 4, G729HighRateForwardFields, G729HighRateForwardFieldBits, 118, 0 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 3 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 1 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 2 } };
+  for (const Layout & l : layouts) {
     int total = 0;
     for (int i = 0; i < l.count; ++i)
       total += l.widths[i];
-    EXPECT_EQ(total, l.type == 1 ? 15 : 80);
-    for (int field = 0; field < l.count; ++field) {
+    EXPECT_EQ(total, l.bits);
+    const int first = l.modeBits < 0 ? 0 : 1;
+    for (int field = first; field < l.count; ++field) {
       for (int extreme : { 0, 1, 2 }) {
         std::vector<int32_t> fields(l.count, 0);
         const int32_t top = (1 << l.widths[field]) - 1;
         fields[field] = extreme == 0 ? 0 : extreme == 1 ? top : 1;
-        for (int other = 0; other < l.count; ++other)
+        for (int other = first; other < l.count; ++other)
           if (other != field)
             fields[other] = extreme == 0 ? (1 << l.widths[other]) - 1 : 0;
-        uint8_t bytes[10];
+        if (l.modeBits >= 0)
+          fields[0] = l.modeBits;
+        uint8_t bytes[15];
+        memset(bytes, 0xFF, sizeof bytes);
         EXPECT_EQ(G729PackFrame(l.type, fields.data(), bytes), G729FrameBytes(l.type));
         std::vector<int32_t> back(l.count, -1);
         EXPECT_EQ(G729UnpackFrame(l.type, bytes, back.data()), l.count);
         EXPECT_EQ(back, fields) << "type " << l.type << " field " << field;
-        if (l.type == 1) {
-          EXPECT_EQ(bytes[1] & 1, 0);   // the 16th bit stays zero
-        }
+        // The bits after the last field stay zero.
+        const int32_t spare = 8 * G729FrameBytes(l.type) - l.bits;
+        EXPECT_EQ(bytes[G729FrameBytes(l.type) - 1] & ((1 << spare) - 1), 0) << "type " << l.type;
       }
     }
   }
