@@ -77,6 +77,28 @@ TEST(G729CoderState, SizesKindsAndScratch)
   EXPECT_EQ(record, untouched);
 }
 
+// The full kinds clear the backward window's running sums at the end of
+// the record; kind 1 leaves them as they were.
+TEST(G729CoderState, FullKindsClearTheBackwardWindowSums)
+{
+  for (int32_t kind : { 1, 4 }) {
+    Coder<G729EncoderState> e(kind);
+    const float * sums = static_cast<const float *>(e.state->hybridWindow);
+    const uint8_t * end = reinterpret_cast<const uint8_t *>(e.memory.data()) + e.state->size;
+    ASSERT_LE(reinterpret_cast<const uint8_t *>(sums + 31), end);
+    for (int k = 0; k < 31; ++k) {
+      float fill;
+      const uint64_t pattern = 0xA5A5A5A5A5A5A5A5ull;
+      memcpy(&fill, &pattern, sizeof fill);
+      if (kind == 1) {
+        EXPECT_EQ(memcmp(&sums[k], &fill, sizeof fill), 0) << k;
+      } else {
+        EXPECT_EQ(sums[k], 0.0f) << k;
+      }
+    }
+  }
+}
+
 TEST(G729CoderState, InitTwiceKeepsTheBankAndGivesTheSameRecord)
 {
   Coder<G729EncoderState> a(1);
