@@ -1,6 +1,7 @@
 #include "codec-engine/g729/coder/coder_state.h"
 
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
 #include "codec-engine/g729/hybrid_window/hybrid_window.h"
 
@@ -174,6 +175,7 @@ int32_t G729EncoderInit(G729EncoderState * s, int32_t kind, int32_t vad)
   G729VadInit(static_cast<G729VadState *>(s->vadState));
   G729DtxInit(static_cast<G729DtxState *>(s->dtxState));
   memset(s->musicState, 0, G729MusicStateBytes);
+  G729MusicDetectorInit(static_cast<G729MusicDetector *>(s->musicState));
   // Kind 1 never runs the backward analysis: its window state stays as is.
   if (kind != 1)
     G729HybridWindowStateInit(static_cast<float *>(s->hybridWindow));
