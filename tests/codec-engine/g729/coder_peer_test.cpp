@@ -19,6 +19,11 @@ namespace {
 
 const char * const corpus[] = { "speech", "quiet", "loud", "paused", "noise", "tones", "dtmf", "clipped" };
 
+// dB a mode-0 stream may lose against the mode-1 stream of the same input.
+// Measured once: mode 0 gains up to 0.25 dB on speech and loses at most
+// 0.3 dB (dtmf), in either decoder.
+const double FullSearchMargin = 1.0;
+
 std::string PeerFile(const std::string & name)
 {
   return PeerDir() + "/" + name;
@@ -61,6 +66,34 @@ TEST(G729CoderPeer, OurStreamsIntoPeerDecoder)
                 delayOurs);
     EXPECT_GT(mine, own - 1.0) << name;
   }
+}
+
+// The full search (mode 0) against the reduced one (mode 1): both decoded by
+// bcg729 and by our kind-1 decoder (the bitstream is the same).
+TEST(G729CoderPeer, FullSearchStreamsDecodeAtLeastAsWell)
+{
+  for (const char * name : corpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> reduced = Encode(input, false, 1), full = Encode(input, false, 0);
+    const std::vector<int16_t> decodes[4] = { PeerDecode(reduced, std::string(name) + "-m1"),
+                                              PeerDecode(full, std::string(name) + "-m0"), Decode(reduced),
+                                              Decode(full) };
+    double snr[4];
+    for (int i = 0; i < 4; ++i)
+      snr[i] = SegmentalSnr(input, decodes[i], BestDelay(input, decodes[i]));
+    std::printf("%-8s bcg729: mode 1 %.2f dB, mode 0 %.2f dB; ours: mode 1 %.2f dB, mode 0 %.2f dB\n", name, snr[0],
+                snr[1], snr[2], snr[3]);
+    EXPECT_GT(snr[1], snr[0] - FullSearchMargin) << name;
+    EXPECT_GT(snr[3], snr[2] - FullSearchMargin) << name;
+  }
+  // With the VAD on, mode 0 sends speech frames and silence frames alike.
+  const std::vector<Frame> paused = Encode(ReadPcm(PeerFile("paused.raw")), true, 0);
+  int speech = 0, silence = 0;
+  for (const Frame & f : paused)
+    (f.type == 3 ? speech : silence)++;
+  EXPECT_GT(speech, 0);
+  EXPECT_GT(silence, 0);
+  EXPECT_GT(SegmentalSnr(ReadPcm(PeerFile("paused.raw")), Decode(paused), 0), -10.0);
 }
 
 namespace {
