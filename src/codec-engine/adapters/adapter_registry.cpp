@@ -9,7 +9,8 @@
 namespace {
 
 // The adapters built into the engine; null ends the list.
-const CodecFunctionTable * const engineAdapters[] = { &G726CodecTable, &G723CodecTable, &G729ACodecTable, nullptr };
+const CodecFunctionTable * const engineAdapters[] = { &G726CodecTable, &G723CodecTable, &G729ACodecTable, &G729ICodecTable,
+                                                         nullptr };
 
 } // namespace
 
