@@ -1,11 +1,15 @@
-// Times the engine's G.726 in every slot this processor runs, through the
+// Times, on speech read from standard input (16-bit little-endian samples at
+// 8000 Hz), in microseconds per 10 ms frame: the engine's G.726 encoding
+// plus decoding at each rate in every slot this processor runs, through the
 // "DSP_G726" adapter as the media path drives it, and the call layer's
-// G.726 in the same program, on speech read from standard input (16-bit
-// little-endian samples at 8000 Hz): microseconds per 10 ms frame for
-// encoding plus decoding at each rate. Prints "result <coder> <rate> <us>"
-// per row, the coder being a slot's name or "CallLayer".
+// G.726 in the same program ("result <coder> <rate> <us>", the coder a
+// slot's name or "CallLayer"); and the engine's G.729 encoder in mode 0
+// (full search) and mode 1 (reduced search), VAD off, per slot
+// ("g729 <slot> <mode 0 us> <mode 1 us>").
 #include "../bench_timing.h"
 #include "codec-engine/adapters/adapter_registry.h"
+#include "codec-engine/g729/coder/coder_state.h"
+#include "codec-engine/g729/coder/encoder.h"
 #include "tel/codec/g726codec.h"
 
 #include <fcntl.h>
@@ -100,6 +104,25 @@ double CallLayerFrame(int32_t bitRate, const std::vector<int16_t> & speech)
   });
 }
 
+// The G.729 encoder of a mode over the speech, restarted every pass.
+double G729EncodeFrame(const std::vector<int16_t> & speech, int32_t mode)
+{
+  const int32_t kind = mode == 1 ? 1 : 4;
+  int32_t size = 0;
+  G729GetEncoderStateSize(kind, &size);
+  std::vector<uint64_t> record(size / 8 + 1), scratch(G729ScratchBytes / 8 + 4);
+  auto * state = reinterpret_cast<G729EncoderState *>(record.data());
+  G729AttachScratch(state, scratch.data());
+  const size_t frames = speech.size() / 80;
+  return MicrosecondsPerFrame(frames, [&] {
+    G729EncoderInit(state, kind, 0);
+    uint8_t out[10];
+    int32_t type = 0;
+    for (size_t f = 0; f < frames; ++f)
+      ::G729EncodeFrame(state, &speech[80 * f], out, mode, &type);
+  });
+}
+
 } // namespace
 
 int main()
@@ -116,6 +139,7 @@ int main()
     CpuSlot = slot;
     for (int32_t rate : bitRates)
       printf("result %s %d %.3f\n", SlotName(slot), rate, EngineFrame(table, rate, speech));
+    printf("g729 %s %.3f %.3f\n", SlotName(slot), G729EncodeFrame(speech, 0), G729EncodeFrame(speech, 1));
   }
   CpuSlot = 0;
   for (int32_t rate : bitRates)

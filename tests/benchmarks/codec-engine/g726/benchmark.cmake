@@ -1,1 +1,0 @@
-add_benchmark(codec_engine_g726_bench DIR benchmarks/codec-engine/g726 DEPS codec_engine tel)
