@@ -106,14 +106,20 @@ TEST(G729CoderPeer, FullSearchStreamsDecodeAtLeastAsWell)
     for (int i = 0; i < 6; i += 2)
       EXPECT_GT(snr[i + 1], snr[i] - FullSearchMargin) << name << " decoder " << i / 2;
   }
-  // With the VAD on, mode 0 sends speech frames and silence frames alike.
-  const std::vector<Frame> paused = Encode(ReadPcm(PeerFile("paused.raw")), true, 0);
+  // With the VAD on, mode 0 sends speech and silence frames, and decodes
+  // about as well as mode 1 with the VAD on.
+  const std::vector<int16_t> input = ReadPcm(PeerFile("paused.raw"));
+  const std::vector<Frame> full = Encode(input, true, 0), reduced = Encode(input, true, 1);
   int speech = 0, silence = 0;
-  for (const Frame & f : paused)
+  for (const Frame & f : full)
     (f.type == 3 ? speech : silence)++;
   EXPECT_GT(speech, 0);
   EXPECT_GT(silence, 0);
-  EXPECT_GT(SegmentalSnr(ReadPcm(PeerFile("paused.raw")), Decode(paused), 0), -10.0);
+  const std::vector<int16_t> fullOut = Decode(full), reducedOut = Decode(reduced);
+  const double fullSnr = SegmentalSnr(input, fullOut, BestDelay(input, fullOut));
+  const double reducedSnr = SegmentalSnr(input, reducedOut, BestDelay(input, reducedOut));
+  std::printf("paused with VAD: mode 1 %.2f dB, mode 0 %.2f dB\n", reducedSnr, fullSnr);
+  EXPECT_GT(fullSnr, reducedSnr - FullSearchMargin);
 }
 
 namespace {

@@ -240,8 +240,12 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
       G729MusicDetect(s, mode, r[0], k, &decision, energy, static_cast<G729MusicDetector *>(s->musicState));
     G729DtxUpdateAutocorr(static_cast<G729DtxState *>(s->dtxState), rSaved, decision);
     if (!decision) {
-      G729AEncodeInactiveFrame(s, exc, wsp, speechFrame, params.get());
-      memcpy(s->prevLsp, lspNew, sizeof lspNew);
+      if (mode == 1) {
+        G729AEncodeInactiveFrame(s, exc, wsp, speechFrame, params.get());
+        memcpy(s->prevLsp, lspNew, sizeof lspNew);
+      } else {
+        G729EncodeSilenceFull(s, a, k, lspNew, params.get());
+      }
       s->sharp = 0.2f;
       s->prevLpcMode = 0;
       ShiftHistories(s);

@@ -1,7 +1,6 @@
 // The G.729 frame encoder: mode 1, the reduced-complexity coder, and mode 0,
 // the full search, both at 8 kbit/s, with the voice activity detector and
-// discontinuous transmission when the record's VAD flag is set (mode 0
-// codes its inactive frames as mode 1 does).
+// discontinuous transmission when the record's VAD flag is set.
 //
 // G729EncodeFrame(state, samples, out, mode, type): 80 samples to one frame
 //   of G729FrameBytes(*type) bytes. G729NullPointer for a null state,

@@ -4,6 +4,7 @@
 #include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_steps.h"
+#include "codec-engine/g729/coder/dtx.h"
 #include "codec-engine/g729/coder/encoder.h"
 #include "codec-engine/g729/coder/full_pitch.h"
 #include "codec-engine/g729/full_search/full_search.h"
@@ -48,9 +49,75 @@ void Range(int32_t lag, int32_t back, int32_t width, int32_t * tMin, int32_t * t
   }
 }
 
+// The weighted signal of a subframe: x (10 samples of history before it)
+// through Ap1 and then 1/Ap2 with a 30-sample memory, which keeps the output's
+// last 30 samples.
+void Weight(const float * ap1, const float * ap2, const float * x, float * out, float * memory)
+{
+  float numerator[40];
+  ConvolveF32(ap1, 11, x, 40 + Order, numerator, 40, Order);
+  G729SynthesisFilter(ap2, Order, numerator, out, 40, memory + MemoryTail);
+  KeepLast30(memory, out);
+}
+
+// The frame's unquantised filters of both subframes (the average of the
+// previous and new LSP, then the frame's own) and the subframes' LSF; the
+// backward-LPC bookkeeping of a forward frame.
+void ForwardFrame(G729EncoderState * s, const float * a, const float * lspNew, float * filters, float * lsf)
+{
+  float lspMid[10];
+  G729WeightedSum(s->prevLsp, 0.5f, lspNew, 0.5f, lspMid, Order);
+  G729LspToLpc(lspMid, filters);
+  memcpy(filters + 11, a, 11 * sizeof(float));
+  Lsf(lspMid, lsf);
+  Lsf(lspNew, lsf + 10);
+  s->stationarity = s->stationarity > 10000 ? static_cast<int16_t>(s->stationarity - 2621) : s->stationarity;
+  s->blendFactor = 1.1f;
+  s->prevLpcMode = 0;
+  s->backwardDominant = 0;
+  memmove(s->backwardHistory, s->backwardHistory + 80, 65 * sizeof(float));
+  memcpy(s->prevLsp, lspNew, sizeof s->prevLsp);
+}
+
 } // namespace
 
 extern "C" {
+
+void G729EncodeInactiveFrame(G729EncoderState * s, int32_t * params, float * excitation, const float * filters,
+                             float * weightedSpeech, const float * gammas, const float * speech)
+{
+  float aq[22];
+  G729DtxEncode(s, excitation, aq, params);
+  s->prevDecisions[1] = s->prevDecisions[0];
+  s->prevDecisions[0] = 0;
+  for (int32_t sub = 0; sub < 2; ++sub) {
+    float ap1[11], ap2[11], weightedError[40];
+    G729WeightLpc(filters + 11 * sub, gammas[2 * sub], ap1, Order);
+    G729WeightLpc(filters + 11 * sub, gammas[2 * sub + 1], ap2, Order);
+    Weight(ap1, ap2, speech + 40 * sub, weightedSpeech + 40 * sub, s->weightedSynthesisMemory);
+    float * synthesis = s->backwardHistory + 65 + 40 * sub;
+    G729SynthesisFilter(aq + 11 * sub, Order, excitation + 40 * sub, synthesis, 40, s->synthesisMemory + MemoryTail);
+    KeepLast30(s->synthesisMemory, synthesis);
+    float * error = s->residualMemory + 30;
+    for (int32_t i = 0; i < 40; ++i)
+      error[i] = speech[40 * sub + i] - synthesis[i];
+    Weight(ap1, ap2, error, weightedError, s->errorMemory);
+    memmove(s->residualMemory, s->residualMemory + 40, 30 * sizeof(float));
+    memmove(s->pitchGainHistory + 1, s->pitchGainHistory, 4 * sizeof(float));
+    s->pitchGainHistory[0] = 0.5f;
+  }
+}
+
+void G729EncodeSilenceFull(G729EncoderState * s, const float * a, const float * k, const float * lspNew,
+                           int32_t * params)
+{
+  float filters[22], lsf[20], gammas[4];
+  ForwardFrame(s, a, lspNew, filters, lsf);
+  G729WeightingGammas(s, k, lsf, gammas);
+  G729EncodeInactiveFrame(s, params, s->excitation + 154, filters, s->weightedSpeech + 143, gammas, s->speech + 120);
+  memset(s->prevInterpolationFilter, 0, sizeof s->prevInterpolationFilter);
+  memcpy(s->prevInterpolationFilter, filters + 11, 11 * sizeof(float));
+}
 
 void G729PushOpenLoopLag(G729EncoderState * s, int32_t lag)
 {
@@ -84,22 +151,12 @@ void G729EncodeSpeechFull(G729EncoderState * s, const float * a, const float * k
   float * rr = work + 608;
 
   // Quantisation and interpolation of the LSP.
-  float residualLsf[10], lspQ[10], lspMid[10], lspMidQ[10], lsf[20];
+  float residualLsf[10], lspQ[10], lspMidQ[10], lsf[20];
   G729LspQuantizeFromCos(lspNew, s->lsfMemory, residualLsf, lspQ, fields);
-  G729WeightedSum(s->prevLsp, 0.5f, lspNew, 0.5f, lspMid, Order);
   G729WeightedSum(s->prevQuantizedLsp, 0.5f, lspQ, 0.5f, lspMidQ, Order);
-  G729LspToLpc(lspMid, aUnquantized);
-  memcpy(aUnquantized + 11, a, 11 * sizeof(float));
   G729LspToLpc(lspMidQ, aq);
   G729LspToLpc(lspQ, aq + 11);
-  Lsf(lspMid, lsf);
-  Lsf(lspNew, lsf + 10);
-  s->stationarity = s->stationarity > 10000 ? static_cast<int16_t>(s->stationarity - 2621) : s->stationarity;
-  s->blendFactor = 1.1f;
-  s->prevLpcMode = 0;
-  s->backwardDominant = 0;
-  memmove(s->backwardHistory, s->backwardHistory + 80, 65 * sizeof(float));
-  memcpy(s->prevLsp, lspNew, sizeof s->prevLsp);
+  ForwardFrame(s, a, lspNew, aUnquantized, lsf);
   memcpy(s->prevQuantizedLsp, lspQ, sizeof s->prevQuantizedLsp);
   G729LspShiftMemory(s->lsfMemory, residualLsf);
 
@@ -117,9 +174,7 @@ void G729EncodeSpeechFull(G729EncoderState * s, const float * a, const float * k
   for (int32_t sub = 0; sub < 2; ++sub) {
     G729WeightLpc(aUnquantized + 11 * sub, gammas[2 * sub], ap1[sub], Order);
     G729WeightLpc(aUnquantized + 11 * sub, gammas[2 * sub + 1], ap2[sub], Order);
-    ConvolveF32(ap1[sub], 11, speech + 40 * sub, 40 + Order, scratch, 40, Order);
-    G729SynthesisFilter(ap2[sub], Order, scratch, wsp + 40 * sub, 40, s->weightedSynthesisMemory + MemoryTail);
-    KeepLast30(s->weightedSynthesisMemory, wsp + 40 * sub);
+    Weight(ap1[sub], ap2[sub], speech + 40 * sub, wsp + 40 * sub, s->weightedSynthesisMemory);
   }
   const int32_t openLoop = G729OpenLoopPitchFull(wsp);
   G729PushOpenLoopLag(s, openLoop);
