@@ -77,6 +77,9 @@ class CallFixture : public ::testing::Test
       clock.RunTimers();
     }
 
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     // Moves the clock in steps of 100 ms.
     void Advance(PInt64 milliseconds)
     {
