@@ -48,7 +48,8 @@ TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
   EXPECT_NE(ok.find("m=audio 40000 RTP/AVP 0"), std::string::npos) << ok;
   PSafePtr<SIPConnection> connection = Connection(invite);
   ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(connection->GetPhase(), TelConnection::ConnectedPhase);
+  // The phase may follow the answer's write a moment later.
+  EXPECT_TRUE(WaitUntil([&] { return connection->GetPhase() == TelConnection::ConnectedPhase; }));
 
   // With the endpoint's own timing: repeated at 0.5, 1.5, 3.5 and 7.5 s,
   // given up at 11.5 s with a BYE, never with a second final answer.
