@@ -160,19 +160,19 @@ TelTransportAddress TelTransportIP::MakeAddress(const PIPSocket::Address & ip, W
 
 TelTransportAddress TelTransportIP::GetLocalAddress() const
 {
-  PScopedLock guard(lock);
+  PScopedLock guard(addressLock);
   return MakeAddress(localAddress, localPort);
 }
 
 TelTransportAddress TelTransportIP::GetLocalWriteAddress() const
 {
-  PScopedLock guard(lock);
+  PScopedLock guard(addressLock);
   return MakeAddress(writeAddress, writePort);
 }
 
 TelTransportAddress TelTransportIP::GetRemoteAddress() const
 {
-  PScopedLock guard(lock);
+  PScopedLock guard(addressLock);
   return MakeAddress(remoteAddress, remotePort);
 }
 
@@ -187,6 +187,7 @@ bool TelTransportIP::SetLocalAddress(const TelTransportAddress & address)
     WORD port = writePort;
     if (!address.GetIpAndPort(ip, port))
       return false;
+    PScopedLock fields(addressLock);
     writeAddress = ip;
     writePort = port;
     return true;
@@ -207,14 +208,14 @@ bool TelTransportIP::SetRemoteAddress(const TelTransportAddress & address)
   WORD port = remotePort;
   if (!address.GetIpAndPort(ip, port))
     return false;
-  remoteAddress = ip;
-  remotePort = port;
+  SetRemotePair(ip, port);
   return true;
 }
 
 void TelTransportIP::SetLocalPairs(const PIPSocket::Address & ip, WORD port)
 {
   PScopedLock guard(lock);
+  PScopedLock fields(addressLock);
   localAddress = writeAddress = ip;
   localPort = writePort = port;
 }
@@ -222,6 +223,7 @@ void TelTransportIP::SetLocalPairs(const PIPSocket::Address & ip, WORD port)
 void TelTransportIP::SetReadPair(const PIPSocket::Address & ip, WORD port)
 {
   PScopedLock guard(lock);
+  PScopedLock fields(addressLock);
   localAddress = ip;
   localPort = port;
 }
@@ -229,6 +231,15 @@ void TelTransportIP::SetReadPair(const PIPSocket::Address & ip, WORD port)
 void TelTransportIP::SetWritePair(const PIPSocket::Address & ip, WORD port)
 {
   PScopedLock guard(lock);
+  PScopedLock fields(addressLock);
   writeAddress = ip;
   writePort = port;
+}
+
+void TelTransportIP::SetRemotePair(const PIPSocket::Address & ip, WORD port)
+{
+  PScopedLock guard(lock);
+  PScopedLock fields(addressLock);
+  remoteAddress = ip;
+  remotePort = port;
 }

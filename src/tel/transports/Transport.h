@@ -113,8 +113,11 @@ class TelTransport : public PIndirectChannel
 
 
 // A transport over IP: the interface and port it receives on (read side) and
-// sends from (write side), and the remote party, all guarded by the
-// transport lock.
+// sends from (write side), and the remote party. They change under the
+// transport lock and under the address lock, and are read under either: the
+// address lock is a leaf, never held while anything else is done, so that a
+// transport can be printed (its getters) by a thread that holds the trace's
+// lock while another thread traces under the transport lock.
 class TelTransportIP : public TelTransport
 {
   PCLASSINFO(TelTransportIP, TelTransport)
@@ -139,13 +142,15 @@ class TelTransportIP : public TelTransport
     // The address text of an interface and port (no port when 0).
     TelTransportAddress MakeAddress(const PIPSocket::Address & ip, WORD port) const;
 
-    // Under the transport lock: both local sides, the read side alone, the
-    // write side alone.
+    // Both local sides, the read side alone, the write side alone, the
+    // remote party. They take both locks themselves.
     void SetLocalPairs(const PIPSocket::Address & ip, WORD port);
     void SetReadPair(const PIPSocket::Address & ip, WORD port);
     void SetWritePair(const PIPSocket::Address & ip, WORD port);
+    void SetRemotePair(const PIPSocket::Address & ip, WORD port);
 
     mutable PCriticalSection lock;
+    mutable PCriticalSection addressLock;
     PIPSocket::Address localAddress;
     WORD localPort;
     PIPSocket::Address writeAddress;

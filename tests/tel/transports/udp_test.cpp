@@ -3,15 +3,20 @@
 
 #include "tel/transports/transport_test_support.h"
 
+#include "common/wait_until.h"
+
 #include "pbase/runtime/trace_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace transport_test;
@@ -146,6 +151,32 @@ TEST_F(UDPTransportTest, BoundTransportSendsWhereItWasToldAndAnswersMatchTheMode
   EXPECT_EQ(Udp(Loopback(), other->GetPort()), transport.GetRemoteAddress());
   ASSERT_TRUE(transport.WritePDU(Pdu("adopted")));
   EXPECT_EQ("adopted", ReceiveDatagram(*other));
+}
+
+TEST_F(UDPTransportTest, PrintingDoesNotWaitForTheTransportLock)
+{
+  // A thread printing the transport into a trace line holds the trace's
+  // lock; one tracing while it holds the transport lock waits for that. The
+  // printer must therefore never wait for the transport lock.
+  TelTransportUDP transport(manager, Loopback());
+  ASSERT_TRUE(transport.SetRemoteAddress("udp$127.0.0.1:5999"));
+  std::atomic<bool> printed{false};
+  std::string text;
+  std::thread printer;
+  bool printedWhileHeld = false;
+  {
+    PScopedLock held(transport.GetLock());
+    printer = std::thread([&] {
+      std::ostringstream strm;
+      strm << transport;
+      text = strm.str();
+      printed = true;
+    });
+    printedWhileHeld = WaitUntil([&] { return printed.load(); }, std::chrono::seconds(5));
+  }
+  printer.join();
+  EXPECT_TRUE(printedWhileHeld);
+  EXPECT_EQ(text.rfind("udp$127.0.0.1:5999<if-read=", 0), 0u) << text;
 }
 
 TEST_F(UDPTransportTest, LastReceivedIsTheRemoteBeforeAnyRead)

@@ -62,11 +62,7 @@ bool TelTransportTCP::OnOpen()
     PTRACE(1, "TelTCP\tGetLocalAddress() failed: " << socket->GetErrorText());
     return false;
   }
-  {
-    PScopedLock guard(lock);
-    remoteAddress = peer;
-    remotePort = peerPort;
-  }
+  SetRemotePair(peer, peerPort);
   SetLocalPairs(local, localPortNumber);
 
   // Messages go out whole and at once.

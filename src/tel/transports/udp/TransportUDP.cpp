@@ -154,7 +154,7 @@ bool TelTransportUDP::Connect()
     return false;
 
   if (!remoteAddress.IsValid()) {
-    remoteAddress = PIPSocket::Address::GetBroadcast();
+    SetRemotePair(PIPSocket::Address::GetBroadcast(), remotePort);
     PTRACE(2, "TelUDP\tBroadcast connect to port " << remotePort);
   }
   else
@@ -294,14 +294,12 @@ bool TelTransportUDP::Read(void * buffer, PINDEX length)
     socket->GetLastReceiveAddress(sender, senderPort);
 
     PScopedLock guard(lock);
-    localAddress = localIp;
-    localPort = localPortNumber;
+    SetReadPair(localIp, localPortNumber);
     lastReceivedAddress = TelTransportAddress(sender, senderPort, "udp$");
 
     switch (acceptMode) {
       case ReceiveFromAnyAndAdopt:
-        remoteAddress = sender;
-        remotePort = senderPort;
+        SetRemotePair(sender, senderPort);
         socket->SetSendAddress(sender, senderPort);
         return true;
 
