@@ -5,11 +5,19 @@
 
 #include "winframe/wnd.h"
 
+#include "pbase/core/string/pstring.h"
+
 #include <functional>
 #include <string>
 
 // The text translated in the section of the window.
 std::wstring Translate(const wchar_t * section, const wchar_t * text);
+
+// Between the windows' wide texts and the store's narrow ones, through the
+// thread's ANSI code page; a null text gives an empty string.
+PString ToPString(const wchar_t * text);
+inline PString ToPString(const std::wstring & text) { return ToPString(text.c_str()); }
+std::wstring ToWide(const PString & text);
 
 // Sets a button's caption when it exists and is visible, keeping its check
 // state; 0 when nothing was done.

@@ -11,6 +11,8 @@
 #include "tel/transports/Listener.h"
 #include "tel/transports/TransportManager.h"
 
+#include <atomic>
+
 class TelCall;
 class TelManager;
 
@@ -103,7 +105,7 @@ class TelEndPoint : public PSafeObject, public TelTransportManager
     PString defaultLocalPartyName;
     PString defaultDisplayName;
     unsigned initialBandwidth;
-    TelConnection::SendUserInputModes defaultSendUserInputMode;
+    std::atomic<TelConnection::SendUserInputModes> defaultSendUserInputMode;
     PList<TelListener> listeners;
     PSafeDictionary<PString, TelConnection> connectionsActive;
     PString defaultSecurityMode;

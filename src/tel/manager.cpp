@@ -317,8 +317,39 @@ bool TelManager::OnForwarded(TelConnection & connection, const PString &)
 
 void TelManager::AdjustMediaFormats(const TelConnection &, TelMediaFormatList & formats) const
 {
-  formats.Remove(mediaFormatMask, mediaFormatOrder);
-  formats.Reorder(mediaFormatOrder);
+  const PStringArray order = GetMediaFormatOrder();
+  formats.Remove(GetMediaFormatMask(), order);
+  formats.Reorder(order);
+}
+
+PStringArray TelManager::GetMediaFormatOrder() const
+{
+  PScopedLock lock(mediaSettingsMutex);
+  return mediaFormatOrder;
+}
+
+void TelManager::SetMediaFormatOrder(const PStringArray & order)
+{
+  PScopedLock lock(mediaSettingsMutex);
+  mediaFormatOrder = order;
+}
+
+PStringArray TelManager::GetMediaFormatMask() const
+{
+  PScopedLock lock(mediaSettingsMutex);
+  return mediaFormatMask;
+}
+
+void TelManager::SetMediaFormatMask(const PStringArray & mask)
+{
+  PScopedLock lock(mediaSettingsMutex);
+  mediaFormatMask = mask;
+}
+
+TelEchoCanceler::Params TelManager::GetEchoCancelParams() const
+{
+  PScopedLock lock(mediaSettingsMutex);
+  return echoCancelParams;
 }
 
 bool TelManager::IsMediaBypassPossible(const TelConnection & source, const TelConnection & destination,
@@ -487,6 +518,7 @@ void TelManager::SetSilenceDetectParams(const TelSilenceDetector::Params & param
 
 void TelManager::SetEchoCancelParams(const TelEchoCanceler::Params & params)
 {
+  PScopedLock lock(mediaSettingsMutex);
   echoCancelParams = params;
 }
 

@@ -139,13 +139,16 @@ class TelManager : public PObject
     const PString & GetDefaultDisplayName() const { return defaultDisplayName; }
     void SetDefaultDisplayName(const PString & name) { defaultDisplayName = name; }
 
-    const PStringArray & GetMediaFormatOrder() const { return mediaFormatOrder; }
-    void SetMediaFormatOrder(const PStringArray & order) { mediaFormatOrder = order; }
-    const PStringArray & GetMediaFormatMask() const { return mediaFormatMask; }
-    void SetMediaFormatMask(const PStringArray & mask) { mediaFormatMask = mask; }
+    // The codec order, the masked codecs and the echo canceller's parameters
+    // may be changed from the GUI thread while calls are set up: copies are
+    // handed out under a lock.
+    PStringArray GetMediaFormatOrder() const;
+    void SetMediaFormatOrder(const PStringArray & order);
+    PStringArray GetMediaFormatMask() const;
+    void SetMediaFormatMask(const PStringArray & mask);
 
     const TelSilenceDetector::Params & GetSilenceDetectParams() const { return silenceDetectParams; }
-    const TelEchoCanceler::Params & GetEchoCancelParams() const { return echoCancelParams; }
+    TelEchoCanceler::Params GetEchoCancelParams() const;
 
     void SetAudioJitterDelay(unsigned minDelay, unsigned maxDelay);
     unsigned GetMinAudioJitterDelay() const { return minAudioJitterDelay; }
@@ -190,6 +193,7 @@ class TelManager : public PObject
     unsigned maxAudioJitterDelay;
     PStringArray mediaFormatOrder;
     PStringArray mediaFormatMask;
+    mutable PCriticalSection mediaSettingsMutex;   // the two lists and the echo parameters
     bool disableDetectInBandDTMF;
     PTimeInterval noMediaTimeout;
     TelSilenceDetector::Params silenceDetectParams;

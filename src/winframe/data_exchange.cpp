@@ -117,3 +117,15 @@ void DDX_Text(CDataExchange * exchange, int id, UINT & value)
 {
   ExchangeNumber(exchange, id, value, 0, UINT_MAX, L"Enter a whole number of 0 or more.");
 }
+
+
+void DDX_Check(CDataExchange * exchange, int id, int & value)
+{
+  HWND control = exchange->PrepareCtrl(id);
+  if (control == nullptr)
+    return;
+  if (exchange->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageW(control, BM_GETCHECK, 0, 0));
+  else
+    ::SendMessageW(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}

@@ -44,3 +44,5 @@ void DDX_Control(CDataExchange * exchange, int id, CWnd & control);
 void DDX_Text(CDataExchange * exchange, int id, std::wstring & value);
 void DDX_Text(CDataExchange * exchange, int id, int & value);
 void DDX_Text(CDataExchange * exchange, int id, UINT & value);
+// A check box's or radio button's state (BST_UNCHECKED, BST_CHECKED, ...).
+void DDX_Check(CDataExchange * exchange, int id, int & value);

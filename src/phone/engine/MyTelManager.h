@@ -138,6 +138,8 @@ class MyTelManager : public TelManager
     void Uninitialize();
     void SetCodecOrder();
     bool ApplyTraceSettings();
+    // The open trace output's path; empty without one.
+    PString GetTraceFilePath() const;
 
   protected:
     // Tells the user that no SIP port could be opened; a modal message box.

@@ -218,6 +218,12 @@ void MyTelManager::SetCodecOrder()
 }
 
 
+PString MyTelManager::GetTraceFilePath() const
+{
+  return traceFile != nullptr ? PString(traceFile->GetFilePath()) : PString();
+}
+
+
 bool MyTelManager::ApplyTraceSettings()
 {
   Settings & settings = *Settings::Instance();

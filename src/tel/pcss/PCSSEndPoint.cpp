@@ -61,9 +61,9 @@ bool TelPCSSEndPoint::MakeConnection(TelCall & call, const PString & remoteParty
   }
 
   if (!SetDeviceName(playDevice, PSoundChannel::Playing, playDevice))
-    playDevice = soundChannelPlayDevice;
+    playDevice = GetSoundChannelPlayDevice();
   if (!SetDeviceName(recordDevice, PSoundChannel::Recording, recordDevice))
-    recordDevice = soundChannelRecordDevice;
+    recordDevice = GetSoundChannelRecordDevice();
 
   if (GetConnectionWithLock(MakePCSSToken(playDevice, recordDevice), ModeReference) != nullptr)
     return false;
@@ -127,12 +127,34 @@ void TelPCSSEndPoint::OnPatchMediaStream(const TelPCSSConnection &, bool, TelMed
 
 bool TelPCSSEndPoint::SetSoundChannelPlayDevice(const PString & name)
 {
-  return SetDeviceName(name, PSoundChannel::Playing, soundChannelPlayDevice);
+  PString device;
+  if (!SetDeviceName(name, PSoundChannel::Playing, device))
+    return false;
+  PScopedLock lock(deviceMutex);
+  soundChannelPlayDevice = device;
+  return true;
 }
 
 bool TelPCSSEndPoint::SetSoundChannelRecordDevice(const PString & name)
 {
-  return SetDeviceName(name, PSoundChannel::Recording, soundChannelRecordDevice);
+  PString device;
+  if (!SetDeviceName(name, PSoundChannel::Recording, device))
+    return false;
+  PScopedLock lock(deviceMutex);
+  soundChannelRecordDevice = device;
+  return true;
+}
+
+PString TelPCSSEndPoint::GetSoundChannelPlayDevice() const
+{
+  PScopedLock lock(deviceMutex);
+  return soundChannelPlayDevice;
+}
+
+PString TelPCSSEndPoint::GetSoundChannelRecordDevice() const
+{
+  PScopedLock lock(deviceMutex);
+  return soundChannelRecordDevice;
 }
 
 PSafePtr<TelPCSSConnection> TelPCSSEndPoint::GetConnectionWithLock(const PString & token,

@@ -40,8 +40,9 @@ class TelPCSSEndPoint : public TelEndPoint
 
     PSafePtr<TelPCSSConnection> GetConnectionWithLock(const PString & token, PSafeLockMode mode = ModeReadWrite) const;
 
-    const PString & GetSoundChannelPlayDevice() const { return soundChannelPlayDevice; }
-    const PString & GetSoundChannelRecordDevice() const { return soundChannelRecordDevice; }
+    // Any thread: the devices may change while calls are set up.
+    PString GetSoundChannelPlayDevice() const;
+    PString GetSoundChannelRecordDevice() const;
     unsigned GetSoundChannelBufferDepth() const { return soundChannelBuffers; }
     void SetSoundChannelBufferDepth(unsigned depth) { soundChannelBuffers = depth; }
 
@@ -52,6 +53,7 @@ class TelPCSSEndPoint : public TelEndPoint
   protected:
     static bool SetDeviceName(const PString & name, PSoundChannel::Direction direction, PString & result);
 
+    mutable PCriticalSection deviceMutex;   // the two device names
     PString soundChannelPlayDevice;
     PString soundChannelRecordDevice;
     unsigned soundChannelBuffers;

@@ -366,9 +366,28 @@ SIPURL SIPEndPoint::GetDefaultLocalURL() const
 
 void SIPEndPoint::SetProxy(const PString & hostName, const PString & userName, const PString & password)
 {
+  PScopedLock lock(proxyMutex);
   proxyUserName = hostName.IsEmpty() ? PString() : userName;
   proxyPassword = hostName.IsEmpty() ? PString() : password;
   proxy = hostName.IsEmpty() ? SIPURL() : SIPURL("sip:" + hostName);
+}
+
+SIPURL SIPEndPoint::GetProxy() const
+{
+  PScopedLock lock(proxyMutex);
+  return proxy;
+}
+
+PString SIPEndPoint::GetProxyUserName() const
+{
+  PScopedLock lock(proxyMutex);
+  return proxyUserName;
+}
+
+PString SIPEndPoint::GetProxyPassword() const
+{
+  PScopedLock lock(proxyMutex);
+  return proxyPassword;
 }
 
 // Connections ---------------------------------------------------------------

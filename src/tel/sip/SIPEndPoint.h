@@ -94,10 +94,11 @@ class SIPEndPoint : public TelEndPoint
     // Outbound proxy: the URL keeps host and port only; the user name and
     // password stay beside it for the proxy's challenges and are never
     // printed. An empty host means no proxy.
+    // Any thread: the proxy may change while calls and registrations run.
     void SetProxy(const PString & hostName, const PString & userName, const PString & password);
-    const SIPURL & GetProxy() const { return proxy; }
-    const PString & GetProxyUserName() const { return proxyUserName; }
-    const PString & GetProxyPassword() const { return proxyPassword; }
+    SIPURL GetProxy() const;
+    PString GetProxyUserName() const;
+    PString GetProxyPassword() const;
 
     PString GetUserAgent() const { return userAgent; }
     void SetUserAgent(const PString & text) { userAgent = text; }
@@ -280,6 +281,7 @@ class SIPEndPoint : public TelEndPoint
     std::atomic<int> registrationStop;
     PSyncPoint bindingRefreshRequest;
 
+    mutable PCriticalSection proxyMutex;
     SIPURL proxy;
     PString proxyUserName;
     PString proxyPassword;

@@ -263,7 +263,7 @@ TelTransportAddress SIP_PDU::GetSendAddress(const SIPConnection & connection) co
     if (firstRoute.GetParamVars().Contains("lr"))
       return firstRoute.GetHostAddress();
   }
-  const SIPURL & proxy = connection.GetEndPoint().GetProxy();
+  const SIPURL proxy = connection.GetEndPoint().GetProxy();
   return proxy.AsString().IsEmpty() ? uri.GetHostAddress() : proxy.GetHostAddress();
 }
 
