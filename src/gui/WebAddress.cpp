@@ -51,7 +51,7 @@ std::vector<std::string> SplitServerList(const std::string & list)
     return entries;
   size_t start = list.find_first_not_of(';');
   if (start == std::string::npos)
-    start = list.size() - 1;
+    return {std::string()};
   for (;;) {
     const size_t end = list.find(';', start);
     entries.push_back(list.substr(start, end - start));

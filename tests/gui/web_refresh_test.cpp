@@ -1,9 +1,12 @@
 #include "gui/BalanceRefresh.h"
 #include "gui/NonceRefresh.h"
 #include "gui/RateRefresh.h"
+#include "gui/SettingsRefreshSource.h"
 #include "gui/WebAnswer.h"
 
 #include "pbase/core/ptime.h"
+#include "pbase/core/thread/process.h"
+#include "phone/Settings.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,33 @@ TEST(WebAnswerTest, NonceIsTheHexadecimalRunAfterThePattern)
       EXPECT_EQ(nonce, c.nonce) << c.answer;
     }
   }
+}
+
+TEST(SettingsRefreshSourceTest, TemplatesAreReadAsStoredAndValuesThroughTheStore)
+{
+  // The store is the INI file named after the test program, beside it.
+  const PFilePath & exe = PProcess::Current().GetFile();
+  const std::string ini = std::string(exe.GetDirectory() + exe.GetTitle() + ".INI");
+  FILE * file = std::fopen(ini.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("[Main]\nRateUrl=https://host/r?p={PASSWORD}&n={NUMBER}\nRatePattern=Rate:\n"
+             "BalanceRefreshTimeLong=7200\nBalanceBasicAuthorization=1\n",
+             file);
+  std::fclose(file);
+  {
+    SettingsRefreshSource source(*Settings::Instance());
+    EXPECT_EQ(std::string(source.GetStored("RateUrl", "")), "https://host/r?p={PASSWORD}&n={NUMBER}");
+    EXPECT_EQ(std::string(source.GetStored("RatePattern", "")), "Rate:");
+    EXPECT_EQ(std::string(source.GetStored("NonceUrl", "none")), "none");
+    EXPECT_EQ(std::string(source.GetStored("BalanceFormat", "Balance: {BALANCE}")), "Balance: {BALANCE}");
+    // Without balance servers of its own the registrar serves the balance.
+    EXPECT_EQ(source.GetStored("BalanceServer", ""), Settings::Instance()->GetSipRegistrarAddress());
+    EXPECT_EQ(source.GetInteger("BalanceRefreshTimeLong", 3600), 7200);
+    EXPECT_EQ(source.GetInteger("BalanceRefreshTimeShort", 30), 30);
+    EXPECT_TRUE(source.GetBoolean("BalanceBasicAuthorization", false));
+  }
+  delete Settings::Instance();
+  std::remove(ini.c_str());
 }
 
 // Threads against the tests' HTTP server -----------------------------------
