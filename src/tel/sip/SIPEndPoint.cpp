@@ -128,6 +128,18 @@ void SIPEndPoint::ShutDown()
         transport->CleanUpOnTermination();
   }
 
+  // Transports whose read threads have not run yet: those threads find the
+  // endpoint stopped and end at once. They are waited for here, so that none
+  // of them reaches into the endpoint while it is being destroyed.
+  std::vector<PSafePtr<TelTransport>> starting;
+  {
+    PScopedLock guard(threadStartMutex);
+    for (const auto & start : threadStarts)
+      starting.push_back(start.second);
+  }
+  for (const PSafePtr<TelTransport> & transport : starting)
+    transport->CleanUpOnTermination();
+
   transactions.RemoveAll();
 }
 

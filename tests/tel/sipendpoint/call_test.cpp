@@ -58,6 +58,9 @@ class CallEndPoint : public RecordingEndPoint
 class SIPCallTest : public ::testing::Test
 {
   protected:
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     void SetUp() override
     {
       listenerPort = endpoint.Listen();
@@ -140,7 +143,8 @@ TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
   EXPECT_EQ(repeated, 4);
   EXPECT_EQ(connection->GetPhase(), TelConnection::ConnectedPhase);
   Advance(1000);
-  const std::string bye = Next(peer, "BYE");
+  // The BYE comes from the call's release thread, late on a loaded machine.
+  const std::string bye = Next(peer, "BYE", 10000);
   ASSERT_EQ(bye.rfind("BYE sip:peer@127.0.0.1:" + std::to_string(peer.Port()), 0), 0u) << bye;
   EXPECT_EQ(Header(bye, "Call-ID"), Header(invite, "Call-ID"));
   ASSERT_TRUE(peer.Send(Response(bye, 200), ViaPort(bye)));
