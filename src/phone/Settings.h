@@ -118,6 +118,9 @@ class Settings : public Singleton<Settings>
     // passwords go in percent-encoded, everything else as it is. The result
     // may hold secrets: never trace it.
     PString ExpandUrlTemplate(const PString & urlTemplate);
+    // A web-service address of section "Main" as stored, its placeholders
+    // unfilled: shows what the template puts into the address.
+    PString GetUrlTemplate(const char * key) const { return config->GetString(MainSection, key, PString()); }
 
     // The registrar and outbound proxy addresses ("SIP"/"SipRegistrarAddress"
     // and "SIP"/"SipProxyAddress"); a missing or empty value gives the

@@ -39,6 +39,13 @@ class CInternetHandle
     void SetOption(DWORD option, DWORD value);
 
     HINTERNET GetHandle() const { return handle; }
+    // Gives the handle up unclosed (another thread closed it already).
+    HINTERNET Detach()
+    {
+      const HINTERNET detached = handle;
+      handle = nullptr;
+      return detached;
+    }
 
   protected:
     CInternetHandle(HINTERNET handle, DWORD_PTR context) : handle(handle), context(context) { }

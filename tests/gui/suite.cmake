@@ -11,7 +11,7 @@ add_custom_command(OUTPUT ${gui_test_skin}
   DEPENDS ${gui_skin_fixture} skin_host_tools)
 add_custom_target(gui_test_skins DEPENDS ${gui_test_skin})
 
-add_test_suite(gui_tests DIR gui DEPS gui pbaseex LABELS display)
+add_test_suite(gui_tests DIR gui DEPS gui pbaseex LABELS display PEERS)
 target_sources(gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_test_support.cpp
                                  ${GUI_RESOURCES_OBJECT})
 set_source_files_properties(${GUI_RESOURCES_OBJECT} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)

@@ -32,6 +32,9 @@ Paths:
   /many-headers          201 header lines
   /version               version document; the message echoes the query and User-Agent
   /slow                  no reply: waits until the client goes away (at most 60 s)
+  /say/<token>[/...]?<text>  200 with the percent-decoded query as its body; the request
+                         (request line and headers) is recorded under the token
+  /recorded/<token>      the requests recorded under the token, each ended by an empty line
 
 With --tls-cert and --tls-key it speaks HTTPS with that certificate instead.
 """
@@ -40,7 +43,11 @@ import argparse
 import select
 import ssl
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, urlsplit
+import threading
+from urllib.parse import parse_qs, unquote, urlsplit
+
+RECORDED = {}
+RECORDED_LOCK = threading.Lock()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -156,6 +163,13 @@ class Handler(BaseHTTPRequestHandler):
                 self.headers.get("User-Agent", ""))
             self.reply(200, "<html><body>\n<p>Latest release</p>\nv9.9|not this one\n"
                             "2.4.518 | http://127.0.0.1/download | %s\n</body></html>\n" % message)
+        elif path.startswith("/say/"):
+            with RECORDED_LOCK:
+                RECORDED.setdefault(path[5:].split("/")[0], []).append(self.requestline + "\r\n" + str(self.headers))
+            self.reply(200, unquote(url.query))
+        elif path.startswith("/recorded/"):
+            with RECORDED_LOCK:
+                self.reply(200, "".join(RECORDED.get(path[10:], [])))
         elif path == "/slow":
             # Hold the request until the client shuts down or closes.
             select.select([self.connection], [], [], 60)
