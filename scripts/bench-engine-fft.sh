@@ -40,10 +40,13 @@ awk '
       f = (c " FFTW") in time ? time[c " FFTW"] + 0 : 0
       printf " %9s %9.1f %10s\n", f ? sprintf("%.1f", f) : "-", best, f ? sprintf("%.2f", best / f) : "-"
     }
+    t = time["crosscorr-2000x1532-transform Avx"]; d = time["crosscorr-2000x1532-direct Avx"]
+    if (t != "" && d != "") printf "cross-correlation 2000 x 1532 lags, Avx: direct / transform = %.2f\n", d / t
     g = time["complex-forward-7 Generic"]; a = time["complex-forward-7 Avx"]
     if (g != "" && a != "") printf "\ncomplex order 7: Generic / Avx = %.2f (goal: at least 4)\n", g / a
     g = time["real-forward-7 Generic"]; a = time["real-forward-7 Avx"]
     if (g != "" && a != "") printf "real order 7 forward: Generic / Avx = %.2f\n", g / a
   }' "$work/engine" "$work/fftw"
 echo
-echo "best/FFTW below 1.5 at orders 6, 7 and 10 meets the goal; spec-init-7 has no FFTW counterpart."
+echo "best/FFTW below 1.5 meets the goal (orders 6, 7, 10; complex 12, 14, 16 and Pack 10 to 16 through"
+echo "the specification entries); spec-init-7 and the cross-correlation rows have no FFTW counterpart."

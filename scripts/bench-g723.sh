@@ -3,7 +3,8 @@
 # post-filter on and off, beside ffmpeg's decoder through libavcodec's public
 # API natively on the same stream (ffmpeg's 6.3 kbit/s encode of the speech
 # corpus), and the encoder on that speech (6.3 kbit/s beside ffmpeg's encoder;
-# 5.3 kbit/s and the detector on, which ffmpeg lacks);
+# 5.3 kbit/s and the detector on, which ffmpeg lacks), and a whole coder
+# (each frame encoded at 6.3 kbit/s and decoded with the post-filter);
 # prints the ratios ffmpeg / ours (above 1: ours is faster) and the segmental
 # SNR of both encodes through our decoder. That the samples and frames agree
 # is the business of the G723DecoderPeer and G723Encoder tests. Uses the
@@ -39,7 +40,7 @@ awk '
     printf "%-6s", "us"
     for (s = 1; s <= 6; ++s) printf " %8s", slots[s]
     printf " %8s %8s %12s\n", "ffmpeg", "best", "ffmpeg/best"
-    n = split("pf nopf enc enc53 encvad enc53vad", rows, " ")
+    n = split("pf nopf enc enc53 encvad enc53vad codec", rows, " ")
     for (r = 1; r <= n; ++r) {
       best = 0
       printf "%-6s", rows[r]

@@ -6,6 +6,8 @@
 # times each call, per Call-ID, from its first INVITE to the ACK of its 200 OK
 # (the caller's last ACK). Prints both medians and the ratio ours / baresip.
 # Builds what it runs; BUILD_DIR picks the tree; CALLS changes the count.
+# TRACE_FILE (a Windows path, e.g. 'Z:\tmp\sipcall.txt') has our program
+# trace there with timestamps and threads, at TRACE_LEVEL (default 4).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -85,7 +87,11 @@ PIDS+=($!)
 wait_for grep -q "Capturing on" "$state/tshark.log"
 
 # Ours: 20 calls, each up to its ACK and then ended.
-"$ROOT/scripts/wine-run.sh" "$exe" "127.0.0.1:$sip_port" 1000 pw1000 "sip:1001@127.0.0.1:$sip_port" "$CALLS" \
+trace=()
+if [ -n "${TRACE_FILE:-}" ]; then
+  trace=(env PBASE_TRACE_LEVEL="${TRACE_LEVEL:-4}" PBASE_TRACE_OPTIONS=60 PBASE_TRACE_FILE="$TRACE_FILE")
+fi
+"${trace[@]}" "$ROOT/scripts/wine-run.sh" "$exe" "127.0.0.1:$sip_port" 1000 pw1000 "sip:1001@127.0.0.1:$sip_port" "$CALLS" \
   >"$state/ours.log" 2>&1 || { cat "$state/ours.log" >&2; exit 1; }
 tshark_ours_done=$(date +%s.%N)
 

@@ -65,4 +65,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
   flock -u 9
 fi
-exec "$loader" "$@"
+
+# Wine's service processes (desktop, devices, RPC) are started on demand by
+# whichever program first needs them and inherit its standard error, which
+# they keep open for as long as they run. A test runner waiting for the end of
+# a test's output would wait for them too, so the program's errors go through
+# a file that is copied to ours until the program ends.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+(tail -s 0.2 -n +1 -f --pid=$$ "$errors" >&2; rm -f "$errors") &
+exec "$loader" "$@" 2>"$errors"

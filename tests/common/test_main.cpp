@@ -1,5 +1,6 @@
 #include "common/test_main.h"
 
+#include "common/crash_trace.h"
 #include "pbase/core/thread/process.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,13 @@ TestSuiteSetUp::TestSuiteSetUp(void (*setUp)())
 int main(int argc, char ** argv)
 {
   TestProcess process;
+  InstallCrashTrace();
   for (void (*setUp)() : SetUpSteps())
     setUp();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Ending the process object and the program's statics takes a few seconds
+  // at most, even on a loaded machine.
+  StartExitWatchdog(120000);
+  return result;
 }

@@ -14,6 +14,7 @@ add_dependencies(skin_data_tests skin_host_tools)
 
 add_test_suite(skin_draw_tests DIR skin/draw DEPS skin pbaseex LABELS display)
 target_link_libraries(skin_draw_tests PRIVATE skin_test_support comctl32)
+target_compile_definitions(skin_draw_tests PRIVATE SKIN_GALLERY="${CMAKE_BINARY_DIR}/tests/skin_gallery")
 
 # Windows skinned from the window test skin, which the suite carries as its
 # built-in skin resource (type "SKINCRAFT", name "SKIN"), packed from the
@@ -33,7 +34,8 @@ add_custom_command(OUTPUT ${skin_windows_clip}
           ${CMAKE_CURRENT_LIST_DIR}/tools/make_avi_clip.cpp
   COMMAND ${skin_windows_dir}/make_avi_clip ${skin_windows_clip}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tools/make_avi_clip.cpp ${CMAKE_CURRENT_LIST_DIR}/support/avi_clip.h VERBATIM)
-file(WRITE ${skin_windows_rc} "SKIN SKINCRAFT \"${skin_windows_smf}\"\n1 AVI \"${skin_windows_clip}\"\n")
+file(WRITE ${skin_windows_rc} "SKIN SKINCRAFT \"${skin_windows_smf}\"\n1 AVI \"${skin_windows_clip}\"\n"
+  "STRINGTABLE\nBEGIN\n  101 \"Plain\\nPlain button\"\n  40001 \"Open\\nOpen a file\\nthird\"\nEND\n")
 add_custom_command(OUTPUT ${skin_windows_smf}
   COMMAND ${SKIN_PACKER} pack ${CMAKE_CURRENT_LIST_DIR}/fixtures/windows ${skin_windows_smf}
   DEPENDS ${skin_windows_fixture} skin_host_tools)

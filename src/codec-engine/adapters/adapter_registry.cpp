@@ -1,6 +1,7 @@
 #include "codec-engine/adapters/adapter_registry.h"
 
 #include "codec-engine/adapters/g723_adapter.h"
+#include "codec-engine/adapters/g726_adapter.h"
 #include "codec-engine/adapters/g729_adapter.h"
 
 #include <string.h>
@@ -8,7 +9,8 @@
 namespace {
 
 // The adapters built into the engine; null ends the list.
-const CodecFunctionTable * const engineAdapters[] = { &G723CodecTable, &G729ACodecTable, nullptr };
+const CodecFunctionTable * const engineAdapters[] = { &G726CodecTable, &G723CodecTable, &G729ACodecTable, &G729ICodecTable,
+                                                         nullptr };
 
 } // namespace
 

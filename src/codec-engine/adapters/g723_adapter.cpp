@@ -2,6 +2,7 @@
 
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/decoder.h"
+#include "codec-engine/g723/encoder.h"
 
 #include <string.h>
 
@@ -45,6 +46,11 @@ G723DecoderState * DecoderOf(CodecHandle handle)
   return reinterpret_cast<G723DecoderState *>(HeaderOf(handle) + 1);
 }
 
+G723EncoderState * EncoderOf(CodecHandle handle)
+{
+  return reinterpret_cast<G723EncoderState *>(HeaderOf(handle) + 1);
+}
+
 bool KnownBitRate(int32_t bitRate)
 {
   return bitRate == 6300 || bitRate == 5300;
@@ -56,16 +62,37 @@ bool KnownPcmFormat(const CodecPcmFormat & f)
          f.channels == pcmFormat.channels;
 }
 
-int32_t DecoderBankBytes()
+// Bank 0's bytes for a direction; 0 for a direction no coder serves.
+int32_t StateBankBytes(int32_t direction)
 {
   int32_t size = 0;
-  G723GetDecoderStateSize(&size);
+  if (direction == DirectionEncode)
+    G723GetEncoderStateSize(&size);
+  else if (direction == DirectionDecode)
+    G723GetDecoderStateSize(&size);
+  else
+    return 0;
   return size + static_cast<int32_t>(sizeof(Header));
 }
 
 int32_t DecoderFlags(const Header & h)
 {
   return h.postFilter ? G723DecoderPostfilter : 0;
+}
+
+int32_t EncoderFlags(const Header & h)
+{
+  return (h.vad ? G723EncoderVad : 0) | (h.highPassFilter ? G723EncoderHighPass : 0);
+}
+
+// Starts (or restarts) the header's coder with the header's flags.
+void InitCoder(CodecHandle handle)
+{
+  const Header & h = *HeaderOf(handle);
+  if (h.direction == DirectionEncode)
+    G723EncoderInit(EncoderOf(handle), EncoderFlags(h));
+  else
+    G723DecoderInit(DecoderOf(handle), DecoderFlags(h));
 }
 
 // The checks Reinit and Control share; then the header takes the modes.
@@ -123,10 +150,9 @@ int32_t GetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)
   if (!options || !banks)
     return CodecBadDataPointer;
   banks[0] = CodecMemoryBank{ nullptr, 0, BankAlignment, 0, 0 };
-  // The encoder arrives with the coder's encoding half.
-  if (options->direction != DirectionDecode)
+  banks[0].size = StateBankBytes(options->direction);
+  if (banks[0].size == 0)
     return CodecNoOperation;
-  banks[0].size = DecoderBankBytes();
   banks[1] = CodecMemoryBank{ nullptr, G723ScratchBytes, BankAlignment, 1, 0 };
   return CodecNoError;
 }
@@ -141,7 +167,7 @@ int32_t Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle 
     return CodecBadDataPointer;
   // Banks smaller than GetBankSizes asked for are refused like empty ones:
   // the coder would write past them.
-  if (banks[0].size <= 0 || (options->direction == DirectionDecode && banks[0].size < DecoderBankBytes()))
+  if (banks[0].size <= 0 || banks[0].size < StateBankBytes(options->direction))
     return CodecNotInitialized;
   if (!banks[1].pointer)
     return CodecBadDataPointer;
@@ -156,14 +182,19 @@ int32_t Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle 
   Header & h = *static_cast<Header *>(banks[0].pointer);
   h = Header{ options->direction, options->modes.bitRate, options->modes.vad, options->modes.highPassFilter,
               options->modes.postFilter, { 0, 0, 0 } };
-  if (options->direction != DirectionDecode) {
+  if (options->direction == DirectionEncode) {
+    G723EncoderState * encoder = EncoderOf(&h);
+    encoder->scratchStart = nullptr;
+    G723EncoderAttachScratch(encoder, banks[1].pointer);
+  } else if (options->direction == DirectionDecode) {
+    G723DecoderState * decoder = DecoderOf(&h);
+    decoder->scratchStart = nullptr;
+    G723DecoderAttachScratch(decoder, banks[1].pointer);
+  } else {
     *handle = nullptr;
     return CodecNoOperation;
   }
-  G723DecoderState * decoder = DecoderOf(&h);
-  decoder->scratchStart = nullptr;
-  G723DecoderAttachScratch(decoder, banks[1].pointer);
-  G723DecoderInit(decoder, DecoderFlags(h));
+  InitCoder(&h);
   *handle = &h;
   return CodecNoError;
 }
@@ -173,18 +204,25 @@ int32_t Reinit(const CodecModes * modes, CodecHandle handle)
   const int32_t status = TakeModes(modes, handle);
   if (status != CodecNoError)
     return status;
-  if (HeaderOf(handle)->direction != DirectionDecode)
+  const int32_t direction = HeaderOf(handle)->direction;
+  if (direction != DirectionEncode && direction != DirectionDecode)
     return CodecNoOperation;
-  G723DecoderInit(DecoderOf(handle), DecoderFlags(*HeaderOf(handle)));
+  InitCoder(handle);
   return CodecNoError;
 }
 
+// The running coder takes the new flags without a reset.
 int32_t Control(const CodecModes * modes, CodecHandle handle)
 {
   const int32_t status = TakeModes(modes, handle);
-  if (status == CodecNoError && HeaderOf(handle)->direction == DirectionDecode)
-    G723SetFlags(&DecoderOf(handle)->head, DecoderFlags(*HeaderOf(handle)));
-  return status;
+  if (status != CodecNoError)
+    return status;
+  const Header & h = *HeaderOf(handle);
+  if (h.direction == DirectionEncode)
+    G723SetFlags(&EncoderOf(handle)->head, EncoderFlags(h));
+  else if (h.direction == DirectionDecode)
+    G723SetFlags(&DecoderOf(handle)->head, DecoderFlags(h));
+  return CodecNoError;
 }
 
 int32_t Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)
@@ -196,8 +234,23 @@ int32_t Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstr
   const CodecPcmFormat format = { speech->sampleRate, speech->bitsPerSample, speech->channels };
   if (!KnownPcmFormat(format))
     return CodecUnsupportedPCMType;
-  // Fewer than 480 bytes, and every handle: no instance encodes yet.
-  return CodecNoOperation;
+  if (speech->bytes < PcmFrameBytes)
+    return CodecNoOperation;
+  Header & h = *HeaderOf(handle);
+  if (h.direction != DirectionEncode)
+    return CodecNoOperation;
+  if (!KnownBitRate(speech->bitRate))
+    return CodecUnsupportedBitRate;
+  h.bitRate = speech->bitRate;
+  const int16_t rate = h.bitRate == 6300 ? G723Rate63 : G723Rate53;
+  uint8_t * bytes = static_cast<uint8_t *>(bitstream->data);
+  if (G723EncodeFrame(EncoderOf(handle), static_cast<const int16_t *>(speech->data), rate, bytes) != 0)
+    return CodecNoOperation;
+  bitstream->frameType = 0;
+  bitstream->bytes = G723FrameBytes(bytes[0]);
+  bitstream->bitRate = speech->bitRate;
+  speech->bytes = PcmFrameBytes;
+  return CodecNoError;
 }
 
 int32_t Decode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)

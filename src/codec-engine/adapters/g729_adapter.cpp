@@ -12,8 +12,6 @@ namespace {
 enum
 {
   KindCode = 15,
-  CoderKind = 1,
-  EncoderMode = 1,
   FrameSamples = 80,
   PcmFrameBytes = 2 * FrameSamples,
   FrameBytes = 10,
@@ -24,7 +22,34 @@ enum
 };
 
 const CodecPcmFormat pcmFormat = { 8000, 16, 1 };
-const int32_t bitRates[] = { 8000 };
+// What sets the two G.729 adapters apart.
+struct Variant
+{
+  const char * name;
+  int32_t coderKind;
+  const int32_t * bitRates;   // highest first
+  int32_t bitRateCount;
+  bool decodes;
+  // The encoder mode of a bit rate the adapter accepts, -1 for others.
+  int32_t (*modeOf)(int32_t bitRate);
+};
+
+int32_t ReducedMode(int32_t bitRate)
+{
+  return bitRate == 8000 ? 1 : -1;
+}
+
+// 8000 bit/s only: the 6.4 and 11.8 kbit/s modes need standard tables the
+// coder lacks, so their rates are listed but refused.
+int32_t FullMode(int32_t bitRate)
+{
+  return bitRate == 8000 ? 0 : -1;
+}
+
+const int32_t reducedRates[] = { 8000 };
+const int32_t fullRates[] = { 11800, 8000, 6400 };
+const Variant reduced = { "DSP_G729A_FP", 1, reducedRates, 1, true, ReducedMode };
+const Variant full = { "DSP_G729I_FP", 4, fullRates, 3, false, FullMode };
 const uint8_t lostPayload[FrameBytes] = {};
 
 // The words at the start of bank 0, in front of the coder's record.
@@ -48,9 +73,9 @@ void * CoderOf(CodecHandle handle)
   return HeaderOf(handle) + 1;
 }
 
-bool KnownBitRate(int32_t bitRate)
+bool KnownBitRate(const Variant & v, int32_t bitRate)
 {
-  return bitRate == 8000;
+  return v.modeOf(bitRate) >= 0;
 }
 
 bool KnownPcmFormat(const CodecPcmFormat & f)
@@ -59,31 +84,31 @@ bool KnownPcmFormat(const CodecPcmFormat & f)
          f.channels == pcmFormat.channels;
 }
 
-// Bank 0's bytes for a direction, 0 for another direction.
-int32_t StateBankBytes(int32_t direction)
+// Bank 0's bytes for a direction, 0 for a direction the adapter lacks.
+int32_t StateBankBytes(const Variant & v, int32_t direction)
 {
   int32_t size = 0;
   if (direction == DirectionEncode)
-    G729GetEncoderStateSize(CoderKind, &size);
-  else if (direction == DirectionDecode)
-    G729GetDecoderStateSize(CoderKind, &size);
+    G729GetEncoderStateSize(v.coderKind, &size);
+  else if (direction == DirectionDecode && v.decodes)
+    G729GetDecoderStateSize(v.coderKind, &size);
   else
     return 0;
   return size + static_cast<int32_t>(sizeof(Header));
 }
 
 // Restarts the coder of an instance from the header's settings.
-void Restart(CodecHandle handle)
+void Restart(const Variant & v, CodecHandle handle)
 {
   const Header & h = *HeaderOf(handle);
   if (h.direction == DirectionEncode)
-    G729EncoderInit(static_cast<G729EncoderState *>(CoderOf(handle)), CoderKind, h.vad);
+    G729EncoderInit(static_cast<G729EncoderState *>(CoderOf(handle)), v.coderKind, h.vad);
   else
-    G729DecoderInit(static_cast<G729DecoderState *>(CoderOf(handle)), CoderKind);
+    G729DecoderInit(static_cast<G729DecoderState *>(CoderOf(handle)), v.coderKind);
 }
 
 // The checks Reinit and Control share; then the header takes the modes.
-int32_t TakeModes(const CodecModes * modes, CodecHandle handle)
+int32_t TakeModes(const Variant & v, const CodecModes * modes, CodecHandle handle)
 {
   if (!modes)
     return CodecBadDataPointer;
@@ -91,7 +116,7 @@ int32_t TakeModes(const CodecModes * modes, CodecHandle handle)
     return CodecInvalidHandler;
   if (modes->vad != 0 && modes->vad != 1)
     return CodecUnsupportedVADType;
-  if (!KnownBitRate(modes->bitRate))
+  if (!KnownBitRate(v, modes->bitRate))
     return CodecUnsupportedBitRate;
   Header & h = *HeaderOf(handle);
   h.vad = modes->vad;
@@ -99,21 +124,18 @@ int32_t TakeModes(const CodecModes * modes, CodecHandle handle)
   return CodecNoError;
 }
 
-} // namespace
 
-extern "C" {
-
-int32_t G729ACodecGetInfo(CodecHandle handle, CodecInfo * info)
+int32_t CodecGetInfo(const Variant & v, CodecHandle handle, CodecInfo * info)
 {
   if (!info)
     return CodecBadDataPointer;
   memset(info, 0, sizeof(*info));
-  info->name = "DSP_G729A_FP";
+  info->name = v.name;
   info->kind = KindCode;
   info->pcmFormatCount = 1;
   info->pcmFormats = &pcmFormat;
-  info->bitRateCount = 1;
-  info->bitRates = bitRates;
+  info->bitRateCount = v.bitRateCount;
+  info->bitRates = v.bitRates;
   CodecOptions & o = info->options;
   o.pcmFrameBytes = PcmFrameBytes;
   o.pcmFormat = pcmFormat;
@@ -130,14 +152,14 @@ int32_t G729ACodecGetInfo(CodecHandle handle, CodecInfo * info)
   return CodecNoError;
 }
 
-int32_t G729ACodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)
+int32_t CodecGetBankSizes(const Variant & v, const CodecOptions * options, CodecMemoryBank * banks)
 {
   if (!options || !banks)
     return CodecBadDataPointer;
   banks[0] = CodecMemoryBank{ nullptr, 0, BankAlignment, 0, 0 };
-  if (!KnownBitRate(options->modes.bitRate))
+  if (!KnownBitRate(v, options->modes.bitRate))
     return CodecUnsupportedBitRate;
-  banks[0].size = StateBankBytes(options->direction);
+  banks[0].size = StateBankBytes(v, options->direction);
   if (banks[0].size == 0)
     return CodecNoOperation;
   int32_t scratch = 0;
@@ -146,13 +168,13 @@ int32_t G729ACodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * b
   return CodecNoError;
 }
 
-int32_t G729ACodecInit(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle)
+int32_t CodecInit(const Variant & v, const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle)
 {
   if (!options || !banks || !banks[0].pointer)
     return CodecBadDataPointer;
   // Banks smaller than GetBankSizes asked for are refused like empty ones:
   // the coder would write past them.
-  const int32_t stateBytes = StateBankBytes(options->direction);
+  const int32_t stateBytes = StateBankBytes(v, options->direction);
   if (banks[0].size <= 0 || banks[0].size < stateBytes)
     return CodecNotInitialized;
   if (!banks[1].pointer)
@@ -165,7 +187,7 @@ int32_t G729ACodecInit(const CodecOptions * options, CodecMemoryBank * banks, Co
     return CodecUnsupportedVADType;
   if (!KnownPcmFormat(options->pcmFormat))
     return CodecUnsupportedPCMType;
-  if (!KnownBitRate(options->modes.bitRate))
+  if (!KnownBitRate(v, options->modes.bitRate))
     return CodecUnsupportedBitRate;
   Header & h = *static_cast<Header *>(banks[0].pointer);
   h = Header{ options->direction, options->modes.bitRate, options->modes.vad, 0 };
@@ -174,32 +196,32 @@ int32_t G729ACodecInit(const CodecOptions * options, CodecMemoryBank * banks, Co
     return CodecNoOperation;
   }
   G729AttachScratch(CoderOf(&h), banks[1].pointer);
-  Restart(&h);
+  Restart(v, &h);
   *handle = &h;
   return CodecNoError;
 }
 
-int32_t G729ACodecReinit(const CodecModes * modes, CodecHandle handle)
+int32_t CodecReinit(const Variant & v, const CodecModes * modes, CodecHandle handle)
 {
-  const int32_t status = TakeModes(modes, handle);
+  const int32_t status = TakeModes(v, modes, handle);
   if (status != CodecNoError)
     return status;
   const int32_t direction = HeaderOf(handle)->direction;
   if (direction != DirectionEncode && direction != DirectionDecode)
     return CodecNoOperation;
-  Restart(handle);
+  Restart(v, handle);
   return CodecNoError;
 }
 
-int32_t G729ACodecControl(const CodecModes * modes, CodecHandle handle)
+int32_t CodecControl(const Variant & v, const CodecModes * modes, CodecHandle handle)
 {
-  const int32_t status = TakeModes(modes, handle);
+  const int32_t status = TakeModes(v, modes, handle);
   if (status == CodecNoError && HeaderOf(handle)->direction == DirectionEncode)
     G729EncoderSetVad(static_cast<G729EncoderState *>(CoderOf(handle)), modes->vad);
   return status;
 }
 
-int32_t G729ACodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)
+int32_t CodecEncode(const Variant & v, CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)
 {
   if (!speech || !bitstream)
     return CodecBadDataPointer;
@@ -213,12 +235,12 @@ int32_t G729ACodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstrea
   Header & h = *HeaderOf(handle);
   if (h.direction != DirectionEncode)
     return CodecBadDataPointer;
-  if (!KnownBitRate(speech->bitRate))
+  if (!KnownBitRate(v, speech->bitRate))
     return CodecUnsupportedBitRate;
   h.bitRate = speech->bitRate;
   int32_t type = 0;
   if (G729EncodeFrame(static_cast<G729EncoderState *>(CoderOf(handle)), static_cast<const int16_t *>(speech->data),
-                      static_cast<uint8_t *>(bitstream->data), EncoderMode, &type) != 0)
+                      static_cast<uint8_t *>(bitstream->data), v.modeOf(speech->bitRate), &type) != 0)
     return CodecNoOperation;
   bitstream->frameType = type;
   bitstream->bytes = G729FrameBytes(type);
@@ -227,7 +249,7 @@ int32_t G729ACodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstrea
   return CodecNoError;
 }
 
-int32_t G729ACodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)
+int32_t CodecDecode(const Variant & v, CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)
 {
   if (!speech)
     return CodecBadDataPointer;
@@ -240,7 +262,7 @@ int32_t G729ACodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSp
   int32_t type = G729FrameErased;
   int32_t bitRate = h.bitRate;
   if (bitstream && bitstream->data) {
-    if (!KnownBitRate(bitstream->bitRate))
+    if (!KnownBitRate(v, bitstream->bitRate))
       return CodecUnsupportedBitRate;
     h.bitRate = bitRate = bitstream->bitRate;
     const int32_t needed = G729FrameBytes(bitstream->frameType);
@@ -265,14 +287,14 @@ int32_t G729ACodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSp
   return CodecNoError;
 }
 
-int32_t G729ACodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
+int32_t CodecGetOutputSize(const Variant & v, const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
                                 int32_t * outputBytes)
 {
   if (!options || !outputBytes)
     return CodecBadDataPointer;
   if (inputBytes <= 0)
     return CodecNoOperation;
-  if (!KnownBitRate(bitRate))
+  if (!KnownBitRate(v, bitRate))
     return CodecUnsupportedBitRate;
   const int32_t samples = inputBytes / 2;
   const int64_t pcmFrames = samples / FrameSamples + (samples % FrameSamples != 0);
@@ -310,9 +332,45 @@ int32_t G729ACodecGetOutputSize(const CodecOptions * options, int32_t bitRate, i
   return CodecNoError;
 }
 
-const CodecFunctionTable G729ACodecTable = {
-  0, CodecGetInfoSize, G729ACodecGetInfo, CodecGetBankCountTwo, G729ACodecGetBankSizes, G729ACodecInit,
-  G729ACodecReinit, G729ACodecControl, G729ACodecEncode, G729ACodecDecode, G729ACodecGetOutputSize, CodecReserved
-};
+} // namespace
+
+extern "C" {
+
+#define G729_ADAPTER(prefix, variant)                                                                          \
+  int32_t prefix##GetInfo(CodecHandle handle, CodecInfo * info) { return CodecGetInfo(variant, handle, info); } \
+  int32_t prefix##GetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)                         \
+  {                                                                                                          \
+    return CodecGetBankSizes(variant, options, banks);                                                       \
+  }                                                                                                          \
+  int32_t prefix##Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle)           \
+  {                                                                                                          \
+    return CodecInit(variant, options, banks, handle);                                                       \
+  }                                                                                                          \
+  int32_t prefix##Reinit(const CodecModes * modes, CodecHandle handle) { return CodecReinit(variant, modes, handle); } \
+  int32_t prefix##Control(const CodecModes * modes, CodecHandle handle)                                       \
+  {                                                                                                          \
+    return CodecControl(variant, modes, handle);                                                             \
+  }                                                                                                          \
+  int32_t prefix##Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)                \
+  {                                                                                                          \
+    return CodecEncode(variant, handle, speech, bitstream);                                                  \
+  }                                                                                                          \
+  int32_t prefix##Decode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)                \
+  {                                                                                                          \
+    return CodecDecode(variant, handle, bitstream, speech);                                                  \
+  }                                                                                                          \
+  int32_t prefix##GetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,            \
+                                int32_t * outputBytes)                                                       \
+  {                                                                                                          \
+    return CodecGetOutputSize(variant, options, bitRate, inputBytes, outputBytes);                           \
+  }                                                                                                          \
+  const CodecFunctionTable prefix##Table = { 0,                    CodecGetInfoSize,   prefix##GetInfo,       \
+                                             CodecGetBankCountTwo, prefix##GetBankSizes, prefix##Init,        \
+                                             prefix##Reinit,       prefix##Control,    prefix##Encode,        \
+                                             prefix##Decode,       prefix##GetOutputSize, CodecReserved };
+
+G729_ADAPTER(G729ACodec, reduced)
+G729_ADAPTER(G729ICodec, full)
+#undef G729_ADAPTER
 
 } // extern "C"

@@ -1,6 +1,12 @@
-// The "DSP_G729A_FP" codec adapter: G.729 Annex A at 8 kbit/s with voice
-// activity detection, discontinuous transmission and comfort noise, behind
-// the adapter interface.
+// The G.729 codec adapters behind the adapter interface, with voice
+// activity detection, discontinuous transmission and comfort noise:
+// "DSP_G729A_FP", the reduced-complexity coder at 8 kbit/s, and
+// "DSP_G729I_FP", the full-search coder. The latter lists 11800, 8000 and
+// 6400 bit/s but encodes 8000 only (the other rates answer
+// CodecUnsupportedBitRate wherever a rate is checked), and makes no
+// decoders (GetBankSizes and Init answer CodecNoOperation): its decoder's
+// post-filter tables are not available. Its streams decode in the
+// "DSP_G729A_FP" decoder.
 #pragma once
 
 #include "codec-engine/adapters/codec_adapter.h"
@@ -20,6 +26,18 @@ int32_t G729ACodecGetOutputSize(const CodecOptions * options, int32_t bitRate, i
                                 int32_t * outputBytes);
 
 extern const CodecFunctionTable G729ACodecTable;
+
+int32_t G729ICodecGetInfo(CodecHandle handle, CodecInfo * info);
+int32_t G729ICodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * banks);
+int32_t G729ICodecInit(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle);
+int32_t G729ICodecReinit(const CodecModes * modes, CodecHandle handle);
+int32_t G729ICodecControl(const CodecModes * modes, CodecHandle handle);
+int32_t G729ICodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream);
+int32_t G729ICodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech);
+int32_t G729ICodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
+                                int32_t * outputBytes);
+
+extern const CodecFunctionTable G729ICodecTable;
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,15 @@ static_assert(sizeof(void *) != 4 || headerSize == 84, "the 32-bit header is 21 
 // Below this order the transform runs as a straight-line kernel, without
 // tables.
 constexpr int32_t firstTabledOrder = 6;
+// Above it the sizes no longer fit 32 bits.
+constexpr int32_t largestOrder = 27;
+// The header rounded up to 32 and the room to move a block up to 32.
+constexpr int32_t headerAllowance = ((headerSize + 31) & ~31) + 32;
+
+int32_t Trunc32(int32_t bytes)
+{
+  return bytes & ~31;
+}
 
 bool ValidFlag(int32_t flag)
 {
@@ -41,9 +50,17 @@ int32_t GetSize(const FftLevelCopy & copy, int32_t order, int32_t flag, int32_t 
     return EngineNullPointer;
   if (!ValidFlag(flag))
     return EngineBadScalingFlag;
-  if (order > copy.largeOrder)
+  if (order > largestOrder)
     return EngineBadOrder;
   const int32_t n = int32_t(1) << order;
+  if (order > copy.largeOrder) {
+    int32_t spec, init, work;
+    copy.largeSize(order, &spec, &init, &work);
+    *specSize = spec + Trunc32(n + 35) + headerAllowance;
+    *initSize = init + Trunc32(n + 35) + 32;
+    *workSize = work > 0 ? work + 32 : 0;
+    return EngineOk;
+  }
   if (order < firstTabledOrder) {
     *specSize = headerSize + 32;
     *initSize = 0;
@@ -61,7 +78,7 @@ int32_t Init(const FftLevelCopy & copy, FftCplxSpec ** result, int32_t order, in
 {
   if (!result)
     return EngineNullPointer;
-  if (order < 0 || order > 30 || order > copy.largeOrder)
+  if (order < 0 || order > largestOrder)
     return EngineBadOrder;
   if (!specMem)
     return EngineNullPointer;
@@ -94,16 +111,23 @@ int32_t Init(const FftLevelCopy & copy, FftCplxSpec ** result, int32_t order, in
   if (order >= firstTabledOrder) {
     const float * sine = FftStaticSineTable;
     int32_t sineOrder = FftStaticSineOrder;
+    float * sineEnd = nullptr;
     if (order > FftStaticSineOrder) {
       if (!initMem)
         return EngineNullPointer;
       float * built = Align32<float>(initMem);
-      FftBuildSineTable_Generic(order, built);
+      sineEnd = FftBuildSineTable_Generic(order, built);
       sine = built;
       sineOrder = order;
     }
     int32_t * perm = reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(spec) + headerSize);
     spec->permTable = perm;
+    if (order > copy.largeOrder) {
+      uint8_t * area = Align32<uint8_t>(reinterpret_cast<uint8_t *>(perm) + Trunc32(n + 35));
+      copy.largeInit(spec, order, sine, sineOrder, area, reinterpret_cast<uint8_t *>(sineEnd));
+      *result = spec;
+      return EngineOk;
+    }
     float * twiddle = reinterpret_cast<float *>(copy.buildPerm(order, perm));
     spec->twiddleTable = twiddle;
     copy.buildTwiddle(order, sine, sineOrder, twiddle);
@@ -133,10 +157,8 @@ int32_t Forward(const FftLevelCopy & copy, const FftOrderTable & small, const fl
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
   if (spec->workSize > 0 && !buffer)
     return EngineOutOfMemory;
-  FftComplexPass(copy, src, dst, spec->order, spec->permTable, spec->twiddleTable, buffer,
-                 FftDirectionForward);
-  if (spec->forwardScaled)
-    copy.mulConst(spec->scaleFactor, dst, int32_t(2) << spec->order);
+  FftComplexSpecTransform(copy, spec, src, dst, spec->order, buffer, FftDirectionForward,
+                          spec->forwardScaled != 0);
   SignalFree_Generic(allocated);
   return EngineOk;
 }

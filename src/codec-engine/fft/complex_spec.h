@@ -7,6 +7,7 @@
 
 #include "codec-engine/core/dispatch.h"
 #include "codec-engine/core/status.h"
+#include "codec-engine/realfft/real_spec.h"
 
 #include <stdint.h>
 
@@ -17,29 +18,19 @@ enum
   FftCplxSpecId = 4
 };
 
-// Valid while id is FftCplxSpecId; 0 when the scaling flag was refused.
-typedef struct FftCplxSpec
-{
-  int32_t id;
-  int32_t order;
-  int32_t forwardScaled;
-  int32_t inverseScaled;
-  float scaleFactor;              // 1/n or 1/sqrt(n); 0 unscaled
-  int32_t hint;                   // stored, never read
-  int32_t workSize;               // bytes of work buffer the transform needs
-  int32_t reserved0;
-  int32_t reserved1;
-  const int32_t * permTable;      // bit reversal (the table area)
-  const float * twiddleTable;
-  const void * largeTables[10];   // the large-order set-up's tables
-} FftCplxSpec;
+// The record is the real transform's header (real_spec.h) with id
+// FftCplxSpecId (0 when the scaling flag was refused); owned and the
+// recombination tables stay 0, the large-order fields are those of
+// FftLargeInit.
+typedef FftRealSpec FftCplxSpec;
 
 // FftCplxGetSize(order, flag, hint, specSize, initSize, workSize): the bytes
 //   of the record, of the set-up memory FftCplxInit reads (orders above 10)
 //   and of the forward transform's work buffer (32 of them for aligning it).
-//   EngineBadOrder for an order outside 0 .. 30 or one that needs the
-//   large-order set-up (above 10 generic, 15 Sse2, 16 Sse3, 17 above), then
-//   EngineNullPointer, then EngineBadScalingFlag (flag not 1, 2, 4 or 8).
+//   Orders above 10 (generic), 15 (Sse2), 16 (Sse3) or 17 take the
+//   large-order set-up. EngineBadOrder for an order outside 0 .. 30, then
+//   EngineNullPointer, then EngineBadScalingFlag (flag not 1, 2, 4 or 8),
+//   then EngineBadOrder for 28 .. 30, whose sizes exceed 32 bits.
 // FftCplxInit(spec, order, flag, hint, specMem, initMem): builds the record
 //   at specMem moved up to 32 and answers its address in *spec.
 // FftCplxForward(src, dst, spec, work): X[k] = sum x[j] e^(-2 pi i jk/n) in

@@ -3,13 +3,15 @@
 // written once and composed per slot. Internal to the transform entries.
 #pragma once
 
+#include "codec-engine/realfft/real_spec.h"
+
 #include <stdint.h>
 
 struct FftLevelCopy
 {
   int32_t largeOrder;          // T: the fused reorder runs below it, the
-                               // in-place passes at it; above it the
-                               // large-order set-up would be needed
+                               // in-place passes at it, the large-order
+                               // drivers above it
   bool simd;                   // index table, work buffer and fused reorder
   int32_t * (*buildPerm)(int32_t order, int32_t * dst);
   float * (*buildTwiddle)(int32_t order, const float * sine, int32_t sineOrder, float * dst);
@@ -21,6 +23,10 @@ struct FftLevelCopy
   void (*inPlace[2])(float * src, int32_t n, const float * table, float * work, int32_t flag);
   void (*reorder[2])(const float * src, float * dst, int32_t n, const float * table,
                      const int32_t * bt, float * work);
+  void (*large[2])(const FftRealSpec * spec, const float * src, float * dst, int32_t order, float * work);
+  void (*largeSize)(int32_t order, int32_t * specBytes, int32_t * initBytes, int32_t * workBytes);
+  uint8_t * (*largeInit)(FftRealSpec * spec, int32_t order, const float * sine, int32_t sineOrder,
+                         uint8_t * area, uint8_t * initArea);
 };
 
 enum
@@ -39,6 +45,14 @@ const FftLevelCopy & FftLevelCopyOf(int32_t slot);
 // one.
 void FftComplexPass(const FftLevelCopy & copy, const float * src, float * dst, int32_t order,
                     const int32_t * perm, const float * twiddle, float * work, int32_t direction);
+
+// The complex transform of 2^order values with the tables of spec: the path
+// of FftComplexPass up to T, the large-order drivers above it; every value
+// times the spec's factor when `scaled` (the drivers ask the spec for the
+// direction's flag themselves). work is 32-byte aligned and spec->workSize
+// bytes.
+void FftComplexSpecTransform(const FftLevelCopy & copy, const FftRealSpec * spec, const float * src,
+                             float * dst, int32_t order, float * work, int32_t direction, bool scaled);
 
 // The caller's work buffer moved up to 32, or one of `bytes` allocated into
 // *allocated (released by the caller with SignalFree_Generic); null only when

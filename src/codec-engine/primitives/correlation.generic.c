@@ -2,6 +2,7 @@
 // lag a double sum rounded once to float.
 #include "codec-engine/primitives/correlation.h"
 
+#include "codec-engine/correlation/correlation_fft.h"
 #include "codec-engine/correlation/cross_correlation_span.h"
 #include "codec-engine/primitives/memory.h"
 
@@ -14,6 +15,8 @@ int32_t AutoCorrF32_Generic(const float * src, int32_t len, float * dst, int32_t
   const int32_t lags = len < dstLen ? len : dstLen;
   if (lags < dstLen)
     ZeroF32_Generic(dst + lags, dstLen - lags);
+  if (lags >= AutoCorrFftGenericThreshold)
+    return AutoCorrF32Fft_Generic(src, len, dst, lags);
   for (int64_t first = 0; first < lags; first += 4) {
     const int32_t count = lags - first < 4 ? (int32_t)(lags - first) : 4;
     double sum[4] = { 0.0, 0.0, 0.0, 0.0 };
@@ -62,7 +65,12 @@ int32_t CrossCorrF32_Generic(const float * src1, int32_t len1, const float * src
     ZeroF32_Generic(dst, span.leadingZeros);
   if (span.trailingZeros > 0)
     ZeroF32_Generic(dst + span.leadingZeros + span.count, span.trailingZeros);
-  if (span.count > 0)
-    CrossCorrDirect(src1, len1, src2, len2, dst + span.leadingZeros, span.count, span.lowLag);
+  if (span.count < 1)
+    return EngineOk;
+  const int32_t shorter = len1 < len2 ? len1 : len2, longer = len1 < len2 ? len2 : len1;
+  if ((int32_t)((double)span.count * shorter / longer) > CrossCorrFftThreshold)
+    return CrossCorrF32Fft_Generic(src1, len1, src2, len2, dst + span.leadingZeros, span.count,
+                                   span.lowLag + len1 - 1);
+  CrossCorrDirect(src1, len1, src2, len2, dst + span.leadingZeros, span.count, span.lowLag);
   return EngineOk;
 }

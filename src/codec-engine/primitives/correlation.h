@@ -19,6 +19,9 @@ ENGINE_EXTERN_C_BEGIN
 //   dst[p] = sum of src1[q] src2[q + lowLag + p] over the q with
 //   0 <= q < len1 and 0 <= q + lowLag + p < len2; 0 for a lag without
 //   overlap.
+// Above their thresholds (correlation_fft.h) both go through real
+// transforms, which round otherwise than the direct sums and may also
+// answer EngineOutOfMemory.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/primitives/correlation.def"
 #undef ENGINE_FAMILY

@@ -6,6 +6,7 @@
 #include "codec-engine/primitives/correlation.h"
 
 #include "codec-engine/core/level.h"
+#include "codec-engine/correlation/correlation_fft.h"
 #include "codec-engine/correlation/cross_correlation.h"
 #include "codec-engine/correlation/cross_correlation_span.h"
 #include "codec-engine/primitives/memory.h"
@@ -24,6 +25,8 @@ struct CorrelationCores
   RegionKernel * midSrc1Longer;
   RegionKernel * midSrc2Longer;
   RegionKernel * main;
+  int32_t (*autoFft)(const float *, int32_t, float *, int32_t);
+  int32_t (*crossFft)(const float *, int32_t, const float *, int32_t, float *, int32_t, int32_t);
 };
 
 int32_t AutoCorr(const CorrelationCores & cores, const float * src, int32_t len, float * dst, int32_t dstLen)
@@ -35,6 +38,8 @@ int32_t AutoCorr(const CorrelationCores & cores, const float * src, int32_t len,
   const int32_t lags = len < dstLen ? len : dstLen;
   if (lags < dstLen)
     cores.zero(dst + lags, dstLen - lags);
+  if (lags >= AutoCorrFftThreshold)
+    return cores.autoFft(src, len, dst, lags);
   cores.autoCorrelation(src, len, dst, lags);
   return EngineOk;
 }
@@ -91,8 +96,13 @@ int32_t CrossCorr(const CorrelationCores & cores, const float * src1, int32_t le
     cores.zero(dst, span.leadingZeros);
   if (span.trailingZeros > 0)
     cores.zero(dst + span.leadingZeros + span.count, span.trailingZeros);
-  if (span.count > 0)
-    CrossCorrRegions(cores, src1, len1, src2, len2, dst + span.leadingZeros, span.count, span.lowLag);
+  if (span.count < 1)
+    return EngineOk;
+  const int32_t shorter = len1 < len2 ? len1 : len2, longer = len1 < len2 ? len2 : len1;
+  const float estimate = static_cast<float>(span.count) * static_cast<float>(shorter) / static_cast<float>(longer);
+  if (static_cast<int32_t>(estimate) > CrossCorrFftThreshold)
+    return cores.crossFft(src1, len1, src2, len2, dst + span.leadingZeros, span.count, span.lowLag + len1 - 1);
+  CrossCorrRegions(cores, src1, len1, src2, len2, dst + span.leadingZeros, span.count, span.lowLag);
   return EngineOk;
 }
 
@@ -106,7 +116,8 @@ extern "C" {
 #define CORRELATION_COPIES(suffix) \
   static const CorrelationCores cores_##suffix = { \
     ZeroF32_##suffix, AutoCorrF32Direct_##suffix, CrossCorrDirectHead_##suffix, \
-    CrossCorrDirectMidSrc1Longer_##suffix, CrossCorrDirectMidSrc2Longer_##suffix, CrossCorrDirectMain_##suffix \
+    CrossCorrDirectMidSrc1Longer_##suffix, CrossCorrDirectMidSrc2Longer_##suffix, CrossCorrDirectMain_##suffix, \
+    AutoCorrF32Fft_##suffix, CrossCorrF32Fft_##suffix \
   }; \
   int32_t AutoCorrF32_##suffix(const float * src, int32_t len, float * dst, int32_t dstLen) \
   { \

@@ -41,7 +41,7 @@ void RunSmall(const FftOrderTable & table, int32_t direction, int32_t row, int32
 }
 
 // The half-length complex transform: a kernel below the tabled orders, else
-// the slot's passes and the scaling.
+// the slot's passes or large-order drivers and the scaling.
 void HalfTransform(int32_t slot, const float * src, float * dst, const FftRealSpec * spec, float * buffer,
                    int32_t direction, bool scaled)
 {
@@ -50,10 +50,7 @@ void HalfTransform(int32_t slot, const float * src, float * dst, const FftRealSp
     RunSmall(FftOrderTableOf(slot), direction, ComplexRow, half, scaled, spec->scaleFactor, src, dst);
     return;
   }
-  const FftLevelCopy & copy = FftLevelCopyOf(slot);
-  FftComplexPass(copy, src, dst, half, spec->permTable, spec->twiddleTable, buffer, direction);
-  if (scaled)
-    copy.mulConst(spec->scaleFactor, dst, int32_t(2) << half);
+  FftComplexSpecTransform(FftLevelCopyOf(slot), spec, src, dst, half, buffer, direction, scaled);
 }
 
 struct RecombineCopy
@@ -82,7 +79,8 @@ int32_t Check(const float * src, const float * dst, const FftRealSpec * spec)
 }
 
 // The kernels' ends-first spectrum (X_0, X_(N/2), X_1, ...) and CCS (X_0, 0,
-// X_1, ..., X_(N/2), 0) of n = 2^order points, in place.
+// X_1, ..., X_(N/2), 0) or Pack (X_0, X_1, ..., X_(N/2)) of n = 2^order
+// points, in place or from src into dst.
 void EndsFirstToCcs(float * data, int32_t n)
 {
   if (n > 1) {
@@ -90,6 +88,15 @@ void EndsFirstToCcs(float * data, int32_t n)
     data[n + 1] = 0.0f;
   }
   data[1] = 0.0f;
+}
+
+void EndsFirstToPack(float * data, int32_t n)
+{
+  if (n > 2) {
+    const float last = data[1];
+    memmove(data + 1, data + 2, (n - 2) * sizeof(float));
+    data[n - 1] = last;
+  }
 }
 
 void CcsToEndsFirst(const float * src, float * dst, int32_t n)
@@ -103,8 +110,19 @@ void CcsToEndsFirst(const float * src, float * dst, int32_t n)
   dst[0] = first;
 }
 
-int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec * spec,
-                uint8_t * work)
+void PackToEndsFirst(const float * src, float * dst, int32_t n)
+{
+  const float first = src[0];
+  if (n > 1) {
+    const float last = src[n - 1];
+    memmove(dst + 2, src + 1, (n - 2) * sizeof(float));
+    dst[1] = last;
+  }
+  dst[0] = first;
+}
+
+int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec * spec, uint8_t * work,
+                void (*layout)(float * data, int32_t n))
 {
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
@@ -113,7 +131,7 @@ int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec 
   if (spec->order <= LastRealKernelOrder(slot)) {
     RunSmall(FftOrderTableOf(slot), FftDirectionForward, RealRow, spec->order, spec->forwardScaled != 0,
              spec->scaleFactor, src, dst);
-    EndsFirstToCcs(dst, n);
+    layout(dst, n);
     return EngineOk;
   }
   void * allocated;
@@ -126,20 +144,22 @@ int32_t Forward(int32_t slot, const float * src, float * dst, const FftRealSpec 
   dst[0] = d0 + d1;
   dst[1] = d0 - d1;
   recombineCopies[slot].forward(dst, m, 1, spec->forwardRecombineTable);
-  EndsFirstToCcs(dst, n);
+  layout(dst, n);
   SignalFree_Generic(allocated);
   return EngineOk;
 }
 
-int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec * spec,
-                uint8_t * work)
+// The spectrum goes into dst in the ends-first layout first; X_0 and X_(N/2)
+// then become the half-length spectrum's first value.
+int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec * spec, uint8_t * work,
+                void (*layout)(const float * src, float * dst, int32_t n))
 {
   const int32_t status = Check(src, dst, spec);
   if (status != EngineOk)
     return status;
   const int32_t n = int32_t(1) << spec->order, m = n / 2;
   if (spec->order <= LastRealKernelOrder(slot)) {
-    CcsToEndsFirst(src, dst, n);
+    layout(src, dst, n);
     RunSmall(FftOrderTableOf(slot), FftDirectionInverse, RealRow, spec->order, spec->inverseScaled != 0,
              spec->scaleFactor, dst, dst);
     return EngineOk;
@@ -148,8 +168,9 @@ int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec 
   float * buffer = FftWorkBuffer(work, spec->workSize, &allocated);
   if (spec->workSize > 0 && !buffer)
     return EngineOutOfMemory;
-  const float first = src[0], last = src[n];
-  recombineCopies[slot].inverse(src, dst, m, -1, spec->inverseRecombineTable);
+  layout(src, dst, n);
+  const float first = dst[0], last = dst[1];
+  recombineCopies[slot].inverse(dst, dst, m, -1, spec->inverseRecombineTable);
   dst[0] = first + last;
   dst[1] = first - last;
   HalfTransform(slot, dst, dst, spec, buffer, FftDirectionInverse, spec->inverseScaled != 0);
@@ -163,12 +184,22 @@ int32_t Inverse(int32_t slot, const float * src, float * dst, const FftRealSpec 
   int32_t FftRealForwardCcs_##suffix(const float * src, float * dst, const FftRealSpec * spec, \
                                      uint8_t * work) \
   { \
-    return Forward(slot, src, dst, spec, work); \
+    return Forward(slot, src, dst, spec, work, EndsFirstToCcs); \
   } \
   int32_t FftRealInverseCcs_##suffix(const float * src, float * dst, const FftRealSpec * spec, \
                                      uint8_t * work) \
   { \
-    return Inverse(slot, src, dst, spec, work); \
+    return Inverse(slot, src, dst, spec, work, CcsToEndsFirst); \
+  } \
+  int32_t FftRealForwardPack_##suffix(const float * src, float * dst, const FftRealSpec * spec, \
+                                      uint8_t * work) \
+  { \
+    return Forward(slot, src, dst, spec, work, EndsFirstToPack); \
+  } \
+  int32_t FftRealInversePack_##suffix(const float * src, float * dst, const FftRealSpec * spec, \
+                                      uint8_t * work) \
+  { \
+    return Inverse(slot, src, dst, spec, work, PackToEndsFirst); \
   }
 
 extern "C" {

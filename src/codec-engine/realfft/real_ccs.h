@@ -1,6 +1,8 @@
 // Real transforms of n = 2^order samples whose spectrum is in CCS layout:
 // bins 0 .. n/2 as n + 2 floats re0, im0, re1, im1, ..., im0 and im(n/2)
-// zero. They read a specification built by FftRealInit of the same copy.
+// zero; or in Pack layout: n floats re0, re1, im1, ..., re(n/2 - 1),
+// im(n/2 - 1), re(n/2) (for n = 2: re0, re1; n = 1: re0). They read a
+// specification built by FftRealInit of the same copy.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
@@ -17,7 +19,10 @@ ENGINE_EXTERN_C_BEGIN
 // FftRealInverseCcs(src, dst, spec, work): x[j] = sum X[k] e^(+2 pi i jk/n)
 //   with X[n - k] the conjugate of X[k], times the factor when inverse
 //   scaling is on; src is only read and may be dst.
-// Both: EngineNullPointer for a null spec, EngineBadTag for a block that is
+// FftRealForwardPack / FftRealInversePack(src, dst, spec, work): the same
+//   with the spectrum in Pack layout, n floats; src and dst are one array or
+//   do not overlap.
+// All: EngineNullPointer for a null spec, EngineBadTag for a block that is
 // no real specification, EngineNullPointer for src or dst; a null work
 // buffer is allocated for the call when one is needed (EngineOutOfMemory
 // when that fails). Orders below 7, whose half-length transform has no

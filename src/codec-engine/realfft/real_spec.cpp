@@ -2,6 +2,7 @@
 
 #include "codec-engine/core/status.h"
 #include "codec-engine/primitives/memory.h"
+#include "codec-engine/realfft/large_setup.h"
 #include "codec-engine/realfft/signal_memory.h"
 #include "codec-engine/realfft/sine_table.h"
 #include "codec-engine/realfft/transform_tables.h"
@@ -24,6 +25,9 @@ struct SpecCopy
   float * (*buildTwiddle)(int32_t order, const float * sine, int32_t sineOrder, float * dst);
   float * (*buildRecombine)(int32_t order, const float * sine, int32_t sineOrder, float * dst);
   float * (*buildRecombineInv)(int32_t order, const float * sine, int32_t sineOrder, float * dst);
+  void (*largeSize)(int32_t order, int32_t * specBytes, int32_t * initBytes, int32_t * workBytes);
+  uint8_t * (*largeInit)(FftRealSpec * spec, int32_t order, const float * sine, int32_t sineOrder,
+                         uint8_t * area, uint8_t * initArea);
 };
 
 // The half orders from which the complex step has bit-reversal and twiddle
@@ -58,14 +62,6 @@ bool ValidFlag(int32_t flag)
          flag == FftScaleNone;
 }
 
-// Orders beyond 27, and those whose half-length transform needs the
-// large-order set-up, which is not built yet.
-bool OrderBuilt(const SpecCopy & copy, int32_t order)
-{
-  return order <= largestOrder &&
-         (order <= copy.lastOrderWithoutTables || order - 1 <= copy.blockOrder);
-}
-
 int32_t GetSize(const SpecCopy & copy, int32_t order, int32_t flag, int32_t * specSize,
                 int32_t * initSize, int32_t * workBufSize)
 {
@@ -75,7 +71,7 @@ int32_t GetSize(const SpecCopy & copy, int32_t order, int32_t flag, int32_t * sp
     return EngineNullPointer;
   if (!ValidFlag(flag))
     return EngineBadScalingFlag;
-  if (!OrderBuilt(copy, order))
+  if (order > largestOrder)
     return EngineBadOrder;
   if (order <= copy.lastOrderWithoutTables) {
     *specSize = bareSpecSize;
@@ -85,13 +81,16 @@ int32_t GetSize(const SpecCopy & copy, int32_t order, int32_t flag, int32_t * sp
   }
   const int32_t n = int32_t(1) << order;
   const int32_t m = n / 2;
-  int32_t halfTables = 0, work = 0;
-  if (order - 1 >= firstTabledHalfOrder) {
+  int32_t halfTables = 0, largeInit = 0, work = 0;
+  if (order - 1 > copy.blockOrder) {
+    copy.largeSize(order - 1, &halfTables, &largeInit, &work);
+    halfTables += Trunc32(m + 35);
+  } else if (order - 1 >= firstTabledHalfOrder) {
     halfTables = Trunc32(8 * m + 39) + Trunc32(m + 35);
     work = copy.workBuffer ? 8 * m : 0;
   }
   *specSize = halfTables + 2 * Trunc32(2 * n + 31) + headerAllowance;
-  *initSize = order > lastStaticSineOrder ? Trunc32(n + 35) + 32 : 0;
+  *initSize = order > lastStaticSineOrder ? largeInit + Trunc32(n + 35) + 32 : 0;
   *workBufSize = work > 0 ? work + 32 : 0;
   return EngineOk;
 }
@@ -101,7 +100,7 @@ int32_t Init(const SpecCopy & copy, FftRealSpec ** result, int32_t order, int32_
 {
   if (!result)
     return EngineNullPointer;
-  if (order < 0 || order > 30 || !OrderBuilt(copy, order))
+  if (order < 0 || order > largestOrder)
     return EngineBadOrder;
   if (!specMem)
     return EngineNullPointer;
@@ -138,17 +137,22 @@ int32_t Init(const SpecCopy & copy, FftRealSpec ** result, int32_t order, int32_
   if (order > copy.lastOrderWithoutTables) {
     const float * sine = FftStaticSineTable;
     int32_t sineOrder = lastStaticSineOrder;
+    uint8_t * largeScratch = nullptr;
     if (order > lastStaticSineOrder) {
       if (!initMem)
         return EngineNullPointer;
       float * built = Align32<float>(initMem);
-      copy.buildSine(order, built);
+      largeScratch = reinterpret_cast<uint8_t *>(copy.buildSine(order, built));
       sine = built;
       sineOrder = order;
     }
     const int32_t half = order - 1;
     void * next = reinterpret_cast<uint8_t *>(spec) + headerSize;
-    if (half >= firstTabledHalfOrder) {
+    if (half > copy.blockOrder) {
+      spec->permTable = static_cast<int32_t *>(next);
+      uint8_t * area = Align32<uint8_t>(static_cast<uint8_t *>(next) + Trunc32((int32_t(1) << half) + 35));
+      next = copy.largeInit(spec, half, sine, sineOrder, area, largeScratch);
+    } else if (half >= firstTabledHalfOrder) {
       int32_t * perm = static_cast<int32_t *>(next);
       spec->permTable = perm;
       float * twiddle = reinterpret_cast<float *>(copy.buildPerm(half, perm));
@@ -204,7 +208,7 @@ int32_t InitAlloc(const SpecCopy & copy, FftRealSpec ** result, int32_t order, i
 #define FFT_REAL_SPEC_COPY(suffix, withoutTables, block, work, perm, twiddle, recombine, inverse) \
   static const SpecCopy copy##suffix = { \
     withoutTables, block, work, ZeroU8_##suffix, FftBuildSineTable_##suffix, perm, twiddle, \
-    recombine, inverse }; \
+    recombine, inverse, FftLargeSpecSize_##suffix, FftLargeInit_##suffix }; \
   int32_t FftRealGetSize_##suffix(int32_t order, int32_t flag, int32_t, int32_t * specSize, \
                                   int32_t * initSize, int32_t * workBufSize) \
   { \

@@ -52,9 +52,9 @@ typedef struct FftRealSpec
 
 // FftRealGetSize_<copy>(order, flag, hint, specSize, initSize, workBufSize):
 //   the bytes of the specification block, of the init buffer FftRealInit
-//   reads (orders above 10) and of the transforms' work buffer. Orders whose
-//   half-length transform needs the large-order set-up (half orders above 10
-//   generic, 15 Sse2, 16 Sse3, 17 above) are refused with EngineBadOrder.
+//   reads (orders above 10) and of the transforms' work buffer. Half orders
+//   above 10 (generic), 15 (Sse2), 16 (Sse3) or 17 take the large-order
+//   set-up (large_setup.h).
 // FftRealInit_<copy>(spec, order, flag, hint, specMem, initMem): builds the
 //   specification at specMem moved up to a multiple of 32 and answers its
 //   address in *spec. id becomes 6 only once every table is built.

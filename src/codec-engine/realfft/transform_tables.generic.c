@@ -1,5 +1,6 @@
 #include "codec-engine/realfft/transform_tables.h"
 
+#include "codec-engine/realfft/quadrant.h"
 #include "codec-engine/realfft/sine_table.h"
 
 #include <math.h>
@@ -11,44 +12,6 @@
 static void * Align32(void * p)
 {
   return (void *)(((uintptr_t)p + 31) & ~(uintptr_t)31);
-}
-
-// How a copy stores a negated zero: the generic tables keep -0, the SIMD
-// tables +0.
-typedef enum
-{
-  NegatedZeroKept,
-  NegatedZeroPositive
-} ZeroSign;
-
-static float Negated(float x, ZeroSign zero)
-{
-  return zero == NegatedZeroPositive ? 0.0f - x : -x;
-}
-
-// W_h^p = (cos 2 pi p/h, -sin 2 pi p/h), 0 <= p < h, from the sine table S of
-// order z by quadrant: every component is an entry or its negation.
-static void Twiddle(const float * S, int32_t z, int32_t h, int32_t p, ZeroSign zero,
-                    float * re, float * im)
-{
-  const int32_t e = (int32_t)(((int64_t)1 << z) / h);
-  const int32_t q = h / 4;
-  float c, s;
-  if (p <= q) {
-    c = S[(q - p) * e];
-    s = S[p * e];
-  } else if (p <= 2 * q) {
-    c = Negated(S[(p - q) * e], zero);
-    s = S[(2 * q - p) * e];
-  } else if (p <= 3 * q) {
-    c = Negated(S[(3 * q - p) * e], zero);
-    s = Negated(S[(p - 2 * q) * e], zero);
-  } else {
-    c = S[(p - 3 * q) * e];
-    s = Negated(S[(h - p) * e], zero);
-  }
-  *re = c;
-  *im = Negated(s, zero);
 }
 
 float * FftBuildSineTable_Generic(int32_t order, float * dst)
@@ -146,7 +109,7 @@ float * FftBuildTwiddleTable_Generic(int32_t order, const float * sine, int32_t 
   const int32_t q = n / 4;
   for (int32_t i = 0; i <= q; ++i)
     for (int32_t k = 1; k <= 3; ++k)
-      Twiddle(sine, sineOrder, n, k * i, NegatedZeroKept, &dst[6 * i + 2 * (k - 1)],
+      QuadrantTwiddle(sine, sineOrder, n, k * i, NegatedZeroKept, &dst[6 * i + 2 * (k - 1)],
               &dst[6 * i + 2 * (k - 1) + 1]);
   return (float *)Align32(dst + 6 * (q + 1));
 }
@@ -158,7 +121,7 @@ static float * WriteRadix4Stage(const float * sine, int32_t sineOrder, int32_t h
   for (int32_t g = 0; g < h / 16; ++g)
     for (int32_t k = 1; k <= 3; ++k) {
       for (int32_t t = 0; t < 4; ++t)
-        Twiddle(sine, sineOrder, h, k * (4 * g + t), NegatedZeroPositive, &dst[t], &dst[4 + t]);
+        QuadrantTwiddle(sine, sineOrder, h, k * (4 * g + t), NegatedZeroPositive, &dst[t], &dst[4 + t]);
       dst += 8;
     }
   return dst;
@@ -170,7 +133,7 @@ static float * WriteRadix2Stage(const float * sine, int32_t sineOrder, int32_t n
 {
   for (int32_t g = 0; g < n / 8; ++g) {
     for (int32_t t = 0; t < 4; ++t)
-      Twiddle(sine, sineOrder, n, 4 * g + t, NegatedZeroPositive, &dst[t], &dst[4 + t]);
+      QuadrantTwiddle(sine, sineOrder, n, 4 * g + t, NegatedZeroPositive, &dst[t], &dst[4 + t]);
     dst += 8;
   }
   return dst;

@@ -5,6 +5,7 @@
 #include "skin/draw/bitmap_dc.h"
 #include "skin/draw/screen_geometry.h"
 #include "skin/draw/skin_draw.h"
+#include "skin/html/html_drawer.h"
 #include "skin/wnd/skin_tooltip.h"
 
 #include <windowsx.h>
@@ -15,25 +16,6 @@ namespace {
 
 const wchar_t * const DockingBarClasses[] = { L"AfxControlBar42sd", L"AfxControlBar42s", L"AfxControlBar42sud",
                                               L"AfxControlBar42su" };
-
-// Line `index` (from 0) of a string resource whose lines end at line feeds.
-std::wstring ResourceStringLine(HINSTANCE module, UINT id, int index)
-{
-  const wchar_t * text = nullptr;
-  int length = LoadStringW(module, id, reinterpret_cast<wchar_t *>(&text), 0);
-  if (length <= 0 || text == nullptr)
-    return std::wstring();
-  std::wstring all(text, size_t(length));
-  size_t start = 0;
-  for (int line = 0; line < index; ++line) {
-    size_t feed = all.find(L'\n', start);
-    if (feed == std::wstring::npos)
-      return std::wstring();
-    start = feed + 1;
-  }
-  size_t end = all.find(L'\n', start);
-  return all.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-}
 
 } // namespace
 
@@ -254,8 +236,9 @@ std::wstring CSkinToolBar::GetTooltipText()
   TBBUTTON button = {};
   if (index < 0 || !SendMessageW(window, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
     return std::wstring();
-  auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
-  return ResourceStringLine(module, UINT(button.idCommand), 1);
+  SkinTooltipWindow * tooltip = SkinGetTooltipWnd();
+  CPPHtmlDrawer * drawer = tooltip != nullptr ? tooltip->GetHtmlDrawer() : nullptr;
+  return drawer != nullptr ? drawer->GetResourceStringLine(UINT(button.idCommand), 1) : std::wstring();
 }
 
 void CSkinToolBar::SetTooltipText(const wchar_t * text)

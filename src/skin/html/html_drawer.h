@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pbase/core/platform.h"
+#include "skin/html/draw_manager.h"
 
 #include <map>
 #include <string>
@@ -46,6 +47,57 @@ struct HtmlStyle
   std::wstring linkTarget;
 };
 
+// One laid-out line: measuring writes it, drawing reads it back.
+struct HtmlLine
+{
+  int width;       // pixels of the fixed-width items
+  int height;      // the largest ascent while measuring, then ascent + descent
+  int descent;
+  int percentage;  // sum of the percentage widths of the rules on the line
+  int alignment;   // 0 left, 1 centre, 2 right
+};
+
+// Where a piece of a link was drawn.
+struct HtmlLinkArea
+{
+  RECT rect;
+  int kind;  // 1 "href", 2 "msg"
+  int number;
+  std::wstring target;
+};
+
+// One place of a table grid.
+struct HtmlCell
+{
+  int columnSpan;  // -1 for a place covered by another cell
+  int rowSpan;     // -1 for a covered place
+  int contentWidth;
+  int contentHeight;
+  int outerWidth;
+  int outerHeight;
+};
+
+// The parameters of one image tag.
+struct HtmlImage
+{
+  int index;
+  int resourceId;
+  int moduleResourceId;
+  int handle;
+  int cellWidth;
+  int cellHeight;
+  int width;
+  int height;
+  DWORD effects;
+  DWORD hotEffects;
+  bool useMask;
+  bool widthPercent;
+  bool heightPercent;
+  COLORREF maskColor;
+  std::wstring file;
+  std::wstring moduleName;
+};
+
 class CPPHtmlDrawer
 {
   public:
@@ -54,6 +106,54 @@ class CPPHtmlDrawer
 
     CPPHtmlDrawer(const CPPHtmlDrawer &) = delete;
     CPPHtmlDrawer & operator=(const CPPHtmlDrawer &) = delete;
+
+    // The size of the text plus one pixel each way; records the line and
+    // table layout that drawing reads back.
+    SIZE MeasureText(HDC dc, const std::wstring & text);
+    // Draws the text into the rectangle less its right and bottom pixel; a
+    // text other than the last one measured is measured first.
+    SIZE DrawText(HDC dc, const std::wstring & text, RECT rect);
+    SIZE DrawHtml(HDC dc, const std::wstring & text, RECT rect, bool measuring);
+
+    // Piece `index` of the string resource cut at line feeds, or empty.
+    std::wstring GetResourceStringLine(UINT id, size_t index) const;
+    std::wstring LoadResourceString(UINT id) const;
+    // The module of image and string resources; not freed by the drawer.
+    void SetResourceModule(HMODULE module) { resourceModule = module; }
+
+    void SetImageShadow(int offsetX, int offsetY, int darkenPercent, bool gradient, int depthX,
+                        int depthY);
+
+    // Text runs: the plain text from the position to the next tag, and the
+    // tag that ends it (empty at the end of the text).
+    static std::wstring GetNextTextRun(const std::wstring & text, std::wstring & tag, size_t & pos);
+    static std::wstring GetTagName(const std::wstring & tag, size_t & pos);
+    static std::wstring GetNextAttributeName(const std::wstring & tag, size_t & pos);
+    SIZE DrawHtmlString(HDC dc, const std::wstring & text, const RECT & rect, bool measuring);
+    const std::vector<HtmlLine> & LineRecords() const { return lineRecords; }
+    const std::vector<HtmlLinkArea> & LinkAreas() const { return linkAreas; }
+
+    // Images.
+    void ParseImageAttributes(HDC dc, const std::wstring & tag, size_t pos, HtmlImage & image) const;
+    DWORD GetImageStyleFlags(const std::wstring & value) const;
+    static bool HasShadow(const HtmlImage & image);
+
+    // Tables.
+    SIZE DrawHtmlTable(HDC dc, const std::wstring & table, const RECT & rect, bool measuring);
+    static void SkipToTableEnd(const std::wstring & text, size_t & pos);
+    void GetTableSize(HDC dc, const std::wstring & table, int & columns, int & rows) const;
+    // Reads the attributes into the style and returns the spans.
+    SIZE ParseCellAttributes(HDC dc, const std::wstring & tag, HtmlStyle & record) const;
+    int GetTableWidth(HDC dc, const std::wstring & tag, int available, int natural,
+                      bool measuring) const;
+    int GetBackgroundEffect(HDC dc, const std::wstring & value, int current) const;
+    void DrawTableBackground(HDC dc, int left, int top, int width, int height,
+                             const std::wstring & value) const;
+    static bool FindTag(const std::wstring & text, const wchar_t * name, size_t & pos);
+    const std::vector<std::vector<HtmlCell>> & TableGrids() const { return tableGrids; }
+    const std::vector<std::vector<int>> & TableSizes() const { return tableSizes; }
+
+    static std::wstring Lower(std::wstring text);
 
     // Style sheets: every call replaces all styles; null sets the default.
     void SetCssStyles(const wchar_t * text);
@@ -107,7 +207,77 @@ class CPPHtmlDrawer
   private:
     void FillColorNames();
 
+    // Text runs and their lines.
+    void ShowText(HDC dc, std::wstring text, bool measuring, bool styled);
+    void InterpretTag(HDC dc, const std::wstring & name, const std::wstring & tag, size_t pos,
+                      bool closing, bool measuring);
+    // Names the style, then pushes it or pops it; true when it was done.
+    bool OpenStyle(const wchar_t * name, bool closing);
+    void ApplyFontAttributes(HDC dc, const std::wstring & tag, size_t pos);
+    void ApplyStyleLetters(const std::wstring & value);
+    void ShowRule(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    void ShowResourceString(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    void OpenLink(HDC dc, const std::wstring & tag, size_t pos);
+    void BeginLine(bool measuring);
+    void NewLine(int count, bool measuring);
+    void GetLineStartX();
+    POINT AlignTextVertically(int textHeight, bool measuring);
+    POINT AlignImageVertically(int imageHeight, bool measuring);
+    void AdvanceTab(int count);
+    void AddLinkArea(const RECT & rect);
+    SIZE GetTextExtent(HDC dc, const std::wstring & text) const;
+
+    // Images.
+    void ShowBitmap(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    void ShowIcon(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    void ShowImageListCell(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    // Takes the place of a picture of w by h on the line; the position to
+    // draw it at, or false when there is nothing to draw.
+    bool PlaceImage(const HtmlImage & image, int w, int h, bool measuring, POINT & at,
+                    DWORD & effects);
+    // The bitmap of the tag, and whether the drawer owns it.
+    HBITMAP GetTagBitmap(const HtmlImage & image, bool & owned) const;
+    HBITMAP LoadBitmapResource(int id) const;
+    HBITMAP LoadBitmapFile(const std::wstring & path) const;
+
+    // Tables.
+    void LayOutCellContent(HDC dc, const std::wstring & table, size_t & pos, RECT & cell,
+                           bool measuring, bool shown, SIZE & content);
+
     HtmlStyle style;
+    HtmlLine line = {};
+    CPPDrawManager drawManager;
+    HMODULE resourceModule = nullptr;
+    int savedBkMode = 0;
+    COLORREF savedTextColor = 0;
+    COLORREF savedBkColor = 0;
+    int resultWidth = 0;
+    int resultHeight = 0;
+    int lineNumber = 0;
+    int tableRowIndex = 0;
+    int tableNumber = -1;
+    RECT runRect = {};
+    // The link drawn as hovered; no link of this system is.
+    int hotLinkNumber = -2;
+    int linkCounter = -1;
+    // The pen of the text run being laid out.
+    int penX = 0;
+    int penY = 0;
+    bool shadowGradient = true;
+    int shadowOffsetX = 4;
+    int shadowOffsetY = 4;
+    int shadowDepthX = 7;
+    int shadowDepthY = 7;
+    int shadowDarken = 50;
+    COLORREF shadowColor = RGB(128, 128, 128);
+    // The text the records describe, and whether there was one.
+    std::wstring measuredText;
+    bool measured = false;
+    std::vector<HtmlLine> lineRecords;
+    std::vector<HtmlLinkArea> linkAreas;
+    std::vector<std::vector<HtmlCell>> tableGrids;
+    std::vector<std::vector<int>> tableSizes;
+
     // The font of the device context before the drawer selected its own.
     HFONT savedFont = nullptr;
     TEXTMETRICW textMetrics = {};

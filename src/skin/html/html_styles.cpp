@@ -26,13 +26,6 @@ const wchar_t * const kDefaultStyleSheet[] = {
   L".cpp-comment {color:green; font-style:italic}",
 };
 
-std::wstring Lower(std::wstring text)
-{
-  for (wchar_t & c : text)
-    c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
 bool IsAsciiAlnum(wchar_t c)
 {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
@@ -73,6 +66,13 @@ int FromKeywords(const Keyword (&keywords)[N], const std::wstring & value, int c
 }
 
 } // namespace
+
+std::wstring CPPHtmlDrawer::Lower(std::wstring text)
+{
+  for (wchar_t & c : text)
+    c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
 
 void CPPHtmlDrawer::ResetStyle(HtmlStyle & record) const
 {

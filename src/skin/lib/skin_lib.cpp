@@ -14,9 +14,11 @@
 #include "skin/system/system_routines.h"
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_messages.h"
+#include "skin/wnd/skin_tooltip_wnd.h"
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 const wchar_t SkinPopupMenuClass[] = L"SkinCraftPopupMenuWnd";
@@ -36,6 +38,7 @@ struct Engine
   std::map<DWORD, int> lastErrors;
   char dialogDefault[51] = {};
   SkinMenuTracker menuTracker = nullptr;
+  std::unique_ptr<CSkinTooltipWnd> tooltip;
 };
 
 Engine & TheEngine()
@@ -65,18 +68,6 @@ int TrackSkinnedMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
   return SkinTrackPopupMenuLoop(menu, flags, x, y, owner, FALSE);
 }
 
-bool RegisterEngineClass(HINSTANCE instance, const wchar_t * name, UINT style)
-{
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.style = style;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.lpszClassName = name;
-  return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 // The process-wide start; called under the engine lock.
 bool StartEngine(Engine & engine, HINSTANCE instance)
 {
@@ -84,10 +75,15 @@ bool StartEngine(Engine & engine, HINSTANCE instance)
   HMODULE user = GetModuleHandleW(L"User32.dll");
   FARPROC layered = user != nullptr ? GetProcAddress(user, "SetLayeredWindowAttributes") : nullptr;
   SkinSetLayeredFunction(reinterpret_cast<SkinLayeredFunction>(reinterpret_cast<void *>(layered)));
-  if (!SkinRegisterPopupMenuClass(instance) ||
-      !RegisterEngineClass(instance, SkinTooltipClass, CS_SAVEBITS)) {
+  if (!SkinRegisterPopupMenuClass(instance) || !SkinRegisterTooltipClass(instance)) {
     SetError(SkinErrorWindowClass);
     return false;
+  }
+  // Without a display there is no window, and objects show no tooltips.
+  engine.tooltip.reset(new CSkinTooltipWnd);
+  if (engine.tooltip->Create(nullptr)) {
+    engine.tooltip->SetResourceModule(instance);
+    SkinSetTooltipWnd(engine.tooltip.get());
   }
   SkinSetEngineOsClass(SkinGetOsVersion());
   SkinInstallUser32Hooks();
@@ -99,7 +95,9 @@ void StopEngine(Engine & engine)
 {
   engine.dialogDefault[0] = '\0';
   SkinRemoveUser32Hooks();
-  UnregisterClassW(SkinTooltipClass, engine.instance);
+  SkinSetTooltipWnd(nullptr);
+  engine.tooltip.reset();
+  SkinUnregisterTooltipClass(engine.instance);
   SkinUnregisterPopupMenuClass(engine.instance);
   SkinGetWndMan().Reset();
   engine.initialized = false;

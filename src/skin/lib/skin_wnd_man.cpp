@@ -4,6 +4,7 @@
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_dialog.h"
 #include "skin/wnd/skin_frame_wnd.h"
+#include "skin/wnd/skin_tooltip.h"
 #include "skin/wnd/skin_wnd.h"
 
 #include <vector>
@@ -249,6 +250,12 @@ int CSkinWndMan::SetSkin(std::unique_ptr<CSkinDataMan> newSkin)
     else {
       ++entry;
     }
+  }
+  // The tooltip's owner may have gone with the old skin's areas.
+  if (SkinTooltipWindow * tooltip = SkinGetTooltipWnd()) {
+    tooltip->Hide();
+    tooltip->SetOwner(nullptr);
+    tooltip->SetSkinData(skin->FindObjectByKind(SkinKindTooltip));
   }
   std::map<HWND, UINT> notified = notifications;
   for (const auto & entry : notified)

@@ -65,6 +65,11 @@ SIZE TextExtent(HDC dc, const std::wstring & text)
 BOOL SkinRegisterPopupMenuClass(HINSTANCE instance)
 {
   popupMenuInstance = instance;
+  return SkinRegisterObjectClass(instance, SkinPopupMenuClass);
+}
+
+BOOL SkinRegisterObjectClass(HINSTANCE instance, const wchar_t * name)
+{
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_SAVEBITS | CS_CLASSDC;
@@ -72,7 +77,7 @@ BOOL SkinRegisterPopupMenuClass(HINSTANCE instance)
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-  windowClass.lpszClassName = SkinPopupMenuClass;
+  windowClass.lpszClassName = name;
   return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 

@@ -130,6 +130,9 @@ class CSkinPopupMenuWnd : public CSkinWnd
 
 // The window class of popup menus, registered once for the process.
 BOOL SkinRegisterPopupMenuClass(HINSTANCE instance);
+// A class of the engine's own windows, led to their objects by
+// SkinObjectWindowProc.
+BOOL SkinRegisterObjectClass(HINSTANCE instance, const wchar_t * name);
 void SkinUnregisterPopupMenuClass(HINSTANCE instance);
 // The window procedure of the engine's own window classes: leads through the
 // window property "this" to the object.

@@ -24,7 +24,15 @@ CSkinObject::CSkinObject()
 {
 }
 
-CSkinObject::~CSkinObject() = default;
+CSkinObject::~CSkinObject()
+{
+  // The tooltip must not ask a deleted owner for its text.
+  SkinTooltipWindow * tooltip = SkinGetTooltipWnd();
+  if (tooltip != nullptr && tooltip->GetOwner() == this) {
+    tooltip->Hide();
+    tooltip->SetOwner(nullptr);
+  }
+}
 
 CSkinData * CSkinObject::SetSkinData(CSkinData * data)
 {

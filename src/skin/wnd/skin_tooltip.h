@@ -6,6 +6,7 @@
 
 #include <string>
 
+class CPPHtmlDrawer;
 class CSkinData;
 class CSkinObject;
 
@@ -17,11 +18,17 @@ class SkinTooltipWindow
     virtual HWND GetHandle() const = 0;
     virtual CSkinObject * GetOwner() const = 0;
     virtual void SetOwner(CSkinObject * owner) = 0;
-    virtual void SetSkinData(CSkinData * data) = 0;
-    // Shows the text next to the cursor.
-    virtual void ShowText(const std::wstring & text) = 0;
+    // The tooltip object of a skin, or null for the defaults; the data
+    // it replaces.
+    virtual CSkinData * SetSkinData(CSkinData * data) = 0;
+    // Shows the text beside the point (screen), or the cursor, after the
+    // initial delay.
+    virtual void ShowText(const std::wstring & text, const POINT * point = nullptr) = 0;
     // Hides the window and stops its timers.
     virtual void Hide() = 0;
+    // The drawer of the tooltip texts, which also reads their string
+    // resources; a stand-in window has none.
+    virtual CPPHtmlDrawer * GetHtmlDrawer() { return nullptr; }
 };
 
 SkinTooltipWindow * SkinGetTooltipWnd();

@@ -58,12 +58,12 @@ bool VisitSessionPairs(unsigned sessionID,
   return false;
 }
 
-// The formats on the other side of the registered pairs that have the format
-// as input (or as output), in key order.
-TelMediaFormatList FormatsPairedWith(const TelMediaFormat & format, bool asInput)
+// The formats on the other side of the pairs that have the format as input
+// (or as output), in key order.
+TelMediaFormatList FormatsPairedWith(const KeyList & keys, const TelMediaFormat & format, bool asInput)
 {
   TelMediaFormatList formats;
-  for (const TelMediaFormatPair & key : TelTranscoderFactory::GetKeyList()) {
+  for (const TelMediaFormatPair & key : keys) {
     if ((asInput ? key.GetInputFormat() : key.GetOutputFormat()) == format)
       formats.Add(asInput ? key.GetOutputFormat() : key.GetInputFormat());
   }
@@ -189,21 +189,25 @@ bool TelTranscoder::FindIntermediateFormat(TelMediaFormat & srcFormat,
 
 TelMediaFormatList TelTranscoder::GetDestinationFormats(const TelMediaFormat & srcFormat)
 {
-  return FormatsPairedWith(srcFormat, true);
+  return FormatsPairedWith(TelTranscoderFactory::GetKeyList(), srcFormat, true);
 }
 
 TelMediaFormatList TelTranscoder::GetSourceFormats(const TelMediaFormat & dstFormat)
 {
-  return FormatsPairedWith(dstFormat, false);
+  return FormatsPairedWith(TelTranscoderFactory::GetKeyList(), dstFormat, false);
 }
 
 TelMediaFormatList TelTranscoder::GetPossibleFormats(const TelMediaFormatList & formats)
 {
+  // One copy of the keys for the whole walk: each key is a thread-safe
+  // object whose copy costs operating-system events, and a call's set-up
+  // asks for this with every offer and answer.
+  const KeyList keys = TelTranscoderFactory::GetKeyList();
   TelMediaFormatList possible;
   for (const TelMediaFormat & format : formats) {
     possible.Add(format);
-    for (const TelMediaFormat & source : GetSourceFormats(format)) {
-      if (!GetDestinationFormats(source).IsEmpty())
+    for (const TelMediaFormat & source : FormatsPairedWith(keys, format, false)) {
+      if (!FormatsPairedWith(keys, source, true).IsEmpty())
         possible.Add(source);
     }
   }

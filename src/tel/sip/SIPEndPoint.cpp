@@ -128,6 +128,18 @@ void SIPEndPoint::ShutDown()
         transport->CleanUpOnTermination();
   }
 
+  // Transports whose read threads have not run yet: those threads find the
+  // endpoint stopped and end at once. They are waited for here, so that none
+  // of them reaches into the endpoint while it is being destroyed.
+  std::vector<PSafePtr<TelTransport>> starting;
+  {
+    PScopedLock guard(threadStartMutex);
+    for (const auto & start : threadStarts)
+      starting.push_back(start.second);
+  }
+  for (const PSafePtr<TelTransport> & transport : starting)
+    transport->CleanUpOnTermination();
+
   transactions.RemoveAll();
 }
 
@@ -396,8 +408,12 @@ bool SIPEndPoint::ReplaceConnection(SIPConnection & old, SIPConnection * replace
   if (replacement == nullptr)
     return false;
   AddConnection(*replacement);
+  // Held until it is set up: when the old connection was the call's only
+  // other leg, the call releases the new one as its last leg, and the
+  // cleaner would delete it under our feet.
+  PSafePtr<SIPConnection> held(replacement, ModeReference);
   old.GetCall().OnReleased(old);
-  replacement->SetUpConnection();
+  held->SetUpConnection();
   old.Release(TelConnection::EndedByCallForwarded);
   return true;
 }

@@ -1,7 +1,8 @@
 /* Times FFTW in single precision, as a black box, on the sizes of the
  * engine's transform benchmark: complex forward transforms of 64, 128, 1024
  * and 4096 points, the inverse of 64, and the real transform of 128 points in
- * both directions; out of place, plans made with FFTW_MEASURE (the inverse
+ * both directions, complex forward transforms of 2^14 and 2^16 points and
+ * real forward transforms of 2^10 to 2^16 points; out of place, plans made with FFTW_MEASURE (the inverse
  * real plan keeps its input, so that repeated runs see the same data). Prints
  * "result <case> FFTW <ns per call>" lines. */
 #include <fftw3.h>
@@ -72,12 +73,29 @@ static void Real(int order)
   fftwf_free(spectrum);
 }
 
+/* The real forward transform of 2^order points, as the Pack rows time it. */
+static void RealForward(int order)
+{
+  const int n = 1 << order;
+  float * x = fftwf_alloc_real(n);
+  fftwf_complex * spectrum = fftwf_alloc_complex(n / 2 + 1);
+  fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
+  for (int i = 0; i < n; ++i)
+    x[i] = (float)(i % 5) - 2.0f;
+  printf("result pack-forward-%d FFTW %.1f\n", order, NanosecondsPerExecution(forward));
+  fftwf_destroy_plan(forward);
+  fftwf_free(x);
+  fftwf_free(spectrum);
+}
+
 int main(void)
 {
-  const int orders[] = { 6, 7, 10, 12 };
-  for (int i = 0; i < 4; ++i)
+  const int orders[] = { 6, 7, 10, 12, 14, 16 };
+  for (int i = 0; i < 6; ++i)
     Complex(orders[i], FFTW_FORWARD, "complex-forward-");
   Complex(6, FFTW_BACKWARD, "complex-inverse-");
   Real(7);
+  for (int order = 10; order <= 16; ++order)
+    RealForward(order);
   return 0;
 }

@@ -2,6 +2,8 @@
 #include "codec-engine/adapters/g723_adapter.h"
 #include "codec-engine/g723/g723_streams.h"
 
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -21,6 +23,14 @@ CodecOptions DecodeOptions()
   CodecInfo info = {};
   EXPECT_EQ(CodecNoError, Table().GetInfo(nullptr, &info));
   return info.options;
+}
+
+// The defaults with direction 0: VAD, high-pass filter and post-filter on.
+CodecOptions EncodeOptions()
+{
+  CodecOptions options = DecodeOptions();
+  options.direction = 0;
+  return options;
 }
 
 // One instance in banks sized as the adapter asks.
@@ -57,6 +67,23 @@ public:
     }
     if (consumed)
       *consumed = bits.bytes;
+    return status;
+  }
+
+  // Encodes 240 samples at the bit rate; appends the frame written.
+  int32_t Encode(const int16_t * samples, int32_t bitRate, std::vector<uint8_t> & stream)
+  {
+    uint8_t bytes[G723MaxFrameBytes];
+    CodecSpeech speech = { const_cast<int16_t *>(samples), 480 + 2, 8000, 16, 1, bitRate };
+    CodecBitstream bits = { bytes, 0, 5, 0 };
+    const int32_t status = Table().Encode(handle_, &speech, &bits);
+    if (status == CodecNoError) {
+      EXPECT_EQ(480, speech.bytes);
+      EXPECT_EQ(0, bits.frameType);
+      EXPECT_EQ(bitRate, bits.bitRate);
+      EXPECT_EQ(G723FrameBytes(bytes[0]), bits.bytes);
+      stream.insert(stream.end(), bytes, bytes + bits.bytes);
+    }
     return status;
   }
 
@@ -102,11 +129,10 @@ TEST(G723Adapter, InitChecksInOrder)
   CodecMemoryBank * banks = sized.banks();
   CodecHandle handle = nullptr;
   struct Case { const char * what; CodecOptions options; int bank0Size; bool bank1Null; int32_t status; };
-  CodecOptions badVad = good, badPcm = good, badRate = good, encoder = good, other = good;
+  CodecOptions badVad = good, badPcm = good, badRate = good, other = good;
   badVad.modes.vad = 2;
   badPcm.pcmFormat.sampleRate = 16000;
   badRate.modes.bitRate = 8000;
-  encoder.direction = 0;
   other.direction = 3;
   const Case cases[] = {
     { "bank 0 empty", good, 0, false, CodecNotInitialized },
@@ -115,7 +141,6 @@ TEST(G723Adapter, InitChecksInOrder)
     { "VAD 2", badVad, -1, false, CodecUnsupportedVADType },
     { "16 kHz", badPcm, -1, false, CodecUnsupportedPCMType },
     { "8000 bit/s", badRate, -1, false, CodecUnsupportedBitRate },
-    { "encoder", encoder, -1, false, CodecNoOperation },
     { "direction 3", other, -1, false, CodecNoOperation },
   };
   for (const Case & c : cases) {
@@ -134,11 +159,26 @@ TEST(G723Adapter, InitChecksInOrder)
   EXPECT_EQ(CodecBadDataPointer, Table().Init(&good, nullptr, &handle));
   EXPECT_EQ(CodecInvalidHandler, Table().Init(&good, banks, nullptr));
   CodecMemoryBank sizes[2] = {};
-  EXPECT_EQ(CodecNoOperation, Table().GetBankSizes(&encoder, sizes));
+  EXPECT_EQ(CodecNoOperation, Table().GetBankSizes(&other, sizes));
   ASSERT_EQ(CodecNoError, Table().GetBankSizes(&good, sizes));
   EXPECT_EQ(5160, sizes[1].size);
   EXPECT_EQ(32, sizes[0].alignment);
   EXPECT_EQ(1, sizes[1].kind);
+  int32_t decoderBytes = 0, encoderBytes = 0;
+  G723GetDecoderStateSize(&decoderBytes);
+  G723GetEncoderStateSize(&encoderBytes);
+  EXPECT_EQ(decoderBytes + 32, sizes[0].size);
+  const CodecOptions encoder = EncodeOptions();
+  ASSERT_EQ(CodecNoError, Table().GetBankSizes(&encoder, sizes));
+  EXPECT_EQ(encoderBytes + 32, sizes[0].size);
+  EXPECT_EQ(5160, sizes[1].size);
+
+  // An encoder's bank 0 must hold the encoder's larger record.
+  Instance encoding(encoder);
+  ASSERT_EQ(CodecNoError, encoding.status());
+  CodecMemoryBank small[2] = { encoding.banks()[0], encoding.banks()[1] };
+  small[0].size = decoderBytes + 32;
+  EXPECT_EQ(CodecNotInitialized, Table().Init(&encoder, small, &handle));
 }
 
 TEST(G723Adapter, OutputSizes)
@@ -238,6 +278,113 @@ TEST(G723Adapter, ControlSwitchesThePostFilterWithoutReset)
   EXPECT_EQ(CodecNoOperation, Table().Encode(instance.handle(), &speech, &bits));
   EXPECT_EQ(CodecBadDataPointer, Table().Decode(instance.handle(), &bits, nullptr));
   EXPECT_EQ(CodecInvalidHandler, Table().Decode(nullptr, &bits, &speech));
+}
+
+// The adapter's frames are the encoder's own with the header's flags (VAD
+// and high-pass filter by default), at the rate of each speech record; the
+// header follows the record's rate without a reset.
+TEST(G723Adapter, EncodesAtEachRecordsRateWithTheDefaultFlags)
+{
+  const std::vector<int16_t> input = g723_test::ReadSamples(std::string(G723_PEER_REFERENCE) + "/speech.raw");
+  const size_t frames = 40;
+  ASSERT_GE(input.size(), frames * 240);
+  Instance instance(EncodeOptions());
+  ASSERT_EQ(CodecNoError, instance.status());
+  g723_test::Encoder reference(G723EncoderVad | G723EncoderHighPass);
+  std::vector<uint8_t> ours, expected;
+  for (size_t f = 0; f < frames; ++f) {
+    const int32_t bitRate = f % 3 == 1 ? 6300 : 5300;
+    ASSERT_EQ(CodecNoError, instance.Encode(&input[f * 240], bitRate, ours)) << f;
+    reference.Frame(&input[f * 240], expected, bitRate == 6300 ? G723Rate63 : G723Rate53);
+    CodecInfo info = {};
+    ASSERT_EQ(CodecNoError, Table().GetInfo(instance.handle(), &info));
+    EXPECT_EQ(bitRate, info.options.modes.bitRate);
+  }
+  EXPECT_TRUE(ours == expected);
+  // Both rates appear, and every frame decodes.
+  const auto split = g723_test::SplitFrames(ours);
+  EXPECT_EQ(frames, split.size());
+  size_t low = 0, high = 0;
+  for (const auto & frame : split) {
+    low += frame.size() == 20;
+    high += frame.size() == 24;
+  }
+  EXPECT_GT(low, 0u);
+  EXPECT_GT(high, 0u);
+  EXPECT_EQ(frames * 240, g723_test::DecodeStream(ours, true).size());
+}
+
+TEST(G723Adapter, EncodeChecksInOrder)
+{
+  Instance encoder(EncodeOptions());
+  Instance decoder(DecodeOptions());
+  ASSERT_EQ(CodecNoError, encoder.status());
+  int16_t samples[240] = {};
+  uint8_t bytes[G723MaxFrameBytes];
+  struct Case { const char * what; CodecHandle handle; bool speech; bool bits; CodecSpeech record; int32_t status; };
+  const CodecSpeech good = { samples, 480, 8000, 16, 1, 5300 };
+  CodecSpeech stereo = good, shortFrame = good, badRate = good, noData = good;
+  stereo.channels = 2;
+  shortFrame.bytes = 479;
+  badRate.bitRate = 8000;
+  noData.data = nullptr;
+  noData.bitRate = 6300;
+  const Case cases[] = {
+    { "no speech record", encoder.handle(), false, true, good, CodecBadDataPointer },
+    { "no bitstream record", encoder.handle(), true, false, good, CodecBadDataPointer },
+    { "no handle", nullptr, true, true, good, CodecInvalidHandler },
+    { "stereo", encoder.handle(), true, true, stereo, CodecUnsupportedPCMType },
+    { "479 bytes", encoder.handle(), true, true, shortFrame, CodecNoOperation },
+    { "decoder handle", decoder.handle(), true, true, good, CodecNoOperation },
+    { "8000 bit/s", encoder.handle(), true, true, badRate, CodecUnsupportedBitRate },
+    { "no samples", encoder.handle(), true, true, noData, CodecNoOperation },
+  };
+  for (const Case & c : cases) {
+    CodecSpeech speech = c.record;
+    CodecBitstream bits = { bytes, 0, 0, 0 };
+    EXPECT_EQ(c.status, Table().Encode(c.handle, c.speech ? &speech : nullptr, c.bits ? &bits : nullptr)) << c.what;
+    EXPECT_EQ(0, bits.bytes) << c.what;
+  }
+  // None of the refusals touched the header's rate.
+  CodecInfo info = {};
+  ASSERT_EQ(CodecNoError, Table().GetInfo(encoder.handle(), &info));
+  EXPECT_EQ(6300, info.options.modes.bitRate);
+}
+
+// Control changes the running encoder's flags only; Reinit starts it again.
+TEST(G723Adapter, ControlAndReinitOfAnEncoder)
+{
+  const std::vector<int16_t> input = g723_test::ReadSamples(std::string(G723_PEER_REFERENCE) + "/speech.raw");
+  ASSERT_GE(input.size(), 30u * 240);
+  Instance instance(EncodeOptions());
+  g723_test::Encoder reference(G723EncoderVad | G723EncoderHighPass);
+  std::vector<uint8_t> ours, expected;
+  auto run = [&](size_t from, size_t to) {
+    for (size_t f = from; f < to; ++f) {
+      ASSERT_EQ(CodecNoError, instance.Encode(&input[f * 240], 6300, ours));
+      reference.Frame(&input[f * 240], expected);
+    }
+  };
+  run(0, 10);
+  CodecModes modes = EncodeOptions().modes;
+  modes.vad = 0;
+  modes.highPassFilter = 0;
+  ASSERT_EQ(CodecNoError, Table().Control(&modes, instance.handle()));
+  G723SetFlags(&reference.state()->head, 0);
+  run(10, 20);
+  EXPECT_TRUE(ours == expected);
+
+  modes.vad = 1;
+  modes.highPassFilter = 1;
+  ASSERT_EQ(CodecNoError, Table().Reinit(&modes, instance.handle()));
+  g723_test::Encoder fresh(G723EncoderVad | G723EncoderHighPass);
+  std::vector<uint8_t> restarted;
+  ours.clear();
+  for (size_t f = 20; f < 30; ++f) {
+    ASSERT_EQ(CodecNoError, instance.Encode(&input[f * 240], 6300, ours));
+    fresh.Frame(&input[f * 240], restarted);
+  }
+  EXPECT_TRUE(ours == restarted);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "codec-engine/adapters/adapter_registry.h"
 #include "codec-engine/adapters/g729_adapter.h"
 #include "codec-engine/g729/coder/coder_state.h"
+#include "codec-engine/g729/coder/encoder.h"
 #include "codec-engine/g729/g729_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <string.h>
+
+#include <cmath>
 
 #include <vector>
 
@@ -258,4 +262,108 @@ TEST(G729AAdapter, ControlSwitchesTheVadWithoutReset)
   EXPECT_TRUE(silent);
   ASSERT_EQ(CodecNoError, Table().Reinit(&modes, encoder.handle()));
   EXPECT_EQ(0, state->frameCount);
+}
+
+namespace {
+
+const CodecFunctionTable & FullTable()
+{
+  return *CodecFindAdapter("DSP_G729I_FP");
+}
+
+CodecOptions FullOptions(int32_t direction, int32_t bitRate, int32_t vad = 0)
+{
+  CodecInfo info = {};
+  EXPECT_EQ(CodecNoError, FullTable().GetInfo(nullptr, &info));
+  info.options.direction = direction;
+  info.options.modes.bitRate = bitRate;
+  info.options.modes.vad = vad;
+  return info.options;
+}
+
+} // namespace
+
+TEST(G729IAdapter, ListsItsRatesAndEncodesTheFullSearchAt8000)
+{
+  CodecInfo info = {};
+  ASSERT_EQ(CodecNoError, FullTable().GetInfo(nullptr, &info));
+  EXPECT_STREQ("DSP_G729I_FP", info.name);
+  EXPECT_EQ(15, info.kind);
+  ASSERT_EQ(3, info.bitRateCount);
+  EXPECT_EQ(11800, info.bitRates[0]);
+  EXPECT_EQ(8000, info.bitRates[1]);
+  EXPECT_EQ(6400, info.bitRates[2]);
+
+  const CodecOptions options = FullOptions(0, 8000);
+  CodecMemoryBank banks[2] = {};
+  ASSERT_EQ(CodecNoError, FullTable().GetBankSizes(&options, banks));
+  std::vector<uint64_t> memory[2];
+  for (int b = 0; b < 2; ++b) {
+    memory[b].resize(banks[b].size / 8 + 1);
+    banks[b].pointer = memory[b].data();
+  }
+  CodecHandle handle = nullptr;
+  ASSERT_EQ(CodecNoError, FullTable().Init(&options, banks, &handle));
+
+  // The same frames as the coder's mode 0 on a kind-4 record.
+  int32_t size = 0;
+  G729GetEncoderStateSize(4, &size);
+  std::vector<uint64_t> record(size / 8 + 1), scratch(G729ScratchBytes / 8 + 1);
+  auto * coder = reinterpret_cast<G729EncoderState *>(record.data());
+  G729AttachScratch(coder, scratch.data());
+  ASSERT_EQ(0, G729EncoderInit(coder, 4, 0));
+  std::vector<int16_t> pcm(800);
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(6000 * std::sin(0.05 * i) + 2000 * std::sin(0.9 * i));
+  for (size_t f = 0; f < 10; ++f) {
+    uint8_t payload[15] = {}, expected[10] = {};
+    CodecSpeech speech = { pcm.data() + 80 * f, 160, 8000, 16, 1, 8000 };
+    CodecBitstream bits = { payload, 0, 0, 8000 };
+    ASSERT_EQ(CodecNoError, FullTable().Encode(handle, &speech, &bits));
+    EXPECT_EQ(3, bits.frameType);
+    ASSERT_EQ(10, bits.bytes);
+    int32_t type = 0;
+    ASSERT_EQ(0, G729EncodeFrame(coder, pcm.data() + 80 * f, expected, 0, &type));
+    EXPECT_EQ(0, memcmp(expected, payload, 10)) << f;
+  }
+}
+
+TEST(G729IAdapter, RefusesTheRatesWithoutTablesAndDecoding)
+{
+  CodecMemoryBank banks[2] = {};
+  for (int32_t rate : { 6400, 11800 }) {
+    const CodecOptions options = FullOptions(0, rate);
+    EXPECT_EQ(CodecUnsupportedBitRate, FullTable().GetBankSizes(&options, banks)) << rate;
+    int32_t out = 0;
+    EXPECT_EQ(CodecUnsupportedBitRate, FullTable().GetOutputSize(&options, rate, 160, &out)) << rate;
+  }
+  const CodecOptions encode = FullOptions(0, 8000);
+  ASSERT_EQ(CodecNoError, FullTable().GetBankSizes(&encode, banks));
+  std::vector<uint64_t> memory[2];
+  for (int b = 0; b < 2; ++b) {
+    memory[b].resize(banks[b].size / 8 + 1);
+    banks[b].pointer = memory[b].data();
+  }
+  CodecOptions wrongRate = encode;
+  wrongRate.modes.bitRate = 6400;
+  CodecHandle handle = nullptr;
+  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Init(&wrongRate, banks, &handle));
+  ASSERT_EQ(CodecNoError, FullTable().Init(&encode, banks, &handle));
+  CodecModes modes = encode.modes;
+  modes.bitRate = 11800;
+  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Reinit(&modes, handle));
+  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Control(&modes, handle));
+  int16_t pcm[80] = {};
+  uint8_t payload[15];
+  CodecSpeech speech = { pcm, 160, 8000, 16, 1, 6400 };
+  CodecBitstream bits = { payload, 0, 0, 6400 };
+  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Encode(handle, &speech, &bits));
+
+  // No decoders: the post-filter of the full kinds lacks its tables.
+  const CodecOptions decode = FullOptions(1, 8000);
+  CodecMemoryBank sizes[2] = {};
+  EXPECT_EQ(CodecNoOperation, FullTable().GetBankSizes(&decode, sizes));
+  handle = &memory;
+  EXPECT_EQ(CodecNoOperation, FullTable().Init(&decode, banks, &handle));
+  EXPECT_EQ(nullptr, handle);
 }

@@ -62,8 +62,15 @@ TEST(EcComplexSpec, SizesAndStatusesPerSlot)
     EXPECT_EQ(workSize, slot == 0 ? 0 : 8 * 128 + 32);
     ASSERT_EQ(FftCplxGetSize(3, 8, 2, &specSize, &initSize, &workSize), EngineOk);
     EXPECT_EQ(specSize, int32_t(sizeof(FftCplxSpec)) + 32);
-    EXPECT_EQ(FftCplxGetSize(slot == 0 ? 11 : 18, 1, 2, &specSize, &initSize, &workSize),
-              EngineBadOrder);
+    // Above the block orders: the large-order set-up's sizes, the index
+    // table, the header and the sine table of the order.
+    const int32_t large = slot == 0 ? 11 : 18, n = int32_t(1) << large;
+    const int32_t header = ((int32_t(sizeof(FftCplxSpec)) + 31) & ~31) + 32;
+    ASSERT_EQ(FftCplxGetSize(large, 1, 2, &specSize, &initSize, &workSize), EngineOk);
+    EXPECT_EQ(specSize, (slot == 0 ? 12320 : 2228256) + n + 32 + header);
+    EXPECT_EQ(initSize, n + 64);
+    EXPECT_EQ(workSize, slot == 0 ? 0 : 131104);
+    EXPECT_EQ(FftCplxGetSize(28, 1, 2, &specSize, &initSize, &workSize), EngineBadOrder);
 
     ComplexSpec refused(7, 5);
     EXPECT_EQ(refused.status, EngineBadScalingFlag);

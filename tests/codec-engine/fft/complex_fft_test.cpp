@@ -59,29 +59,6 @@ Transform InPlace(int slot, int order, Direction direction, size_t offset, int32
   };
 }
 
-// Random input of an order with its references, computed once.
-struct RandomCase
-{
-  std::vector<float> x;
-  std::vector<Cd> forward, inverse, scaled;   // scaled: n times x
-};
-
-const RandomCase & RandomCaseOf(int order)
-{
-  static std::map<int, RandomCase> cases;
-  RandomCase & c = cases[order];
-  if (c.x.empty()) {
-    const size_t n = size_t(1) << order;
-    c.x = RandomFloats(2 * n, uint32_t(order));
-    c.forward = ReferenceTransform(ToComplex(c.x), Forward);
-    c.inverse = ReferenceTransform(ToComplex(c.x), Inverse);
-    c.scaled = ToComplex(c.x);
-    for (Cd & value : c.scaled)
-      value *= double(n);
-  }
-  return c;
-}
-
 // Impulse and constant inputs give exact results; random input the
 // reference within the bound; the inverse of the forward result n times the
 // input.

@@ -105,21 +105,30 @@ std::vector<Cd> ReferenceTransform(const std::vector<Cd> & x, Direction directio
       }
     return result;
   }
-  // Splits into even and odd samples, each angle computed directly.
-  std::vector<Cd> even(n / 2), odd(n / 2);
-  for (size_t t = 0; t < n / 2; ++t) {
-    even[t] = x[2 * t];
-    odd[t] = x[2 * t + 1];
-  }
-  const std::vector<Cd> e = ReferenceTransform(even, direction);
-  const std::vector<Cd> o = ReferenceTransform(odd, direction);
-  std::vector<Cd> result(n);
+  // Radix-2 decimation in time on the bit-reversed input, every root of
+  // unity computed directly once.
+  std::vector<Cd> roots(n / 2);
   for (size_t k = 0; k < n / 2; ++k) {
     const double angle = twoPi * double(k) / double(n);
-    const Cd w(cos(angle), direction == Forward ? -sin(angle) : sin(angle));
-    result[k] = e[k] + w * o[k];
-    result[k + n / 2] = e[k] - w * o[k];
+    roots[k] = Cd(cos(angle), direction == Forward ? -sin(angle) : sin(angle));
   }
+  size_t bits = 0;
+  while ((size_t(1) << bits) < n)
+    ++bits;
+  std::vector<Cd> result(n);
+  for (size_t t = 0; t < n; ++t) {
+    size_t r = 0;
+    for (size_t b = 0; b < bits; ++b)
+      r |= ((t >> b) & 1) << (bits - 1 - b);
+    result[r] = x[t];
+  }
+  for (size_t half = 1; half < n; half *= 2)
+    for (size_t start = 0; start < n; start += 2 * half)
+      for (size_t k = 0; k < half; ++k) {
+        const Cd t = roots[k * (n / (2 * half))] * result[start + half + k];
+        result[start + half + k] = result[start + k] - t;
+        result[start + k] += t;
+      }
   return result;
 }
 
@@ -165,6 +174,22 @@ double RelativeError(const std::vector<float> & actual, const std::vector<Cd> & 
     norm += std::norm(reference[i]);
   }
   return sqrt(error / norm);
+}
+
+const RandomCase & RandomCaseOf(int order)
+{
+  static std::map<int, RandomCase> cases;
+  RandomCase & c = cases[order];
+  if (c.x.empty()) {
+    const size_t n = size_t(1) << order;
+    c.x = RandomFloats(2 * n, uint32_t(order));
+    c.forward = ReferenceTransform(ToComplex(c.x), Forward);
+    c.inverse = ReferenceTransform(ToComplex(c.x), Inverse);
+    c.scaled = ToComplex(c.x);
+    for (Cd & value : c.scaled)
+      value *= double(n);
+  }
+  return c;
 }
 
 double TransformBound(int order)

@@ -88,6 +88,14 @@ std::vector<float> BitReversed(const std::vector<float> & interleaved);
 // The L2 distance of a result from the reference, relative to the reference.
 double RelativeError(const std::vector<float> & actual, const std::vector<Cd> & reference);
 
+// Random input of an order with its references, computed once per program.
+struct RandomCase
+{
+  std::vector<float> x;
+  std::vector<Cd> forward, inverse, scaled;   // scaled: n times x
+};
+const RandomCase & RandomCaseOf(int order);
+
 // The bound for a transform of order L: L units of 2^-23.
 double TransformBound(int order);
 

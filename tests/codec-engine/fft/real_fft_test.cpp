@@ -85,11 +85,11 @@ TEST(FftRealSpec, SizesPerSlot)
     { 9, { 4544, 0, 0 }, { 4544, 0, 2080 } },
     { 10, { 8896, 0, 0 }, { 8896, 0, 4128 } },
     { 11, { 17600, 2112, 0 }, { 17600, 2112, 8224 } },
-    { 12, { 0, 0, 0 }, { 35008, 4160, 16416 } },
-    { 13, { 0, 0, 0 }, { 69824, 8256, 32800 } },
-    { 14, { 0, 0, 0 }, { 139456, 16448, 65568 } },
-    { 15, { 0, 0, 0 }, { 278720, 32832, 131104 } },
-    { 16, { 0, 0, 0 }, { 557248, 65600, 262176 } },
+    { 12, { 30912, 4160, 0 }, { 35008, 4160, 16416 } },
+    { 13, { 53440, 8256, 0 }, { 69824, 8256, 32800 } },
+    { 14, { 141024, 18592, 2080 }, { 139456, 16448, 65568 } },
+    { 15, { 281312, 34976, 2080 }, { 278720, 32832, 131104 } },
+    { 16, { 560352, 69856, 4128 }, { 557248, 65600, 262176 } },
   };
   ForEachSlot([&](int slot) {
     const FftCopies & copies = CopiesOf(slot);
@@ -99,30 +99,27 @@ TEST(FftRealSpec, SizesPerSlot)
       int32_t sizes[3] = { -1, -1, -1 };
       const int32_t status = copies.getSize(row.order, FftScaleInverse, 0, &sizes[0], &sizes[1],
                                             &sizes[2]);
-      if (expected[0] == 0) {
-        // The orders of the large-order set-up, which is not built yet.
-        EXPECT_EQ(status, EngineBadOrder);
-        continue;
-      }
       ASSERT_EQ(status, EngineOk);
       EXPECT_EQ(sizes[0], HostSpecSize(expected[0]));
       EXPECT_EQ(sizes[1], expected[1]);
       EXPECT_EQ(sizes[2], expected[2]);
     }
-    // Order 17: tables of its own in slots 2 to 5, the large orders in 0 and 1.
+    // Order 17: tables of its own in slots 2 to 5, the large orders in 0 and
+    // 1; order 27 the largest.
+    const int32_t order17[3][3] = { { 1118432, 139616, 8224 }, { 1147072, 131136, 32800 },
+                                    { 1114304, 131136, 524320 } };
+    const int32_t * expected = order17[slot < 2 ? slot : 2];
     int32_t spec, init, work;
-    const int32_t status = copies.getSize(17, FftScaleNone, 0, &spec, &init, &work);
-    if (slot >= 2) {
-      ASSERT_EQ(status, EngineOk);
-      EXPECT_EQ(spec, HostSpecSize(1114304));
-      EXPECT_EQ(init, 131136);
-      EXPECT_EQ(work, 524320);
-    } else {
-      EXPECT_EQ(status, EngineBadOrder);
+    ASSERT_EQ(copies.getSize(17, FftScaleNone, 0, &spec, &init, &work), EngineOk);
+    EXPECT_EQ(spec, HostSpecSize(expected[0]));
+    EXPECT_EQ(init, expected[1]);
+    EXPECT_EQ(work, expected[2]);
+    ASSERT_EQ(copies.getSize(27, FftScaleNone, 0, &spec, &init, &work), EngineOk);
+    if (slot == 0) {
+      EXPECT_EQ(spec, HostSpecSize(1141387520));
+      EXPECT_EQ(init, 134260096);
+      EXPECT_EQ(work, 32800);
     }
-    EXPECT_EQ(copies.getSize(18, FftScaleNone, 0, &spec, &init, &work),
-              slot >= 3 ? EngineOk : EngineBadOrder);
-    EXPECT_EQ(copies.getSize(19, FftScaleNone, 0, &spec, &init, &work), EngineBadOrder);
   });
 }
 

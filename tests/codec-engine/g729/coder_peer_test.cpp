@@ -19,6 +19,12 @@ namespace {
 
 const char * const corpus[] = { "speech", "quiet", "loud", "paused", "noise", "tones", "dtmf", "clipped" };
 
+// dB a mode-0 stream may lose against the mode-1 stream of the same input.
+// Measured once: mode 0 gains up to 0.25 dB on speech in every decoder and
+// loses at most 0.3 dB (dtmf) in bcg729's and ours, 1.45 dB (tones) in
+// ffmpeg's.
+const double FullSearchMargin = 2.0;
+
 std::string PeerFile(const std::string & name)
 {
   return PeerDir() + "/" + name;
@@ -30,6 +36,20 @@ std::vector<int16_t> PeerDecode(const std::vector<Frame> & frames, const std::st
   WriteFrames(PeerFile(name + ".ours"), frames);
   EXPECT_EQ(RunHostCommand("./bcg729_tool dec " + name + ".ours " + name + ".ours.raw", PeerDir()), 0);
   return ReadPcm(PeerFile(name + ".ours.raw"));
+}
+
+// ffmpeg's g729 decoder on speech frames of 10 bytes each (VAD off).
+std::vector<int16_t> FfmpegDecode(const std::vector<Frame> & frames, const std::string & name)
+{
+  std::vector<uint8_t> raw;
+  for (const Frame & f : frames)
+    raw.insert(raw.end(), f.bytes.begin(), f.bytes.end());
+  WriteBytes(PeerFile(name + ".g729"), raw);
+  EXPECT_EQ(RunHostCommand("ffmpeg -nostdin -loglevel error -y -f g729 -i " + name + ".g729 -f s16le -ac 1 " + name +
+                             ".ffmpeg.raw",
+                           PeerDir()),
+            0);
+  return ReadPcm(PeerFile(name + ".ffmpeg.raw"));
 }
 
 } // namespace
@@ -61,6 +81,45 @@ TEST(G729CoderPeer, OurStreamsIntoPeerDecoder)
                 delayOurs);
     EXPECT_GT(mine, own - 1.0) << name;
   }
+}
+
+// The full search (mode 0) against the reduced one (mode 1): both decoded by
+// bcg729, by ffmpeg and by our kind-1 decoder (the bitstream is the same).
+TEST(G729CoderPeer, FullSearchStreamsDecodeAtLeastAsWell)
+{
+  for (const char * name : corpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> reduced = Encode(input, false, 1), full = Encode(input, false, 0);
+    // ffmpeg (a second a run) on a few signals only.
+    const bool ffmpeg = std::string(name) == "speech" || std::string(name) == "tones" || std::string(name) == "dtmf";
+    const std::vector<int16_t> decodes[6] = { PeerDecode(reduced, std::string(name) + "-m1"),
+                                              PeerDecode(full, std::string(name) + "-m0"),
+                                              ffmpeg ? FfmpegDecode(reduced, std::string(name) + "-m1") : input,
+                                              ffmpeg ? FfmpegDecode(full, std::string(name) + "-m0") : input,
+                                              Decode(reduced),
+                                              Decode(full) };
+    double snr[6];
+    for (int i = 0; i < 6; ++i)
+      snr[i] = SegmentalSnr(input, decodes[i], BestDelay(input, decodes[i]));
+    std::printf("%-8s mode 1 / mode 0: bcg729 %.2f / %.2f dB, ffmpeg %.2f / %.2f dB, ours %.2f / %.2f dB\n", name,
+                snr[0], snr[1], snr[2], snr[3], snr[4], snr[5]);
+    for (int i = 0; i < 6; i += 2)
+      EXPECT_GT(snr[i + 1], snr[i] - FullSearchMargin) << name << " decoder " << i / 2;
+  }
+  // With the VAD on, mode 0 sends speech and silence frames, and decodes
+  // about as well as mode 1 with the VAD on.
+  const std::vector<int16_t> input = ReadPcm(PeerFile("paused.raw"));
+  const std::vector<Frame> full = Encode(input, true, 0), reduced = Encode(input, true, 1);
+  int speech = 0, silence = 0;
+  for (const Frame & f : full)
+    (f.type == 3 ? speech : silence)++;
+  EXPECT_GT(speech, 0);
+  EXPECT_GT(silence, 0);
+  const std::vector<int16_t> fullOut = Decode(full), reducedOut = Decode(reduced);
+  const double fullSnr = SegmentalSnr(input, fullOut, BestDelay(input, fullOut));
+  const double reducedSnr = SegmentalSnr(input, reducedOut, BestDelay(input, reducedOut));
+  std::printf("paused with VAD: mode 1 %.2f dB, mode 0 %.2f dB\n", reducedSnr, fullSnr);
+  EXPECT_GT(fullSnr, reducedSnr - FullSearchMargin);
 }
 
 namespace {

@@ -69,6 +69,34 @@ TEST(G729CoderState, SizesKindsAndScratch)
   EXPECT_EQ(G729AttachScratch(nullptr, &size), G729NullPointer);
   EXPECT_EQ(G729EncoderInit(nullptr, 1, 0), G729NullPointer);
   EXPECT_EQ(G729DecoderInit(nullptr, 1), G729NullPointer);
+  // Only kind 1 decodes; the other kinds' records are sized but refused.
+  std::vector<uint64_t> record(size4 / 8 + 1, 0x5A5A5A5A5A5A5A5Aull);
+  const std::vector<uint64_t> untouched = record;
+  for (int32_t kind : { 0, 2, 3, 4, 5 })
+    EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), G729BadKindOrTag) << kind;
+  EXPECT_EQ(record, untouched);
+}
+
+// The full kinds clear the backward window's running sums at the end of
+// the record; kind 1 leaves them as they were.
+TEST(G729CoderState, FullKindsClearTheBackwardWindowSums)
+{
+  for (int32_t kind : { 1, 4 }) {
+    Coder<G729EncoderState> e(kind);
+    const float * sums = static_cast<const float *>(e.state->hybridWindow);
+    const uint8_t * end = reinterpret_cast<const uint8_t *>(e.memory.data()) + e.state->size;
+    ASSERT_LE(reinterpret_cast<const uint8_t *>(sums + 31), end);
+    for (int k = 0; k < 31; ++k) {
+      float fill;
+      const uint64_t pattern = 0xA5A5A5A5A5A5A5A5ull;
+      memcpy(&fill, &pattern, sizeof fill);
+      if (kind == 1) {
+        EXPECT_EQ(memcmp(&sums[k], &fill, sizeof fill), 0) << k;
+      } else {
+        EXPECT_EQ(sums[k], 0.0f) << k;
+      }
+    }
+  }
 }
 
 TEST(G729CoderState, InitTwiceKeepsTheBankAndGivesTheSameRecord)
@@ -105,6 +133,20 @@ TEST(G729CoderState, FrameCallsCheckInOrderAndTouchNothing)
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, nullptr, 1, &type), G729NullPointer);
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, out, 4, &type), G729BadKindOrTag);
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, out, -1, &type), G729BadKindOrTag);
+  // The 6.4 and 11.8 kbit/s modes are refused without writing anything.
+  {
+    Coder<G729EncoderState> full(4);
+    const std::vector<uint64_t> record = full.memory;
+    uint8_t bytes[15];
+    memset(bytes, 0x77, sizeof bytes);
+    for (int32_t mode : { 2, 3 }) {
+      EXPECT_EQ(G729EncodeFrame(full.state, pcm, bytes, mode, &type), G729BadKindOrTag) << mode;
+      EXPECT_EQ(full.memory, record);
+      EXPECT_EQ(type, 77);
+      for (uint8_t b : bytes)
+        EXPECT_EQ(b, 0x77);
+    }
+  }
   const std::vector<uint64_t> before = e.memory;
   e.state->tag ^= 1;
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, out, 1, &type), G729BadKindOrTag);
@@ -160,28 +202,41 @@ TEST(G729Bitstream, EveryFieldAtItsExtremesReadsBack)
   {
     int32_t type, count;
     const int32_t * widths;
+    int32_t bits;
+    int32_t modeBits;   // field 0 of 11.8 kbit/s frames, kept fixed; -1 elsewhere
   };
-  for (const Layout & l : { Layout{ 1, G729SidFields, G729SidFieldBits }, Layout{ 3, G729SpeechFields, G729SpeechFieldBits } }) {
+  const Layout layouts[] = { { 1, G729SidFields, G729SidFieldBits, 15, -1 },
+                             { 2, G729LowRateFields, G729LowRateFieldBits, 64, -1 },
+                             { 3, G729SpeechFields, G729SpeechFieldBits, 80, -1 },
+                             { 4, G729HighRateForwardFields, G729HighRateForwardFieldBits, 118, 0 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 3 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 1 },
+                             { 4, G729HighRateBackwardFields, G729HighRateBackwardFieldBits, 118, 2 } };
+  for (const Layout & l : layouts) {
     int total = 0;
     for (int i = 0; i < l.count; ++i)
       total += l.widths[i];
-    EXPECT_EQ(total, l.type == 1 ? 15 : 80);
-    for (int field = 0; field < l.count; ++field) {
+    EXPECT_EQ(total, l.bits);
+    const int first = l.modeBits < 0 ? 0 : 1;
+    for (int field = first; field < l.count; ++field) {
       for (int extreme : { 0, 1, 2 }) {
         std::vector<int32_t> fields(l.count, 0);
         const int32_t top = (1 << l.widths[field]) - 1;
         fields[field] = extreme == 0 ? 0 : extreme == 1 ? top : 1;
-        for (int other = 0; other < l.count; ++other)
+        for (int other = first; other < l.count; ++other)
           if (other != field)
             fields[other] = extreme == 0 ? (1 << l.widths[other]) - 1 : 0;
-        uint8_t bytes[10];
+        if (l.modeBits >= 0)
+          fields[0] = l.modeBits;
+        uint8_t bytes[15];
+        memset(bytes, 0xFF, sizeof bytes);
         EXPECT_EQ(G729PackFrame(l.type, fields.data(), bytes), G729FrameBytes(l.type));
         std::vector<int32_t> back(l.count, -1);
         EXPECT_EQ(G729UnpackFrame(l.type, bytes, back.data()), l.count);
         EXPECT_EQ(back, fields) << "type " << l.type << " field " << field;
-        if (l.type == 1) {
-          EXPECT_EQ(bytes[1] & 1, 0);   // the 16th bit stays zero
-        }
+        // The bits after the last field stay zero.
+        const int32_t spare = 8 * G729FrameBytes(l.type) - l.bits;
+        EXPECT_EQ(bytes[G729FrameBytes(l.type) - 1] & ((1 << spare) - 1), 0) << "type " << l.type;
       }
     }
   }

@@ -59,19 +59,20 @@ void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes)
   file.write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad)
+std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mode)
 {
+  const int32_t kind = mode == 1 ? 1 : 4;
   int32_t size = 0;
-  G729GetEncoderStateSize(1, &size);
+  G729GetEncoderStateSize(kind, &size);
   std::vector<uint64_t> memory((size + 7) / 8), scratch(G729ScratchBytes / 8 + 4);
   auto * state = reinterpret_cast<G729EncoderState *>(memory.data());
   G729AttachScratch(state, scratch.data());
-  G729EncoderInit(state, 1, vad ? 1 : 0);
+  G729EncoderInit(state, kind, vad ? 1 : 0);
   std::vector<Frame> frames;
   for (size_t at = 0; at + 80 <= pcm.size(); at += 80) {
     uint8_t out[10];
     int32_t type = -2;
-    EXPECT_EQ(G729EncodeFrame(state, pcm.data() + at, out, 1, &type), 0);
+    EXPECT_EQ(G729EncodeFrame(state, pcm.data() + at, out, mode, &type), 0);
     const int bytes = type == 3 ? 10 : type == 1 ? 2 : 0;
     frames.push_back(Frame{ type, std::vector<uint8_t>(out, out + bytes) });
   }

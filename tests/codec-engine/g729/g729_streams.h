@@ -21,9 +21,9 @@ void WriteFrames(const std::string & path, const std::vector<Frame> & frames);
 std::vector<int16_t> ReadPcm(const std::string & path);
 void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes);
 
-// Our encoder (kind 1, mode 1) and decoder over whole streams, in the
-// running slot.
-std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad);
+// Our encoder (kind 1 in mode 1, kind 4 in mode 0) and decoder over whole
+// streams, in the running slot.
+std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mode = 1);
 std::vector<int16_t> Decode(const std::vector<Frame> & frames);
 
 // Segmental SNR in dB of test against reference over 10 ms segments, the

@@ -212,13 +212,12 @@ TEST_F(RegistrationTest, CallRequestedWhileUnregisteredFollowsTheRegistration)
 
 TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistration)
 {
+  // The unregistration comes before any tick: the SIP endpoint's refresh
+  // thread works off the clock's ticks a moment after they were run, and an
+  // unregistration still unanswered two ticks later is given up without a
+  // report.
   Initialize(registrar);
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered));
-  gui.Clear();
-  Advance(12000, 1000);
-  gui.Drain();
-  EXPECT_TRUE(gui.RegistrationStates().empty());
-
   Run(new SIPUnRegisterMsg(registrar, "1000", 0));
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 200));
   gui.Clear();
@@ -226,6 +225,11 @@ TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistrati
   ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::Registered, 200));
   const auto reports = gui.All<GuiRegistrationStateMessage>();
   EXPECT_EQ(reports.front()->state, MyTelManager::Registering);
+
+  gui.Clear();
+  Advance(12000, 1000);
+  gui.Drain();
+  EXPECT_TRUE(gui.RegistrationStates().empty());
 }
 
 TEST_F(RegistrationTest, NoAccountOrNoRegistrarIsReported)

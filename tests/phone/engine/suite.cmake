@@ -5,8 +5,11 @@ add_test_suite(phone_engine_tests DIR phone/engine DEPS phone_engine PEERS)
 # The SIP endpoint suite's support brings the loopback-only interface table:
 # every listener and transport of the engine stays on 127.0.0.1.
 target_sources(phone_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tel/call/call_doubles.cpp
-                                          ${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/endpoint_support.cpp)
-# The registrar's location table is shared with the SIP suites.
-set_tests_properties(phone_engine_tests PROPERTIES RESOURCE_LOCK sip_registrar)
+                                          ${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/endpoint_support.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/../../tel/sipcall/baresip_client.cpp)
+# The registrar's location table and baresip are shared with the SIP suites;
+# real-time audio runs alone.
+set_tests_properties(phone_engine_tests PROPERTIES RESOURCE_LOCK sip_registrar RUN_SERIAL TRUE)
 target_compile_definitions(phone_engine_tests PRIVATE
-                           TEL_SIP_ENDPOINT_SCENARIOS="${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/scenarios")
+                           TEL_SIP_ENDPOINT_SCENARIOS="${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/scenarios"
+                           ENGINE_PEERS_DIR="${CMAKE_BINARY_DIR}/peers")

@@ -236,8 +236,8 @@ class FakeTooltip : public SkinTooltipWindow
     HWND GetHandle() const override { return nullptr; }
     CSkinObject * GetOwner() const override { return owner; }
     void SetOwner(CSkinObject * object) override { owner = object; }
-    void SetSkinData(CSkinData *) override { }
-    void ShowText(const std::wstring & text) override { shown = text; }
+    CSkinData * SetSkinData(CSkinData *) override { return nullptr; }
+    void ShowText(const std::wstring & text, const POINT *) override { shown = text; }
     void Hide() override { ++hidden; }
 
     CSkinObject * owner = nullptr;

@@ -91,8 +91,8 @@ class FakeTooltip : public SkinTooltipWindow
     HWND GetHandle() const override { return window; }
     CSkinObject * GetOwner() const override { return owner; }
     void SetOwner(CSkinObject * object) override { owner = object; }
-    void SetSkinData(CSkinData *) override {}
-    void ShowText(const std::wstring & text) override { shown = text; }
+    CSkinData * SetSkinData(CSkinData *) override { return nullptr; }
+    void ShowText(const std::wstring & text, const POINT *) override { shown = text; }
     void Hide() override { ++hidden; }
 
     HWND window;
@@ -821,6 +821,24 @@ TEST_F(SkinnedToolBar, HoverFaceAndOneTooltipPerButton)
 
   MoveMouse(POINT{ 5, 700 });
   EXPECT_TRUE(PumpUntil([&] { return control->GetTooltipButton() == -1; }));
+  SkinGetWndMan().RemoveWindow(bar, false);
+}
+
+TEST_F(SkinnedToolBar, TheTooltipShowsTheSecondLineOfTheButtonsString)
+{
+  // The engine's own tooltip; the program's string 101 is "Plain\nPlain button".
+  SkinTooltipWindow * tooltip = SkinGetTooltipWnd();
+  ASSERT_NE(nullptr, tooltip);
+  HWND bar = Tools();
+  ASSERT_NE(nullptr, control);
+  control->SetTooltipText(L"tips");
+  SetForegroundWindow(dialog);
+  RECT plain = Button(bar, Plain);
+  MoveMouse(ScreenPoint(bar, plain.left + 4, plain.top + 4));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tooltip->GetHandle()) != 0; }, 3000));
+  EXPECT_EQ(L"Plain button", control->GetTooltipText());
+  MoveMouse(POINT{ 5, 700 });
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(tooltip->GetHandle()) == 0; }));
   SkinGetWndMan().RemoveWindow(bar, false);
 }
 

@@ -1,5 +1,6 @@
 // The codec engine's G.726 against spandsp's reference for the corpus: the
 // same code words and decoded values at every rate, in every copy.
+#include "codec-engine/adapters/adapter_registry.h"
 #include "codec-engine/g726/g726.h"
 #include "codec-engine/g726/g726_tables.h"
 #include "tel/codec/codec_files.h"
@@ -118,6 +119,64 @@ TEST(EngineG726Spandsp, G711CompressorsMatchTheCorpus)
     EXPECT_EQ(ReadValues<BYTE>(ReferencePath(std::string("corpus-") + signal + ".ulaw")), mu) << signal;
     EXPECT_EQ(ReadValues<BYTE>(ReferencePath(std::string("corpus-") + signal + ".alaw")), a) << signal;
   }
+}
+
+// The "DSP_G726" adapter on the linear corpus, frame by frame: its payloads
+// carry spandsp's code words in RTP order, and decoding them gives spandsp's
+// 16-bit samples (which wrap beyond 14 bits where ours stop at the limit).
+TEST(EngineG726Spandsp, AdapterPayloadsCarryTheReferenceCodes)
+{
+  const CodecFunctionTable & table = *CodecFindAdapter("DSP_G726");
+  const struct { const char * name; int32_t bitRate, bits; } rates[] = {
+    { "16", 16000, 2 }, { "24", 24000, 3 }, { "32", 32000, 4 }, { "40", 40000, 5 } };
+  for (const auto & rate : rates)
+    for (const char * signal : { "speech", "sweep", "square" }) {
+      const std::string base = std::string("g726-") + rate.name + "-linear-" + signal;
+      SCOPED_TRACE(base);
+      const std::vector<short> pcm = CorpusSamples(signal);
+      const std::vector<BYTE> codes = ReadValues<BYTE>(ReferencePath(base + ".codes"));
+      const std::vector<short> decoded = ReadValues<short>(ReferencePath(base + ".decoded"));
+      ASSERT_EQ(pcm.size(), codes.size());
+      ASSERT_EQ(pcm.size(), decoded.size());
+      CodecHandle handles[2] = {};
+      std::vector<uint64_t> memory[2];
+      for (int direction = 0; direction < 2; ++direction) {
+        CodecInfo info = {};
+        ASSERT_EQ(CodecNoError, table.GetInfo(nullptr, &info));
+        info.options.direction = direction;
+        info.options.law = 0;
+        info.options.modes.bitRate = rate.bitRate;
+        CodecMemoryBank bank = {};
+        ASSERT_EQ(CodecNoError, table.GetBankSizes(&info.options, &bank));
+        memory[direction].resize(bank.size / 8 + 1);
+        bank.pointer = memory[direction].data();
+        ASSERT_EQ(CodecNoError, table.Init(&info.options, &bank, &handles[direction]));
+      }
+      for (size_t at = 0; at + 80 <= pcm.size(); at += 80) {
+        uint8_t payload[50];
+        int16_t out[80];
+        CodecSpeech speech = { const_cast<short *>(pcm.data() + at), 160, 8000, 16, 1, rate.bitRate };
+        CodecBitstream bits = { payload, 0, 0, rate.bitRate };
+        ASSERT_EQ(CodecNoError, table.Encode(handles[0], &speech, &bits));
+        ASSERT_EQ(10 * rate.bits, bits.bytes);
+        // The payload read as a bit stream, lowest bits first.
+        for (int i = 0; i < 80; ++i) {
+          int code = 0;
+          for (int b = 0; b < rate.bits; ++b) {
+            const int bit = i * rate.bits + b;
+            code |= ((payload[bit / 8] >> (bit % 8)) & 1) << b;
+          }
+          ASSERT_EQ(codes[at + i], code) << "sample " << at + i;
+        }
+        CodecSpeech samples = { out, 0, 0, 0, 0, 0 };
+        ASSERT_EQ(CodecNoError, table.Decode(handles[1], &bits, &samples));
+        ASSERT_EQ(160, samples.bytes);
+        for (int i = 0; i < 80; ++i)
+          if (out[i] != decoded[at + i]) {
+            ASSERT_TRUE(out[i] == 32764 || out[i] == -32768) << "sample " << at + i << ": " << out[i];
+          }
+      }
+    }
 }
 
 }  // namespace

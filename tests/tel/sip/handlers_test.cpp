@@ -48,6 +48,9 @@ class HandlerEndPoint : public SIPEndPoint
 class HandlerTest : public ::testing::Test
 {
   protected:
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     HandlerTest() : endpoint(clock) { endpoint.SetRegistrarTimeToLive(360000); }
 
     template <class T, class... Args>

@@ -41,6 +41,9 @@ class RecordingConnection : public SIPConnection
 class RequestTest : public ::testing::Test
 {
   protected:
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     RequestTest()
       : endpoint(clock)
       , transport(endpoint)

@@ -39,6 +39,9 @@ class RecordingEndPoint : public SIPEndPoint
 class TransactionTest : public ::testing::Test
 {
   protected:
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     TransactionTest() : endpoint(clock), transport(endpoint)
     {
       // The list's first pass takes its first time sample; a tick of zero

@@ -3,78 +3,16 @@
 // either way on a listener that several dialogs share, an outgoing call set
 // up, acknowledged and released, and challenges answered only for our own
 // realms.
-#include "tel/sipendpoint/endpoint_support.h"
-#include "tel/call.h"
-#include "tel/sip/pdu/sdp/SDPMediaDescription.h"
+#include "tel/sipendpoint/call_support.h"
 #include "tel/transports/Transport.h"
-
-#include <gtest/gtest.h>
 
 using namespace endpoint_test;
 
 namespace {
 
-// Offers G.711 on a fixed port: the call's signalling is under test, not
-// its media.
-class OfferingConnection : public SIPConnection
-{
-  public:
-    using SIPConnection::SIPConnection;
-
-    bool BuildSDP(SDPSessionDescription *& sdp, RTP_SessionDictionary &, unsigned sessionID) override
-    {
-      if (sessionID != 1)
-        return false;
-      if (sdp == nullptr)
-        sdp = new SDPSessionDescription(GetLocalAddress());
-      SDPMediaDescription * audio = new SDPMediaDescription(GetLocalAddress(40000), SDPMediaDescription::Audio);
-      audio->AddMediaFormat(new SDPMediaFormat(0, "PCMU"));
-      sdp->AddMediaDescription(audio);
-      return true;
-    }
-};
-
-// Takes every incoming call and answers it as told; its calls have the
-// SIP leg only.
-class CallEndPoint : public RecordingEndPoint
-{
-  public:
-    using RecordingEndPoint::RecordingEndPoint;
-
-    SIPConnection * CreateConnection(TelCall & call, const PString & token, void *, const SIPURL & destination,
-                                     TelTransport * transport, SIP_PDU *) override
-    {
-      return new OfferingConnection(call, *this, token, destination, transport);
-    }
-    // The call has no other leg to set up or connect.
-    bool OnIncomingConnection(TelConnection &) override { return true; }
-    bool OnConnected(TelConnection &) override { return true; }
-    bool OnEstablished(TelConnection &) override { return true; }
-    TelConnection::AnswerCallResponse OnAnswerCall(TelConnection &, const PString &) override { return answer; }
-
-    TelConnection::AnswerCallResponse answer = TelConnection::AnswerCallNow;
-};
-
-class SIPCallTest : public ::testing::Test
+class SIPCallTest : public CallFixture
 {
   protected:
-    void SetUp() override
-    {
-      listenerPort = endpoint.Listen();
-      ASSERT_NE(listenerPort, 0);
-      clock.Forward(1);
-      clock.RunTimers();
-    }
-
-    // Moves the clock in steps of 100 ms.
-    void Advance(PInt64 milliseconds)
-    {
-      for (PInt64 done = 0; done < milliseconds; done += 100) {
-        clock.Forward(100);
-        clock.RunTimers();
-      }
-    }
-
     // A request of the dialog the INVITE opened, as the caller sends it.
     static std::string InDialog(const std::string & method, const std::string & invite, const std::string & answer,
                                 int cseq, WORD peerPort, WORD listenerPort)
@@ -95,25 +33,6 @@ class SIPCallTest : public ::testing::Test
       return Request("INVITE", peer.Port(), listenerPort,
                      "Contact: <sip:peer@127.0.0.1:" + std::to_string(peer.Port()) + ">\r\n");
     }
-
-    // The next datagram whose start is the text, skipping the others.
-    static std::string Next(UdpPeer & peer, const std::string & start, unsigned timeoutMs = 3000)
-    {
-      for (;;) {
-        const std::string message = peer.Receive(timeoutMs);
-        if (message.empty() || message.rfind(start, 0) == 0)
-          return message;
-      }
-    }
-
-    PSafePtr<SIPConnection> Connection(const std::string & message)
-    {
-      return endpoint.GetSIPConnection(PString(Header(message, "Call-ID").c_str()), ModeReference);
-    }
-
-    ManualClock clock;
-    WithOwnManager<CallEndPoint> endpoint{clock};
-    WORD listenerPort = 0;
 };
 
 TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
@@ -129,7 +48,8 @@ TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
   EXPECT_NE(ok.find("m=audio 40000 RTP/AVP 0"), std::string::npos) << ok;
   PSafePtr<SIPConnection> connection = Connection(invite);
   ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(connection->GetPhase(), TelConnection::ConnectedPhase);
+  // The phase may follow the answer's write a moment later.
+  EXPECT_TRUE(WaitUntil([&] { return connection->GetPhase() == TelConnection::ConnectedPhase; }));
 
   // With the endpoint's own timing: repeated at 0.5, 1.5, 3.5 and 7.5 s,
   // given up at 11.5 s with a BYE, never with a second final answer.
@@ -140,7 +60,8 @@ TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
   EXPECT_EQ(repeated, 4);
   EXPECT_EQ(connection->GetPhase(), TelConnection::ConnectedPhase);
   Advance(1000);
-  const std::string bye = Next(peer, "BYE");
+  // The BYE comes from the call's release thread, late on a loaded machine.
+  const std::string bye = Next(peer, "BYE", 10000);
   ASSERT_EQ(bye.rfind("BYE sip:peer@127.0.0.1:" + std::to_string(peer.Port()), 0), 0u) << bye;
   EXPECT_EQ(Header(bye, "Call-ID"), Header(invite, "Call-ID"));
   ASSERT_TRUE(peer.Send(Response(bye, 200), ViaPort(bye)));

@@ -11,6 +11,9 @@ namespace {
 class DispatchTest : public ::testing::Test
 {
   protected:
+    // Whatever a test left waiting for the clock ends while the endpoint goes.
+    void TearDown() override { clock.RunOnItsOwn(); }
+
     void SetUp() override
     {
       listenerPort = endpoint.Listen();

@@ -52,6 +52,18 @@ TEST_F(EndPointSetUpTest, CallIDsTakeTheirAddressFromTransportOrListener)
   EXPECT_EQ(withTransport.Mid(withTransport.Find('@')), "@127.0.0.1");
 }
 
+TEST_F(EndPointSetUpTest, ReadThreadsStartingAtTheEndEndWithTheEndPoint)
+{
+  // A transport's read thread may first run after its endpoint began to shut
+  // down: the shut-down waits for it rather than letting it run on into the
+  // endpoint's destruction.
+  for (int round = 0; round < 20; ++round) {
+    TestEndPoint other(clock);
+    ASSERT_NE(other.Listen(), 0);
+    ASSERT_NE(other.CreateTransport(Loopback(FreeUdpPort())), nullptr);
+  }
+}
+
 TEST_F(EndPointSetUpTest, TransportsBindToTheListenersAddressAndAreReadUntilClosed)
 {
   const WORD port = endpoint.Listen();

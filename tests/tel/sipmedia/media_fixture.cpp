@@ -34,6 +34,8 @@ MediaCall::MediaCall(WORD peerPort)
 
 MediaCall::~MediaCall()
 {
+  // The release may wait for a time-out of the clock (a BYE nobody answers).
+  clock.RunOnItsOwn();
   call->Clear(TelConnection::EndedByLocalUser, true);
 }
 

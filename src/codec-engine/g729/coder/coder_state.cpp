@@ -1,7 +1,9 @@
 #include "codec-engine/g729/coder/coder_state.h"
 
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
+#include "codec-engine/g729/hybrid_window/hybrid_window.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -17,9 +19,9 @@ constexpr int32_t RoundUp(size_t bytes)
 constexpr int32_t encoderFixed = RoundUp(sizeof(G729EncoderState));
 constexpr int32_t decoderFixed = RoundUp(sizeof(G729DecoderState));
 constexpr int32_t biquadBytes = RoundUp(sizeof(G729Biquad));
-// The backward analysis window of the full kinds keeps its 145-sample
-// history in the records themselves, so its sub-state is empty here.
-constexpr int32_t hybridWindowBytes = 0;
+// The backward analysis window's running sums; its 145-sample history lives
+// in the records themselves.
+constexpr int32_t hybridWindowBytes = RoundUp(G729HybridWindowLags * sizeof(float));
 
 constexpr int32_t encoderSize = encoderFixed + biquadBytes + G729VadStateBytes + G729DtxStateBytes +
                                 G729MusicStateBytes + hybridWindowBytes;
@@ -147,7 +149,7 @@ int32_t G729EncoderInit(G729EncoderState * s, int32_t kind, int32_t vad)
   s->vadState = sub + biquadBytes;
   s->dtxState = sub + biquadBytes + G729VadStateBytes;
   s->musicState = sub + biquadBytes + G729VadStateBytes + G729DtxStateBytes;
-  s->hybridWindow = nullptr;
+  s->hybridWindow = sub + biquadBytes + G729VadStateBytes + G729DtxStateBytes + G729MusicStateBytes;
   s->sharp = 0.2f;
   memcpy(s->prevLsp, G729StartLsp, sizeof s->prevLsp);
   memcpy(s->prevQuantizedLsp, G729StartLsp, sizeof s->prevQuantizedLsp);
@@ -173,6 +175,10 @@ int32_t G729EncoderInit(G729EncoderState * s, int32_t kind, int32_t vad)
   G729VadInit(static_cast<G729VadState *>(s->vadState));
   G729DtxInit(static_cast<G729DtxState *>(s->dtxState));
   memset(s->musicState, 0, G729MusicStateBytes);
+  G729MusicDetectorInit(static_cast<G729MusicDetector *>(s->musicState));
+  // Kind 1 never runs the backward analysis: its window state stays as is.
+  if (kind != 1)
+    G729HybridWindowStateInit(static_cast<float *>(s->hybridWindow));
   return 0;
 }
 
@@ -180,7 +186,9 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
 {
   if (!s)
     return G729NullPointer;
-  if (!KindValid(kind))
+  // The full kinds' long-term post-filter needs interpolation filters this
+  // engine does not have: only kind 1 decodes (it reads mode-0 streams too).
+  if (kind != 1)
     return G729BadKindOrTag;
   ClearKeepingScratch(s);
   s->size = DecoderSize(kind);
@@ -190,8 +198,8 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   s->postprocess = reinterpret_cast<G729Biquad *>(sub);
   s->phaseDispersion = sub + biquadBytes;
   memset(s->phaseDispersion, 0, G729PhaseDispersionStateBytes);
-  s->hybridWindow = nullptr;
-  s->postfilter = kind == 1 ? nullptr : sub + biquadBytes + G729PhaseDispersionStateBytes;
+  s->hybridWindow = sub + biquadBytes + G729PhaseDispersionStateBytes;
+  s->postfilter = kind == 1 ? nullptr : sub + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes;
   if (s->postfilter)
     memset(s->postfilter, 0, G729PostfilterStateBytes);
   s->sharp = 0.2f;

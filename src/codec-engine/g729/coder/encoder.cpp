@@ -8,6 +8,8 @@
 #include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/coder_tables.h"
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/encoder_full.h"
+#include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
 #include "codec-engine/g729/gain/gain_quantize.h"
 #include "codec-engine/g729/gain/gain_tables.h"
@@ -185,7 +187,8 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     return G729NullPointer;
   if (s->size < 1)
     return G729BadSize;
-  if (s->tag != G729EncoderTag || mode < 0 || mode > 3 || mode != 1)
+  // The 6.4 and 11.8 kbit/s modes need standard tables this coder lacks.
+  if (s->tag != G729EncoderTag || (mode != 0 && mode != 1))
     return G729BadKindOrTag;
 
   Scratch area(s->scratch.cursor);
@@ -217,7 +220,10 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     s->prevReflection[1] = k[1];
   }
   float lspNew[10];
-  G729LpcToLsp(a, s->prevLsp, lspNew);
+  if (mode == 1)
+    G729LpcToLsp(a, s->prevLsp, lspNew);
+  else
+    G729LpcToLspFine(a, s->prevLsp, lspNew);
 
   const float * speechFrame = s->speech + 120;
   float * exc = s->excitation + 154;
@@ -230,10 +236,16 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     float energy = 0.0f;
     G729Vad(static_cast<G729VadState *>(s->vadState), k[1], lsf, r, speechFrame, s->frameCount, s->prevDecisions[0],
             s->prevDecisions[1], &decision, &energy);
+    if (mode != 1)
+      G729MusicDetect(s, mode, r[0], k, &decision, energy, static_cast<G729MusicDetector *>(s->musicState));
     G729DtxUpdateAutocorr(static_cast<G729DtxState *>(s->dtxState), rSaved, decision);
     if (!decision) {
-      G729AEncodeInactiveFrame(s, exc, wsp, speechFrame, params.get());
-      memcpy(s->prevLsp, lspNew, sizeof lspNew);
+      if (mode == 1) {
+        G729AEncodeInactiveFrame(s, exc, wsp, speechFrame, params.get());
+        memcpy(s->prevLsp, lspNew, sizeof lspNew);
+      } else {
+        G729EncodeSilenceFull(s, a, k, lspNew, params.get());
+      }
       s->sharp = 0.2f;
       s->prevLpcMode = 0;
       ShiftHistories(s);
@@ -245,6 +257,15 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     s->noiseSeed = 11111;
     s->prevDecisions[1] = s->prevDecisions[0];
     s->prevDecisions[0] = decision;
+  }
+
+  if (mode == 0) {
+    Buffer<float> full(area, G729FullFrameWorkFloats, vectorAlign);
+    G729EncodeSpeechFull(s, a, k, lspNew, params.get(), full.get());
+    ShiftHistories(s);
+    *type = G729FrameSpeech;
+    G729PackFrame(G729FrameSpeech, params.get(), out);
+    return 0;
   }
 
   // Quantisation and interpolation of the LSP.

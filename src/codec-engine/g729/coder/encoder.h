@@ -1,12 +1,12 @@
-// The G.729 frame encoder (mode 1, the reduced-complexity coder, with the
-// voice activity detector and discontinuous transmission when the record's
-// VAD flag is set).
+// The G.729 frame encoder: mode 1, the reduced-complexity coder, and mode 0,
+// the full search, both at 8 kbit/s, with the voice activity detector and
+// discontinuous transmission when the record's VAD flag is set.
 //
 // G729EncodeFrame(state, samples, out, mode, type): 80 samples to one frame
 //   of G729FrameBytes(*type) bytes. G729NullPointer for a null state,
 //   samples, out or type; G729BadSize for a size field below 1;
-//   G729BadKindOrTag for a wrong tag or a mode outside 0..3, and for the
-//   modes this coder does not build (0, 2, 3).
+//   G729BadKindOrTag for a wrong tag or a mode outside 0..3, and for modes
+//   2 and 3, whose standard tables this coder lacks (nothing written).
 #pragma once
 
 #include "codec-engine/g729/coder/coder_state.h"

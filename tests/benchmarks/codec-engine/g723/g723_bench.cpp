@@ -1,9 +1,11 @@
 // Times the G.723.1 decoder on a stream of frames in every slot this
 // processor runs, with the post-filter on and off: microseconds per 30 ms
 // frame. Prints "result <pf|nopf> <slot> <us>" lines for scripts/bench-g723.sh.
-// Given the speech as well, times the 6.3 kbit/s encoder on it ("result enc
-// <slot> <us>") and prints the segmental SNR of our encode and of the
-// stream's, both through our decoder ("snr ours|stream <dB>").
+// Given the speech as well, times the encoder on it ("result enc <slot>
+// <us>" at 6.3 kbit/s, enc53, encvad, enc53vad), each frame encoded and
+// decoded again at 6.3 kbit/s with the post-filter ("result codec <slot>
+// <us>"), and prints the segmental SNR of our encode and of the stream's,
+// both through our decoder ("snr ours|stream <dB>").
 #include "../bench_timing.h"
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/decoder.h"
@@ -109,6 +111,25 @@ void BenchEncoder(const std::vector<uint8_t> & raw, const std::vector<uint8_t> &
       }, 5, 0.05);
       printf("result %s %s %.2f\n", mode.name, SlotName(slot), ns / 1000.0 / frames);
     }
+  // A whole coder: every frame encoded and decoded again, as a call does.
+  std::vector<uint64_t> encoderScratch(G723ScratchBytes / 8 + 1);
+  G723EncoderAttachScratch(state, encoderScratch.data());
+  int16_t decoded[G723FrameLength];
+  uint8_t bytes[G723MaxFrameBytes];
+  for (int slot = 0; slot < CpuSlotCount; ++slot) {
+    if (!HostRunsSlot(slot))
+      continue;
+    CpuSlot = slot;
+    const double ns = NanosecondsPerCall([&] {
+      G723EncoderInit(state, G723EncoderHighPass);
+      G723DecoderInit(decoder, G723DecoderPostfilter);
+      for (size_t f = 0; f < frames; ++f) {
+        G723EncodeFrame(state, speech.data() + f * G723FrameLength, G723Rate63, bytes);
+        G723DecodeFrame(decoder, bytes, 0, decoded);
+      }
+    }, 5, 0.05);
+    printf("result codec %s %.2f\n", SlotName(slot), ns / 1000.0 / frames);
+  }
   CpuSlot = 0;
   printf("snr ours %.2f\n", SegmentalSnr(speech, Decode(decoder, ours)));
   printf("snr stream %.2f\n", SegmentalSnr(speech, Decode(decoder, peerStream)));

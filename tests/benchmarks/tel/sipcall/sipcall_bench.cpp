@@ -113,7 +113,9 @@ int main(int argc, char * argv[])
     std::fprintf(stderr, "usage: %s REGISTRAR USER PASSWORD TARGET COUNT\n", argv[0]);
     return 2;
   }
-  BenchmarkProcess process;
+  // Static: the job pool and other singletons made during the run end after
+  // main returns and still ask for the process on their way out.
+  static BenchmarkProcess process;
   const PString registrar = argv[1];
   const int count = std::atoi(argv[5]);
 

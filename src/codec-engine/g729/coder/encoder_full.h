@@ -1,0 +1,40 @@
+// The active frame of the 8 kbit/s full-search mode (mode 0): forward LPC
+// with adaptive perceptual weighting, the closed-loop pitch by normalised
+// correlation and the full codebook search.
+#pragma once
+
+#include "codec-engine/g729/coder/coder_state.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// From the frame's LPC filter a, reflection coefficients k and new LSP:
+// writes the 11 fields of an 8 kbit/s frame and updates the record (the
+// histories are moved by the caller). work holds at least
+// G729FullFrameWorkFloats floats, 32-byte aligned.
+enum
+{
+  G729FullFrameWorkFloats = 608 + 616
+};
+void G729EncodeSpeechFull(G729EncoderState * state, const float * a, const float * k, const float * lspNew,
+                          int32_t * fields, float * work);
+// An inactive frame of the full modes: the unquantised filters and
+// weighting factors of the frame, then G729EncodeInactiveFrame; params[0]
+// the frame type (SID or untransmitted), then the SID fields.
+void G729EncodeSilenceFull(G729EncoderState * state, const float * a, const float * k, const float * lspNew,
+                           int32_t * params);
+// The comfort-noise frame of the full modes: the DTX's parameters and
+// excitation, then the weighted speech and the filter memories as the
+// speech frames keep them.
+void G729EncodeInactiveFrame(G729EncoderState * state, int32_t * params, float * excitation, const float * filters,
+                             float * weightedSpeech, const float * gammas, const float * speech);
+// The music detector's lag history takes an open-loop lag (halved or
+// thirded when that lies within 2 of the mean of the last four).
+void G729PushOpenLoopLag(G729EncoderState * state, int32_t lag);
+
+#ifdef __cplusplus
+}
+#endif
