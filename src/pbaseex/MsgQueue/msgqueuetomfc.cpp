@@ -20,11 +20,12 @@ bool PMsgQueueToMFC::PostMsg(PMessage * msg)
   if (msg == nullptr)
     return false;
 
-  if (window != nullptr && PostMessageA(window, messageId, reinterpret_cast<WPARAM>(msg), 0))
+  const HWND target = window;
+  if (target != nullptr && PostMessageA(target, messageId, reinterpret_cast<WPARAM>(msg), 0))
     return true;
 
   // Nobody will ever receive it: release it here rather than leak it.
-  const DWORD error = window != nullptr ? GetLastError() : 0;
+  const DWORD error = target != nullptr ? GetLastError() : 0;
   PTRACE(2, "[PMsgQueueToMFC::PostMsg] Error: cannot post " << *msg
             << " (error " << error << "). Message is deleted.");
   delete msg;

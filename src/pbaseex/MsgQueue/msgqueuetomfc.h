@@ -7,6 +7,8 @@
 
 #include "pbase/core/platform.h"
 
+#include <atomic>
+
 // The window's handler for the message id calls ProcessMessage with the two
 // message parameters and itself as target.
 class PMsgQueueToMFC : public PMsgQueueBase
@@ -16,6 +18,10 @@ class PMsgQueueToMFC : public PMsgQueueBase
   public:
     // A null window posts nothing.
     PMsgQueueToMFC(HWND window, UINT messageId);
+
+    // The window that receives the messages from now on (set once the
+    // window exists; any thread may be posting meanwhile).
+    void SetWindow(HWND target) { window = target; }
 
     // PostMsg.
     bool SendMsg(PMessage * msg) override;
@@ -31,7 +37,7 @@ class PMsgQueueToMFC : public PMsgQueueBase
     void ProcessMessage(WPARAM wParam, LPARAM lParam, PObject * target);
 
   private:
-    HWND window;
+    std::atomic<HWND> window;
     UINT messageId;
 };
 

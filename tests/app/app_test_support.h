@@ -1,0 +1,77 @@
+// What the main-window tests share: a work folder as the program folder
+// (its "skins" folder holds the plain test skin), the settings store emptied
+// for each test, a main window whose questions are answered by the test,
+// and a message pump that runs until a condition holds.
+#pragma once
+
+#include "app/NubicoDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// Writes one key of the settings store.
+void SetSetting(const char * section, const char * key, const PString & value);
+PString GetSetting(const char * section, const char * key);
+
+// The registrar and baresip's command port of the run, empty without them.
+std::string Registrar();
+std::string BaresipControl();
+
+// Runs the thread's messages (through the window's pre-translation, as its
+// modal loop would) until the condition holds; false after the time.
+bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 10000);
+// Runs the pending messages for the time.
+void PumpFor(int milliseconds);
+
+// The main window with the test answering its questions.
+class TestWindow : public CNubicoDlg
+{
+  public:
+    int accountQuestions = 0;
+    std::vector<std::wstring> questions;
+    int answer = IDNO;
+    bool minimize = true;
+    int minimizeQuestions = 0;
+
+  protected:
+    void AskForAccount() override { ++accountQuestions; }
+    int AskYesNo(const std::wstring & text) override
+    {
+      questions.push_back(text);
+      return answer;
+    }
+    bool AskMinimize() override
+    {
+      ++minimizeQuestions;
+      return minimize;
+    }
+};
+
+// A fresh store for each test; the window made by Open and ended (through
+// the exit path when it still runs) at the end.
+class MainWindowTest : public ::testing::Test
+{
+  protected:
+    MainWindowTest();
+    ~MainWindowTest() override;
+
+    // Creates the window (its initialisation runs).
+    void Open();
+    // The exit path, then the pump until the window is gone.
+    bool Close();
+
+    std::wstring Text(int id) const;
+    bool Visible(int id) const;
+    // Saves the window's picture as NAME.png among the screenshots.
+    void Shoot(const char * name) const;
+
+    std::unique_ptr<TestWindow> window;
+};
+
+} // namespace app_test
