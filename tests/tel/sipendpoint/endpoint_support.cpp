@@ -205,7 +205,10 @@ std::string Request(const std::string & method, WORD peerPort, WORD listenerPort
   static int serial = 0;
   const std::string peer = "127.0.0.1:" + std::to_string(peerPort);
   const std::string listener = "127.0.0.1:" + std::to_string(listenerPort);
-  const std::string id = std::to_string(++serial);
+  // Unique across test programs too: a registrar that saw the same branch
+  // from an earlier run takes the request for a retransmission and answers
+  // where that one came from.
+  const std::string id = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
   return method + " sip:1000@" + listener + " SIP/2.0\r\n"
          "Via: SIP/2.0/UDP " + peer + ";branch=z9hG4bK-test" + id + "\r\n"
          "From: <sip:peer@" + peer + ">;tag=peer" + id + "\r\n"
