@@ -311,13 +311,17 @@ void SIPConnection::OnReceivedREFER(SIP_PDU & request)
   }
   SendResponse(request, 202);
   releaseMethod = ReleaseWithNothing;
-  endpoint.SetupTransfer(GetToken(), PString(), referTo, nullptr);
 
-  if (transport == nullptr)
-    return;
-  PSafePtr<SIPTransaction> notify(new SIPReferNotify(*this, *transport, 202));
-  notify->SetAutoDelete();
-  notify->Wait();
+  // The NOTIFY goes before the transfer, which may release this connection
+  // and its transport. It is started, not waited for: its answer is handled
+  // by this connection's request job, the one running here.
+  if (transport != nullptr) {
+    PSafePtr<SIPTransaction> notify(new SIPReferNotify(*this, *transport, 202));
+    notify->SetAutoDelete();
+    if (!notify->Start())
+      PTRACE(2, "SIP\tCould not send the NOTIFY of an accepted REFER");
+  }
+  endpoint.SetupTransfer(GetToken(), PString(), referTo, nullptr);
 }
 
 void SIPConnection::OnReceivedINFO(SIP_PDU & request)
