@@ -18,8 +18,8 @@ ENGINE_EXTERN_C_BEGIN
 //   X[k] = sum x[j] e^(-/+ 2 pi i jk/N) of N = 2^order interleaved values into
 //   dst (src itself or a distinct array, left unchanged), in natural order,
 //   each value times the factor once when the direction's scaling is on.
-//   order is the spec's large order; work is 32-byte aligned and
-//   spec->workSize bytes. Nothing is checked.
+//   order is the large order the set-up record was made for; work is
+//   32-byte aligned and workSize bytes of the record. Nothing is checked.
 // FftCplxForwardLargeStep / FftCplxInverseLargeStep(spec, data, order, level,
 //   work): one level below the first (SIMD: level >= 1, left in the split
 //   layout; generic: level >= 0) on bit-reversed data in place.

@@ -46,11 +46,11 @@ const FftLevelCopy & FftLevelCopyOf(int32_t slot);
 void FftComplexPass(const FftLevelCopy & copy, const float * src, float * dst, int32_t order,
                     const int32_t * perm, const float * twiddle, float * work, int32_t direction);
 
-// The complex transform of 2^order values with the tables of spec: the path
-// of FftComplexPass up to T, the large-order drivers above it; every value
-// times the spec's factor when `scaled` (the drivers ask the spec for the
-// direction's flag themselves). work is 32-byte aligned and spec->workSize
-// bytes.
+// The complex transform of 2^order values with the tables of the set-up
+// record: the path of FftComplexPass up to T, the large-order drivers above
+// it; every value times the record's factor when `scaled` (the drivers read
+// the direction's flag from the record themselves). work is 32-byte aligned
+// and workSize bytes of the record.
 void FftComplexSpecTransform(const FftLevelCopy & copy, const FftRealSpec * spec, const float * src,
                              float * dst, int32_t order, float * work, int32_t direction, bool scaled);
 
