@@ -36,3 +36,19 @@ int32_t CodecGetBankCountTwo(const CodecOptions * options, int32_t * count)
   *count = 2;
   return CodecNoError;
 }
+
+const CodecPcmFormat CodecSpeechFormat = { 8000, 16, 1 };
+
+int32_t CodecIsSpeechFormat(const CodecPcmFormat * format)
+{
+  return format->sampleRate == CodecSpeechFormat.sampleRate &&
+         format->bitsPerSample == CodecSpeechFormat.bitsPerSample &&
+         format->channels == CodecSpeechFormat.channels;
+}
+
+void CodecSetSpeechFormat(CodecSpeech * speech)
+{
+  speech->sampleRate = CodecSpeechFormat.sampleRate;
+  speech->bitsPerSample = CodecSpeechFormat.bitsPerSample;
+  speech->channels = CodecSpeechFormat.channels;
+}

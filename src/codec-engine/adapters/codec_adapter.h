@@ -124,6 +124,12 @@ int32_t CodecReserved(void * pointer, CodecHandle handle, int32_t count);
 // Bank count of the coders that need a state bank and a scratch bank.
 int32_t CodecGetBankCountTwo(const CodecOptions * options, int32_t * count);
 
+// The PCM format every adapter takes and gives, whether a format is it, and
+// decoded speech marked as being in it.
+extern const CodecPcmFormat CodecSpeechFormat;
+int32_t CodecIsSpeechFormat(const CodecPcmFormat * format);
+void CodecSetSpeechFormat(CodecSpeech * speech);
+
 #ifdef __cplusplus
 }
 #endif

@@ -19,7 +19,6 @@ enum
   DirectionBoth = 2
 };
 
-const CodecPcmFormat pcmFormat = { 8000, 16, 1 };
 const int32_t bitRates[] = { 6300, 5300 };
 const uint8_t lostPayload[G723MaxFrameBytes] = {};
 
@@ -54,12 +53,6 @@ G723EncoderState * EncoderOf(CodecHandle handle)
 bool KnownBitRate(int32_t bitRate)
 {
   return bitRate == 6300 || bitRate == 5300;
-}
-
-bool KnownPcmFormat(const CodecPcmFormat & f)
-{
-  return f.sampleRate == pcmFormat.sampleRate && f.bitsPerSample == pcmFormat.bitsPerSample &&
-         f.channels == pcmFormat.channels;
 }
 
 // Bank 0's bytes for a direction; 0 for a direction no coder serves.
@@ -122,12 +115,12 @@ int32_t GetInfo(CodecHandle handle, CodecInfo * info)
   info->name = "DSP_G723.1";
   info->kind = KindCode;
   info->pcmFormatCount = 1;
-  info->pcmFormats = &pcmFormat;
+  info->pcmFormats = &CodecSpeechFormat;
   info->bitRateCount = 2;
   info->bitRates = bitRates;
   CodecOptions & o = info->options;
   o.pcmFrameBytes = PcmFrameBytes;
-  o.pcmFormat = pcmFormat;
+  o.pcmFormat = CodecSpeechFormat;
   o.modeCount = 6;
   o.direction = DirectionDecode;
   o.modes.bitRate = 6300;
@@ -175,7 +168,7 @@ int32_t Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle 
     return CodecNotInitialized;
   if (options->modes.vad != 0 && options->modes.vad != 1)
     return CodecUnsupportedVADType;
-  if (!KnownPcmFormat(options->pcmFormat))
+  if (!CodecIsSpeechFormat(&options->pcmFormat))
     return CodecUnsupportedPCMType;
   if (!KnownBitRate(options->modes.bitRate))
     return CodecUnsupportedBitRate;
@@ -232,7 +225,7 @@ int32_t Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstr
   if (!handle)
     return CodecInvalidHandler;
   const CodecPcmFormat format = { speech->sampleRate, speech->bitsPerSample, speech->channels };
-  if (!KnownPcmFormat(format))
+  if (!CodecIsSpeechFormat(&format))
     return CodecUnsupportedPCMType;
   if (speech->bytes < PcmFrameBytes)
     return CodecNoOperation;
@@ -283,9 +276,7 @@ int32_t Decode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * spe
   if (G723DecodeFrame(DecoderOf(handle), payload, lost, static_cast<int16_t *>(speech->data)) != 0)
     return CodecNoOperation;
   speech->bytes = PcmFrameBytes;
-  speech->bitsPerSample = pcmFormat.bitsPerSample;
-  speech->sampleRate = pcmFormat.sampleRate;
-  speech->channels = pcmFormat.channels;
+  CodecSetSpeechFormat(speech);
   speech->bitRate = bitRate;
   return CodecNoError;
 }

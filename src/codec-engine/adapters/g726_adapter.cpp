@@ -24,7 +24,6 @@ enum
   InputShift = 2
 };
 
-const CodecPcmFormat pcmFormat = { 8000, 16, 1 };
 const int32_t bitRates[] = { 40000, 32000, 24000, 16000 };
 const uint8_t silentCodes[FrameSamples] = {};
 
@@ -82,12 +81,6 @@ const Rate * RateOf(int32_t bitRate)
 int32_t FrameBytesOf(const Rate & r)
 {
   return FrameGroups * r.bits;
-}
-
-bool KnownPcmFormat(const CodecPcmFormat & f)
-{
-  return f.sampleRate == pcmFormat.sampleRate && f.bitsPerSample == pcmFormat.bitsPerSample &&
-         f.channels == pcmFormat.channels;
 }
 
 // Bank 0's bytes for a direction, 0 for another direction.
@@ -206,12 +199,12 @@ int32_t G726CodecGetInfo(CodecHandle handle, CodecInfo * info)
   info->name = "DSP_G726";
   info->kind = KindCode;
   info->pcmFormatCount = 1;
-  info->pcmFormats = &pcmFormat;
+  info->pcmFormats = &CodecSpeechFormat;
   info->bitRateCount = static_cast<int32_t>(sizeof(bitRates) / sizeof(bitRates[0]));
   info->bitRates = bitRates;
   CodecOptions & o = info->options;
   o.pcmFrameBytes = PcmFrameBytes;
-  o.pcmFormat = pcmFormat;
+  o.pcmFormat = CodecSpeechFormat;
   o.modeCount = 6;
   o.direction = DirectionDecode;
   o.law = 2;
@@ -255,7 +248,7 @@ int32_t G726CodecInit(const CodecOptions * options, CodecMemoryBank * banks, Cod
     return CodecInvalidHandler;
   if (options->modes.vad != 0)
     return CodecUnsupportedVADType;
-  if (!KnownPcmFormat(options->pcmFormat))
+  if (!CodecIsSpeechFormat(&options->pcmFormat))
     return CodecUnsupportedPCMType;
   if (options->law < 0 || options->law >= LawCount)
     return CodecValueOutOfRange;
@@ -298,7 +291,7 @@ int32_t G726CodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstream
   if (!handle)
     return CodecInvalidHandler;
   const CodecPcmFormat format = { speech->sampleRate, speech->bitsPerSample, speech->channels };
-  if (!KnownPcmFormat(format))
+  if (!CodecIsSpeechFormat(&format))
     return CodecUnsupportedPCMType;
   if (!speech->data || !bitstream->data || HeaderOf(handle)->direction != DirectionEncode)
     return CodecNoOperation;
@@ -366,9 +359,7 @@ int32_t G726CodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpe
     produced = groups * GroupPcmBytes;
   }
   speech->bytes = produced;
-  speech->sampleRate = pcmFormat.sampleRate;
-  speech->bitsPerSample = pcmFormat.bitsPerSample;
-  speech->channels = pcmFormat.channels;
+  CodecSetSpeechFormat(speech);
   speech->bitRate = HeaderOf(handle)->bitRate;
   return CodecNoError;
 }

@@ -21,7 +21,6 @@ enum
   DirectionBoth = 2
 };
 
-const CodecPcmFormat pcmFormat = { 8000, 16, 1 };
 // What sets the two G.729 adapters apart.
 struct Variant
 {
@@ -78,12 +77,6 @@ bool KnownBitRate(const Variant & v, int32_t bitRate)
   return v.modeOf(bitRate) >= 0;
 }
 
-bool KnownPcmFormat(const CodecPcmFormat & f)
-{
-  return f.sampleRate == pcmFormat.sampleRate && f.bitsPerSample == pcmFormat.bitsPerSample &&
-         f.channels == pcmFormat.channels;
-}
-
 // Bank 0's bytes for a direction, 0 for a direction the adapter lacks.
 int32_t StateBankBytes(const Variant & v, int32_t direction)
 {
@@ -133,12 +126,12 @@ int32_t CodecGetInfo(const Variant & v, CodecHandle handle, CodecInfo * info)
   info->name = v.name;
   info->kind = KindCode;
   info->pcmFormatCount = 1;
-  info->pcmFormats = &pcmFormat;
+  info->pcmFormats = &CodecSpeechFormat;
   info->bitRateCount = v.bitRateCount;
   info->bitRates = v.bitRates;
   CodecOptions & o = info->options;
   o.pcmFrameBytes = PcmFrameBytes;
-  o.pcmFormat = pcmFormat;
+  o.pcmFormat = CodecSpeechFormat;
   o.modeCount = 6;
   o.direction = DirectionDecode;
   o.modes.bitRate = 8000;
@@ -185,7 +178,7 @@ int32_t CodecInit(const Variant & v, const CodecOptions * options, CodecMemoryBa
     return CodecInvalidHandler;
   if (options->modes.vad != 0 && options->modes.vad != 1)
     return CodecUnsupportedVADType;
-  if (!KnownPcmFormat(options->pcmFormat))
+  if (!CodecIsSpeechFormat(&options->pcmFormat))
     return CodecUnsupportedPCMType;
   if (!KnownBitRate(v, options->modes.bitRate))
     return CodecUnsupportedBitRate;
@@ -228,7 +221,7 @@ int32_t CodecEncode(const Variant & v, CodecHandle handle, CodecSpeech * speech,
   if (!handle)
     return CodecInvalidHandler;
   const CodecPcmFormat format = { speech->sampleRate, speech->bitsPerSample, speech->channels };
-  if (!KnownPcmFormat(format))
+  if (!CodecIsSpeechFormat(&format))
     return CodecUnsupportedPCMType;
   if (speech->bytes < PcmFrameBytes)
     return CodecNoOperation;
@@ -280,9 +273,7 @@ int32_t CodecDecode(const Variant & v, CodecHandle handle, CodecBitstream * bits
                       static_cast<int16_t *>(speech->data)) != 0)
     return CodecNoOperation;
   speech->bytes = PcmFrameBytes;
-  speech->bitsPerSample = pcmFormat.bitsPerSample;
-  speech->sampleRate = pcmFormat.sampleRate;
-  speech->channels = pcmFormat.channels;
+  CodecSetSpeechFormat(speech);
   speech->bitRate = bitRate;
   return CodecNoError;
 }
