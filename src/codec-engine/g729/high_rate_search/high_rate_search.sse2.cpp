@@ -14,11 +14,11 @@ using namespace engine::ENGINE_LEVEL;
 static float HighRateDot(const float * a, const float * b, int32_t n)
 {
   F32x4 lanes = { 0.0f, 0.0f, 0.0f, 0.0f };
-  int32_t k = 0;
-  for (; k + 4 <= n; k += 4)
-    lanes += LoadUnaligned<F32x4>(a + k) * LoadUnaligned<F32x4>(b + k);
+  const int32_t whole = n / 4;
+  for (int32_t q = 0; q < whole; ++q)
+    lanes += LoadUnaligned<F32x4>(a + 4 * q) * LoadUnaligned<F32x4>(b + 4 * q);
   float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-  for (; k < n; ++k)
+  for (int32_t k = 4 * whole; k < n; ++k)
     sum += a[k] * b[k];
   return sum;
 }
