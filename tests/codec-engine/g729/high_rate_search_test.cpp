@@ -1,6 +1,7 @@
 #include "codec-engine/g729/high_rate_search/high_rate_search.h"
 
 #include "codec-engine/core/status.h"
+#include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -128,15 +129,7 @@ std::vector<double> Filtered(const std::vector<float> & code, const std::vector<
 // synthesis filter's.
 std::vector<float> Response(std::mt19937 & rng)
 {
-  std::normal_distribution<float> noise(0.0f, 1.0f);
-  std::vector<float> h(40);
-  float decay = 1.0f;
-  for (float & v : h) {
-    v = noise(rng) * decay;
-    decay *= 0.85f;
-  }
-  h[0] = 1.0f;
-  return h;
+  return DecayingResponse(rng, 0.85f);
 }
 
 std::vector<float> Noise(std::mt19937 & rng, float deviation)
