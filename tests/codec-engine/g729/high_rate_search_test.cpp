@@ -301,8 +301,10 @@ TEST(G729HighRateSearch, ThreePulseWordOfAMixedTrack)
 TEST(G729HighRateSearch, WordsDescribeTheCodeAndYItsFilteredForm)
 {
   std::mt19937 rng(29);
-  for (int trial = 0; trial < 40; ++trial) {
-    const int32_t flag = trial % 4 == 3 ? -1 : trial % 2;
+  // Every flag but 0 selects the twelve-pulse search.
+  const int32_t flags[] = { 0, 1, 0, -1, 0, 2 };
+  for (int trial = 0; trial < 42; ++trial) {
+    const int32_t flag = flags[trial % 6];
     SCOPED_TRACE(trial);
     const std::vector<float> h = Response(rng), dn = Noise(rng, 100.0f), cn = Noise(rng, 300.0f);
     for (const Search & r : RunEverySlot(flag, dn, cn, h)) {
