@@ -1,4 +1,5 @@
 #include "codec-engine/core/fp_control.h"
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/vector/reductions/dot_products.h"
 #include "codec-engine/vector/vector_checks.h"
 
@@ -36,16 +37,6 @@ ComplexSum Exact(const std::vector<float> & a, const std::vector<float> & b, int
   return s;
 }
 
-std::vector<float> Values(size_t count, uint32_t seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> v(count);
-  for (float & x : v)
-    x = value(random);
-  return v;
-}
-
 // Runs the core on the first n elements of a and b at every pair of
 // offsets that chooses a different path, and hands each result to check.
 template <class Out, class Core>
@@ -71,7 +62,7 @@ void AtEveryOffset(Core core, const std::vector<float> & a, const std::vector<fl
 
 TEST(ComplexDotProducts, SinglePrecisionSumsStayNearTheExactSum)
 {
-  const std::vector<float> a = Values(2000, 51), b = Values(2000, 52);
+  const std::vector<float> a = Noise(2000, 51), b = Noise(2000, 52);
   const NamedCopy<FloatDot> copies[] = {
     { "DotProductF32CplxF32Core_Sse2", DotProductF32CplxF32Core_Sse2, 1 },
     { "DotProductF32CplxF32Core_Sse3", DotProductF32CplxF32Core_Sse3, 2 },
@@ -137,7 +128,7 @@ TEST(ComplexDotProducts, RealByComplexAccumulatorsFollowTheAddresses)
 
 TEST(ComplexDotProducts, DoubleSumsOfExactProducts)
 {
-  const std::vector<float> a = Values(2000, 53), b = Values(2000, 54);
+  const std::vector<float> a = Noise(2000, 53), b = Noise(2000, 54);
   const std::vector<NamedCopy<WideDot>> realByComplex = { { "DotProductF32CplxF32ToF64Core_Ssse3", DotProductF32CplxF32ToF64Core_Ssse3, 3 },
                                                           { "DotProductF32CplxF32ToF64Core_Sse41", DotProductF32CplxF32ToF64Core_Sse41, 4 },
                                                           { "DotProductF32CplxF32ToF64Core_Avx", DotProductF32CplxF32ToF64Core_Avx, 5 } };

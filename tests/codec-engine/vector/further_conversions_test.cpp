@@ -13,18 +13,6 @@ namespace {
 template <class Out>
 using ScaleCore = void (*)(const float *, Out *, int32_t, int32_t, int32_t);
 
-// Scale, round (ties to even) or truncate, saturate, NaN to 0.
-int64_t ScaledReference(double x, int32_t m, int32_t s, int64_t low, int64_t high)
-{
-  if (std::isnan(x))
-    return 0;
-  const double v = std::ldexp(x, -s);
-  if (std::isinf(v))
-    return v > 0 ? high : low;
-  const double r = m ? std::nearbyint(v) : std::trunc(v);
-  return r > high ? high : r < low ? low : static_cast<int64_t>(r);
-}
-
 struct NarrowCase
 {
   float x;
@@ -52,7 +40,7 @@ void ExpectNarrowElementwise(const std::vector<NamedCopy<ScaleCore<Out>>> & copi
       SCOPED_TRACE("m " + std::to_string(m) + " s " + std::to_string(s));
       std::vector<Out> expected(input.size());
       for (size_t i = 0; i < input.size(); ++i)
-        expected[i] = static_cast<Out>(ScaledReference(input[i], m, s, std::numeric_limits<Out>::min(),
+        expected[i] = static_cast<Out>(ScaledToInteger(input[i], m, s, std::numeric_limits<Out>::min(),
                                                        std::numeric_limits<Out>::max()));
       ForEachCopy<ScaleCore<Out>>(copies, [&](ScaleCore<Out> core) {
         ExpectElementwise<float, Out>(input, expected, [&](const float * x, Out * y, int32_t n) { core(x, y, n, m, s); });
@@ -119,7 +107,7 @@ TEST(FurtherConversions, DoublesToI32SaturateAndZeroNaNs)
     for (int32_t s : { 0, 5 }) {
       std::vector<int32_t> expected(input.size());
       for (size_t i = 0; i < input.size(); ++i)
-        expected[i] = static_cast<int32_t>(ScaledReference(input[i], m, s, INT32_MIN, INT32_MAX));
+        expected[i] = static_cast<int32_t>(ScaledToInteger(input[i], m, s, INT32_MIN, INT32_MAX));
       ForEachCopy<Core>(copies, [&](Core core) {
         ExpectElementwise<double, int32_t>(input, expected, [&](const double * x, int32_t * y, int32_t n) {
           core(x, y, n, m, s);

@@ -1,3 +1,4 @@
+#include "codec-engine/filter/test_values.h"
 #include "codec-engine/vector/reductions/auto_correlation.h"
 #include "codec-engine/vector/vector_checks.h"
 
@@ -76,23 +77,12 @@ void ExpectNearTheExactLags(void (*core)(const In *, int32_t, Out *, int32_t), c
   }
 }
 
-template <class T>
-std::vector<T> Samples(size_t count, uint32_t seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<T> value(-1.0, 1.0);
-  std::vector<T> x(count);
-  for (T & v : x)
-    v = value(random);
-  return x;
-}
-
 } // namespace
 
 TEST(TypedAutoCorrelation, ComplexLagsStayNearTheExactSums)
 {
-  const std::vector<float> singles = Samples<float>(200, 61);
-  const std::vector<double> doubles = Samples<double>(200, 62);
+  const std::vector<float> singles = Noise<float>(200, 61);
+  const std::vector<double> doubles = Noise<double>(200, 62);
   typedef void (*Single)(const float *, int32_t, float *, int32_t);
   typedef void (*Double)(const double *, int32_t, double *, int32_t);
   ForEachCopy<Single>({ SIMD_COPIES(AutoCorrCplxF32Direct) }, [&](Single core) {
@@ -107,7 +97,7 @@ TEST(TypedAutoCorrelation, RealLagsStayNearTheExactSums)
 {
   if (!HostRunsSlot(1))
     return;
-  ExpectNearTheExactLags(AutoCorrF64Direct_Sse2, Samples<double>(100, 63), false, std::ldexp(1.0, -53), false);
+  ExpectNearTheExactLags(AutoCorrF64Direct_Sse2, Noise<double>(100, 63), false, std::ldexp(1.0, -53), false);
   // No -32768 pairs here: those wrap (below).
   std::vector<int16_t> words = RandomIntegers<int16_t>(100, 64);
   for (int16_t & w : words)
@@ -118,7 +108,7 @@ TEST(TypedAutoCorrelation, RealLagsStayNearTheExactSums)
 // Short cases take the scalar route: each part one double sum, rounded once.
 TEST(TypedAutoCorrelation, ShortCasesRoundOnce)
 {
-  const std::vector<float> x = Samples<float>(40, 65);
+  const std::vector<float> x = Noise<float>(40, 65);
   ForEachCopy<void (*)(const float *, int32_t, float *, int32_t)>(
     { SIMD_COPIES(AutoCorrCplxF32Direct) }, [&](void (*core)(const float *, int32_t, float *, int32_t)) {
       for (const auto & [n, m] : { std::pair{ 2, 2 }, std::pair{ 20, 2 }, std::pair{ 1, 1 } }) {

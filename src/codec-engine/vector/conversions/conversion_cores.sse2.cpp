@@ -134,36 +134,23 @@ struct ToI16
   static I16x8 Pack(I32x4 low, I32x4 high) { return NarrowSaturate(low, high); }
 };
 
-struct ToS8
+// Bytes: limited from above in floating point (a NaN becomes the limit),
+// narrowed to 16 bits with signed saturation and to 8 bits with the
+// signed or the unsigned one (negative values then give 0).
+template <class Byte>
+struct ToByte
 {
-  typedef int8_t Out;
+  typedef Byte Out;
   template <bool nearest>
   static I32x4 Convert(F32x4 v)
   {
-    const F32x4 top = F32x4{} + 127.0f;
+    const F32x4 top = F32x4{} + (std::is_signed_v<Byte> ? 127.0f : 255.0f);
     return ToInt32<nearest>(v < top ? v : top);
   }
   static I16x8 Pack(I32x4 low, I32x4 high)
   {
-    const I16x8 words = NarrowSaturate(low, high);
-    return (I16x8)_mm_packs_epi16((__m128i)words, (__m128i)words);
-  }
-};
-
-// Negative values saturate to 0 in the unsigned step.
-struct ToU8
-{
-  typedef uint8_t Out;
-  template <bool nearest>
-  static I32x4 Convert(F32x4 v)
-  {
-    const F32x4 top = F32x4{} + 255.0f;
-    return ToInt32<nearest>(v < top ? v : top);
-  }
-  static I16x8 Pack(I32x4 low, I32x4 high)
-  {
-    const I16x8 words = NarrowSaturate(low, high);
-    return (I16x8)_mm_packus_epi16((__m128i)words, (__m128i)words);
+    const __m128i words = (__m128i)NarrowSaturate(low, high);
+    return (I16x8)(std::is_signed_v<Byte> ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words));
   }
 };
 
@@ -533,8 +520,8 @@ void ConvertF64ToF32Core_Sse2(const double * src, float * dst, int32_t n)
 
 NARROW_SCALE_CORES(ConvertF32ToI16ScaleCore, ToI16, Sse2, Anchor::Source, Anchor::Destination)
 NARROW_SCALE_CORES(ConvertF32ToI16ScaleCore, ToI16, Sse3, Anchor::Destination, Anchor::Destination)
-NARROW_SCALE_CORES(ConvertF32ToS8ScaleCore, ToS8, Sse2, Anchor::Source, Anchor::Source)
-NARROW_SCALE_CORES(ConvertF32ToU8ScaleCore, ToU8, Sse2, Anchor::Source, Anchor::Source)
+NARROW_SCALE_CORES(ConvertF32ToS8ScaleCore, ToByte<int8_t>, Sse2, Anchor::Source, Anchor::Source)
+NARROW_SCALE_CORES(ConvertF32ToU8ScaleCore, ToByte<uint8_t>, Sse2, Anchor::Source, Anchor::Source)
 NARROW_SCALE_CORES(ConvertF32ToU16ScaleCore, ToU16, Sse2, Anchor::Source, Anchor::Destination)
 NARROW_SCALE_CORES(ConvertF32ToU16ScaleCore, ToU16, Sse3, Anchor::Destination, Anchor::Destination)
 
