@@ -34,30 +34,35 @@ bool WaitFor(const std::function<bool()> & condition, int milliseconds = 20000)
   return true;
 }
 
+struct WindowSearch
+{
+  DWORD process;
+  const wchar_t * className;
+  const wchar_t * title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
+{
+  WindowSearch & search = *reinterpret_cast<WindowSearch *>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t text[64] = {};
+  if (owner != search.process)
+    return TRUE;
+  if (search.className != nullptr && (GetClassNameW(window, text, 64) == 0 || lstrcmpW(text, search.className) != 0))
+    return TRUE;
+  if (search.title != nullptr && (GetWindowTextW(window, text, 64) == 0 || lstrcmpW(text, search.title) != 0))
+    return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
 // The top-level window of the process with that class or title.
 HWND FindWindowOf(DWORD process, const wchar_t * className, const wchar_t * title)
 {
-  struct Search
-  {
-    DWORD process;
-    const wchar_t * className;
-    const wchar_t * title;
-    HWND found;
-  } search = { process, className, title, nullptr };
-  EnumWindows([](HWND window, LPARAM data) -> BOOL {
-    Search & s = *reinterpret_cast<Search *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t text[64] = {};
-    if (owner != s.process)
-      return TRUE;
-    if (s.className != nullptr && (GetClassNameW(window, text, 64) == 0 || lstrcmpW(text, s.className) != 0))
-      return TRUE;
-    if (s.title != nullptr && (GetWindowTextW(window, text, 64) == 0 || lstrcmpW(text, s.title) != 0))
-      return TRUE;
-    s.found = window;
-    return FALSE;
-  }, reinterpret_cast<LPARAM>(&search));
+  WindowSearch search = { process, className, title, nullptr };
+  EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
