@@ -197,4 +197,40 @@ void ShootScreen(const char * name, const RECT & rect)
   EXPECT_EQ(0, RunHostCommand("convert " + bitmap + " " + name + ".png && rm " + bitmap, folder));
 }
 
+
+namespace {
+
+struct PendingAnswer
+{
+  HWND mainWindow = nullptr;
+  std::string name;
+  int button = 0;
+};
+PendingAnswer pendingAnswer;
+
+// The question is the active dialog of the thread while its modal loop runs.
+void CALLBACK AnswerWhenShown(HWND, UINT, UINT_PTR timer, DWORD)
+{
+  const HWND dialog = GetActiveWindow();
+  wchar_t className[16] = {};
+  if (dialog == nullptr || dialog == pendingAnswer.mainWindow || GetClassNameW(dialog, className, 16) == 0 ||
+      lstrcmpW(className, L"#32770") != 0)
+    return;
+  KillTimer(nullptr, timer);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT rect = {};
+  GetWindowRect(dialog, &rect);
+  ShootScreen(pendingAnswer.name.c_str(), rect);
+  PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(pendingAnswer.button), 0);
+}
+
+} // namespace
+
+
+void ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button)
+{
+  pendingAnswer = { mainWindow, name, button };
+  SetTimer(nullptr, 0, 500, &AnswerWhenShown);
+}
+
 } // namespace app_test

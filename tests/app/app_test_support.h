@@ -41,20 +41,27 @@ class TestWindow : public CNubicoDlg
     int answer = IDNO;
     bool minimize = true;
     int minimizeQuestions = 0;
+    // The questions are shown as the phone shows them (and answered by
+    // ShootAndAnswerNextDialog) instead of being answered at once.
+    bool showQuestions = false;
 
   protected:
     void AskForAccount() override { ++accountQuestions; }
     int AskYesNo(const std::wstring & text) override
     {
       questions.push_back(text);
-      return answer;
+      return showQuestions ? CNubicoDlg::AskYesNo(text) : answer;
     }
     bool AskMinimize() override
     {
       ++minimizeQuestions;
-      return minimize;
+      return showQuestions ? CNubicoDlg::AskMinimize() : minimize;
     }
 };
+
+// Once a dialog other than the main window is up on this thread (a
+// question), saves its picture as NAME.png and ends it with the button.
+void ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button);
 
 // A fresh store for each test; the window made by Open and ended (through
 // the exit path when it still runs) at the end.

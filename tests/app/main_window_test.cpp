@@ -280,6 +280,17 @@ TEST_F(MainWindow, CloseMinimisesOrExitsAsConfigured)
   EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
 }
 
+TEST_F(MainWindow, CloseAsksWhetherToMinimiseInItsOwnDialog)
+{
+  Open();
+  window->showQuestions = true;
+  ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_minimize_question", IDOK);
+  window->SendMessage(WM_CLOSE);
+  EXPECT_EQ(window->minimizeQuestions, 1);
+  EXPECT_FALSE(window->IsWindowVisible());
+  EXPECT_FALSE(window->IsClosing());
+}
+
 TEST_F(MainWindow, CloseMessageFromAnotherThreadEndsThroughTheExitPath)
 {
   Open();

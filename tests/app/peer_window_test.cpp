@@ -181,10 +181,13 @@ TEST_F(PeerWindow, ClosingDuringACallAsksFirst)
   ASSERT_TRUE(PumpUntilEvent("CALL_INCOMING")) << baresip.PendingEvents();
   ASSERT_TRUE(baresip.Command("accept").ok);
   ASSERT_TRUE(PumpUntilStatus(L"Talking to 1001"));
-  window->answer = IDNO;
+  window->showQuestions = true;
+  ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_call_question", IDNO);
   window->SendMessage(WM_CLOSE);
   EXPECT_EQ(window->questions.size(), 1u);
   EXPECT_FALSE(window->IsClosing());
+  EXPECT_EQ(Text(IDC_DETAILED_STATUS).find(L"Talking"), 0u);
+  window->showQuestions = false;
   window->answer = IDYES;
   window->SendMessage(WM_CLOSE);
   EXPECT_EQ(window->questions.size(), 2u);
