@@ -140,6 +140,12 @@ void SIPEndPoint::ShutDown()
   for (const PSafePtr<TelTransport> & transport : starting)
     transport->CleanUpOnTermination();
 
+  std::vector<PSafePtr<SIPTransaction>> open;
+  for (PINDEX i = 0; i < transactions.GetSize(); ++i)
+    open.push_back(transactions.GetAt(i, ModeReference));
+  for (const PSafePtr<SIPTransaction> & transaction : open)
+    if (transaction != nullptr)
+      transaction->Abandon();
   transactions.RemoveAll();
 }
 

@@ -56,6 +56,10 @@ class SIPTransaction : public SIP_PDU
     // Called with each final response taken.
     virtual bool OnCompleted(SIP_PDU & response);
     virtual void SetTerminated(States newState);
+    // The endpoint is going away: the timers stop and the transaction ends
+    // without reporting to the endpoint or its connection, so that a timer
+    // already under way finds it ended instead of reaching into them.
+    void Abandon();
 
     States GetState() const { return state; }
     bool IsTerminated() const { return state >= Terminated_Success; }
