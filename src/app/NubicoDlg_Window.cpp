@@ -205,9 +205,7 @@ void CNubicoDlg::ExitApplicationNow()
   trayIcon.RemoveIcon();
   if (IsWindowVisible())
     ShowWindow(SW_HIDE);
-  balanceEvent.Signal();
-  nonceEvent.Signal();
-  rateEvent.Signal();
+  webServices.Close();
   PostToEngine(new UnInitializeMsg);
   SaveWindowState();
   SetShutdownTimer();
@@ -218,9 +216,7 @@ void CNubicoDlg::OnDestroy()
 {
   destroyed = true;
   closing = true;
-  balanceEvent.Signal();
-  nonceEvent.Signal();
-  rateEvent.Signal();
+  webServices.Stop();
   statusTimer.Stop(true);
   SkinNotifyUnregister(m_hWnd);
   SkinDetachWindow(m_hWnd);

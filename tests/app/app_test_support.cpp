@@ -176,8 +176,20 @@ bool MainWindowTest::Visible(int id) const
 
 void MainWindowTest::Shoot(const char * name) const
 {
+  ShootWindow(window->GetSafeHwnd(), name);
+}
+
+
+void ShootWindow(HWND window, const char * name)
+{
   RECT rect = {};
-  GetWindowRect(window->GetSafeHwnd(), &rect);
+  GetWindowRect(window, &rect);
+  ShootRect(rect, name);
+}
+
+
+void ShootRect(const RECT & rect, const char * name)
+{
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   Canvas copy(width, height, 0);
   HDC screen = GetDC(nullptr);

@@ -140,6 +140,13 @@ void SIPEndPoint::ShutDown()
   for (const PSafePtr<TelTransport> & transport : starting)
     transport->CleanUpOnTermination();
 
+  // A transaction still open, or waiting out its completed state, would
+  // finish through this endpoint after it is gone.
+  for (PINDEX i = 0; i < transactions.GetSize(); ++i) {
+    PSafePtr<SIPTransaction> transaction = transactions.GetAt(i, ModeReference);
+    if (transaction != nullptr)
+      transaction->Abandon();
+  }
   transactions.RemoveAll();
 }
 

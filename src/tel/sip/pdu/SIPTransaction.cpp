@@ -280,6 +280,22 @@ void SIPTransaction::SetTerminated(States newState)
   }
 }
 
+void SIPTransaction::Abandon()
+{
+  PScopedLock lock(mutex);
+  retryTimer.Stop(false);
+  completionTimer.Stop(false);
+  if (IsTerminated())
+    return;
+  state = Terminated_Cancelled;
+  completed.Signal();
+  if (!released) {
+    released = true;
+    RemoveReference();
+    RemoveReference();
+  }
+}
+
 void SIPTransaction::QueueJob(void (SIPTransaction::*function)(), const char * name)
 {
   if (!AddReference())
@@ -304,12 +320,15 @@ void SIPTransaction::HandleRetryTimer()
 {
   {
     PScopedLock lock(mutex);
-    ++retry;
-    PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " timeout, making retry " << retry);
-    if (retry >= endpoint.GetMaxRetries())
-      SetTerminated(Terminated_RetriesExceeded);
-    else if (ResendRequest())
-      retryTimer = RetryInterval(endpoint.GetRetryTimeoutMin(), endpoint.GetRetryTimeoutMax(), retry);
+    // An abandoned transaction's endpoint may be gone.
+    if (!IsTerminated()) {
+      ++retry;
+      PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " timeout, making retry " << retry);
+      if (retry >= endpoint.GetMaxRetries())
+        SetTerminated(Terminated_RetriesExceeded);
+      else if (ResendRequest())
+        retryTimer = RetryInterval(endpoint.GetRetryTimeoutMin(), endpoint.GetRetryTimeoutMax(), retry);
+    }
   }
   RemoveReference();
 }

@@ -56,6 +56,9 @@ class SIPTransaction : public SIP_PDU
     // Called with each final response taken.
     virtual bool OnCompleted(SIP_PDU & response);
     virtual void SetTerminated(States newState);
+    // At the endpoint's shut-down: ends the transaction without telling
+    // anyone, so that none of its timers reaches the endpoint afterwards.
+    void Abandon();
 
     States GetState() const { return state; }
     bool IsTerminated() const { return state >= Terminated_Success; }
