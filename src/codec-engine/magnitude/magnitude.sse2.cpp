@@ -1,0 +1,163 @@
+// The magnitude kernels of the SIMD copies, one SSE2-level code for every
+// module. Float roots come from the processor's reciprocal-square-root
+// estimate with one Newton step, multiplied by the value: t = x y,
+// u = t y, result ((3 - u) / 2) t.
+#include "codec-engine/magnitude/magnitude.h"
+
+#include <emmintrin.h>
+#include <math.h>
+
+namespace {
+
+const float SmallestNormal = 1.17549435e-38f;
+
+// For sums at or above the smallest normal float, or +infinity (which
+// stays). The estimate of an infinite lane is taken of 3, so that no lane
+// multiplies infinity by 0.
+__m128 Refined(__m128 s)
+{
+  const __m128 three = _mm_set1_ps(3.0f);
+  const __m128 infinite = _mm_cmpeq_ps(s, _mm_set1_ps(INFINITY));
+  const __m128 y = _mm_rsqrt_ps(_mm_or_ps(_mm_andnot_ps(infinite, s), _mm_and_ps(infinite, three)));
+  const __m128 t = _mm_mul_ps(s, y);
+  const __m128 u = _mm_mul_ps(t, y);
+  const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(three, u), _mm_set1_ps(0.5f)), t);
+  return _mm_or_ps(_mm_andnot_ps(infinite, r), _mm_and_ps(infinite, s));
+}
+
+bool Aligned(const void * p)
+{
+  return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
+
+// Sums of squares of up to four interleaved complex floats.
+__m128 SumsOfSquares(const float * src, int32_t count)
+{
+  float lanes[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };   // unused lanes count as normal
+  for (int32_t k = 0; k < 2 * count; ++k)
+    lanes[k] = src[k];
+  const __m128 a = _mm_loadu_ps(lanes), b = _mm_loadu_ps(lanes + 4);
+  const __m128 a2 = _mm_mul_ps(a, a), b2 = _mm_mul_ps(b, b);
+  return _mm_add_ps(_mm_shuffle_ps(a2, b2, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a2, b2, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// One group of up to eight complex elements: refined estimates when every
+// sum is above the smallest normal float (a leading single element: at or
+// above), exact roots otherwise.
+void ComplexGroup(const float * src, float * dst, int32_t count, bool leading = false)
+{
+  const __m128 s0 = SumsOfSquares(src, count < 4 ? count : 4);
+  const __m128 s1 = count > 4 ? SumsOfSquares(src + 8, count - 4) : _mm_set1_ps(1.0f);
+  const __m128 normal = _mm_set1_ps(SmallestNormal);
+  const bool allNormal = leading ? _mm_ucomige_ss(s0, normal) != 0
+                                 : (_mm_movemask_ps(_mm_cmpgt_ps(s0, normal)) &
+                                    _mm_movemask_ps(_mm_cmpgt_ps(s1, normal))) == 15;
+  const __m128 r0 = allNormal ? Refined(s0) : _mm_sqrt_ps(s0);
+  const __m128 r1 = allNormal ? Refined(s1) : _mm_sqrt_ps(s1);
+  if (count == 8 && Aligned(dst)) {
+    _mm_store_ps(dst, r0);
+    _mm_store_ps(dst + 4, r1);
+    return;
+  }
+  float out[8];
+  _mm_storeu_ps(out, r0);
+  _mm_storeu_ps(out + 4, r1);
+  for (int32_t k = 0; k < count; ++k)
+    dst[k] = out[k];
+}
+
+// Element by element: exact roots for sums below the smallest normal float
+// (0 included), NaN and +infinity, refined estimates otherwise.
+__m128 SplitRoots(__m128 s)
+{
+  const __m128 exact = _mm_or_ps(_mm_cmplt_ps(s, _mm_set1_ps(SmallestNormal)),
+                                 _mm_or_ps(_mm_cmpunord_ps(s, s), _mm_cmpeq_ps(s, _mm_set1_ps(INFINITY))));
+  const __m128 refined = Refined(_mm_or_ps(_mm_andnot_ps(exact, s), _mm_and_ps(exact, _mm_set1_ps(3.0f))));
+  return _mm_or_ps(_mm_and_ps(exact, _mm_sqrt_ps(s)), _mm_andnot_ps(exact, refined));
+}
+
+__m128 SplitSums(const float * re, const float * im)
+{
+  const __m128 a = _mm_loadu_ps(re), b = _mm_loadu_ps(im);
+  return _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
+}
+
+__m128d DoubleRoots(__m128d re, __m128d im)
+{
+  return _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im)));
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t MagnitudeComplexF32_Sse2(const float * src, float * dst, int32_t n)
+{
+  if (!src || !dst)
+    return EngineNullPointer;
+  if (n < 1)
+    return EngineBadLength;
+  MagnitudeComplexF32Core_Sse2(src, dst, n);
+  return EngineOk;
+}
+
+void MagnitudeComplexF32Core_Sse2(const float * src, float * dst, int32_t n)
+{
+  int32_t i = 0;
+  // Leading elements one by one until the destination is 16-byte aligned;
+  // a lone element is its own group.
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 12) != 0; ++i)
+    ComplexGroup(src + 2 * i, dst + i, 1, true);
+  for (; i < n; i += 8)
+    ComplexGroup(src + 2 * i, dst + i, n - i < 8 ? n - i : 8);
+}
+
+void MagnitudeSplitF32Step_Sse2(const float * re, const float * im, float * dst)
+{
+  _mm_storeu_ps(dst, SplitRoots(SplitSums(re, im)));
+  _mm_storeu_ps(dst + 4, SplitRoots(SplitSums(re + 4, im + 4)));
+}
+
+void MagnitudeSplitF32_Sse2(const float * re, const float * im, float * dst, int32_t n)
+{
+  int32_t i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 12) != 0; ++i) {
+    const float s = re[i] * re[i] + im[i] * im[i];
+    _mm_store_ss(dst + i, SplitRoots(_mm_set_ss(s)));
+  }
+  for (; n - i >= 8; i += 8)
+    MagnitudeSplitF32Step_Sse2(re + i, im + i, dst + i);
+  // The rest in one step over copies of the remaining lanes.
+  if (i < n) {
+    float a[8] = {}, b[8] = {}, out[8];
+    for (int32_t k = 0; k < n - i; ++k) {
+      a[k] = re[i + k];
+      b[k] = im[i + k];
+    }
+    MagnitudeSplitF32Step_Sse2(a, b, out);
+    for (int32_t k = 0; k < n - i; ++k)
+      dst[i + k] = out[k];
+  }
+}
+
+void MagnitudeComplexF64_Sse2(const double * src, double * dst, int32_t n)
+{
+  int32_t i = 0;
+  for (; n - i >= 2; i += 2) {
+    const __m128d a = _mm_loadu_pd(src + 2 * i), b = _mm_loadu_pd(src + 2 * i + 2);
+    _mm_storeu_pd(dst + i, DoubleRoots(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)));
+  }
+  if (i < n)
+    _mm_store_sd(dst + i, DoubleRoots(_mm_load_sd(src + 2 * i), _mm_load_sd(src + 2 * i + 1)));
+}
+
+void MagnitudeSplitF64_Sse2(const double * re, const double * im, double * dst, int32_t n)
+{
+  int32_t i = 0;
+  for (; n - i >= 2; i += 2)
+    _mm_storeu_pd(dst + i, DoubleRoots(_mm_loadu_pd(re + i), _mm_loadu_pd(im + i)));
+  if (i < n)
+    _mm_store_sd(dst + i, DoubleRoots(_mm_load_sd(re + i), _mm_load_sd(im + i)));
+}
+
+} // extern "C"
