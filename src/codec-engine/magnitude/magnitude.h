@@ -19,6 +19,15 @@
 // MagnitudeComplexF64_<copy>(src, dst, n), MagnitudeSplitF64_<copy>(re, im,
 //   dst, n): correctly rounded double roots of the double sums (no SSE3
 //   copy).
+// MagnitudeComplexI16ToF32_<copy>(src, dst, n): interleaved 16-bit pairs,
+//   the refined estimate of the exact sum as a float ((-32768, -32768)
+//   included: its sum 2^31 does not fit 32 bits).
+// MagnitudeComplexI16Scale_<copy>(src, dst, n, sf), MagnitudeSplitI16Scale_
+//   <copy>(re, im, dst, n, sf): the magnitude times 2^-sf rounded to nearest
+//   (ties to even) and saturated at 32767, exact for every sf: the truncated
+//   estimate is corrected by an integer test on the exact sum.
+//   MagnitudeI16ScaleStep (sf = 0), MagnitudeI16ScaleDownStep (sf > 0) and
+//   MagnitudeI16ScaleUpStep (sf < 0): four interleaved pairs each.
 // The kernels check nothing: non-null vectors, n >= 1.
 #pragma once
 

@@ -11,18 +11,108 @@ namespace {
 
 const float SmallestNormal = 1.17549435e-38f;
 
+// One Newton step on the estimate of 1/sqrt(of): t = x y, u = t y, then
+// ((3 - u) c) t; c = 0.5 gives sqrt(x), other powers of two scale it.
+__m128 Newton(__m128 x, __m128 of, __m128 c)
+{
+  const __m128 y = _mm_rsqrt_ps(of);
+  const __m128 t = _mm_mul_ps(x, y);
+  const __m128 u = _mm_mul_ps(t, y);
+  return _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), u), c), t);
+}
+
 // For sums at or above the smallest normal float, or +infinity (which
 // stays). The estimate of an infinite lane is taken of 3, so that no lane
 // multiplies infinity by 0.
 __m128 Refined(__m128 s)
 {
-  const __m128 three = _mm_set1_ps(3.0f);
   const __m128 infinite = _mm_cmpeq_ps(s, _mm_set1_ps(INFINITY));
-  const __m128 y = _mm_rsqrt_ps(_mm_or_ps(_mm_andnot_ps(infinite, s), _mm_and_ps(infinite, three)));
-  const __m128 t = _mm_mul_ps(s, y);
-  const __m128 u = _mm_mul_ps(t, y);
-  const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(three, u), _mm_set1_ps(0.5f)), t);
+  const __m128 of = _mm_or_ps(_mm_andnot_ps(infinite, s), _mm_and_ps(infinite, _mm_set1_ps(3.0f)));
+  const __m128 r = Newton(s, of, _mm_set1_ps(0.5f));
   return _mm_or_ps(_mm_andnot_ps(infinite, r), _mm_and_ps(infinite, s));
+}
+
+// ---- 16-bit parts ------------------------------------------------------------
+
+// Exact sums of squares of four interleaved pairs, as floats (2^31 for
+// (-32768, -32768)), and the estimates of their roots times 2 c; a zero sum
+// is estimated of 3 and gives 0.
+__m128 PairSums(const int16_t * src, int64_t sums[4])
+{
+  for (int k = 0; k < 4; ++k)
+    sums[k] = int64_t(src[2 * k]) * src[2 * k] + int64_t(src[2 * k + 1]) * src[2 * k + 1];
+  return _mm_setr_ps(float(sums[0]), float(sums[1]), float(sums[2]), float(sums[3]));
+}
+
+__m128 Estimates(__m128 x, float c)
+{
+  const __m128 zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
+  return Newton(x, _mm_or_ps(_mm_andnot_ps(zero, x), _mm_and_ps(zero, _mm_set1_ps(3.0f))), _mm_set1_ps(c));
+}
+
+// 0.5 2^-sf by halving or doubling, as the estimate's last constant.
+float ScaleConstant(int32_t sf)
+{
+  float c = 0.5f;
+  for (int32_t i = 0; i < sf; ++i)
+    c *= 0.5f;
+  for (int32_t i = 0; i > sf; --i)
+    c *= 2.0f;
+  return c;
+}
+
+int16_t Saturated(int64_t q)
+{
+  return int16_t(q > 32767 ? 32767 : q);
+}
+
+// The magnitude of an exact sum s times 2^-sf, rounded to nearest (ties to
+// even) and saturated, from the truncated estimate q: one integer test says
+// whether q rounds up.
+int16_t Corrected(int64_t s, int64_t q, int32_t sf)
+{
+  if (sf >= 17)
+    return 0;
+  if (sf == 16)
+    return s > (int64_t(1) << 30) ? 1 : 0;
+  if (sf <= -16)
+    return s > 0 ? 32767 : 0;
+  if (sf == 0) {
+    const int64_t q16 = q > 32767 ? 32767 : q;
+    return Saturated(q16 + (s - q16 > q16 * q16 ? 1 : 0));
+  }
+  if (sf > 0) {
+    const int64_t p = int64_t(1) << (2 * sf);
+    return Saturated(q + (s - p / 4 - q * p + (q & 1) > q * q * p ? 1 : 0));
+  }
+  const int64_t q16 = q > 32767 ? 32767 : q;
+  return Saturated(q16 + ((s << (-2 * sf)) - q16 * q16 > q16 ? 1 : 0));
+}
+
+void ScaleStep(const int16_t * src, int16_t * dst, int32_t sf)
+{
+  int64_t sums[4];
+  float r[4];
+  _mm_storeu_ps(r, Estimates(PairSums(src, sums), ScaleConstant(sf)));
+  for (int k = 0; k < 4; ++k)
+    dst[k] = Corrected(sums[k], int64_t(r[k]), sf);
+}
+
+// Runs a four-pair step over n pairs, the last ones from copies.
+template <class Step>
+void InFours(const int16_t * src, int16_t * dst, int32_t n, Step step)
+{
+  int32_t i = 0;
+  for (; n - i >= 4; i += 4)
+    step(src + 2 * i, dst + i);
+  if (i < n) {
+    int16_t pairs[8] = {}, out[4];
+    for (int32_t k = 0; k < 2 * (n - i); ++k)
+      pairs[k] = src[2 * i + k];
+    step(pairs, out);
+    for (int32_t k = 0; k < n - i; ++k)
+      dst[i + k] = out[k];
+  }
 }
 
 bool Aligned(const void * p)
@@ -158,6 +248,62 @@ void MagnitudeSplitF64_Sse2(const double * re, const double * im, double * dst, 
     _mm_storeu_pd(dst + i, DoubleRoots(_mm_loadu_pd(re + i), _mm_loadu_pd(im + i)));
   if (i < n)
     _mm_store_sd(dst + i, DoubleRoots(_mm_load_sd(re + i), _mm_load_sd(im + i)));
+}
+
+void MagnitudeI16ScaleStep_Sse2(const int16_t * src, int16_t * dst)
+{
+  ScaleStep(src, dst, 0);
+}
+
+void MagnitudeI16ScaleDownStep_Sse2(const int16_t * src, int16_t * dst, int32_t sf)
+{
+  ScaleStep(src, dst, sf);
+}
+
+void MagnitudeI16ScaleUpStep_Sse2(const int16_t * src, int16_t * dst, int32_t sf)
+{
+  ScaleStep(src, dst, sf);
+}
+
+void MagnitudeComplexI16Scale_Sse2(const int16_t * src, int16_t * dst, int32_t n, int32_t sf)
+{
+  InFours(src, dst, n, [sf](const int16_t * pairs, int16_t * out) {
+    if (sf == 0)
+      MagnitudeI16ScaleStep_Sse2(pairs, out);
+    else if (sf > 0)
+      MagnitudeI16ScaleDownStep_Sse2(pairs, out, sf);
+    else
+      MagnitudeI16ScaleUpStep_Sse2(pairs, out, sf);
+  });
+}
+
+void MagnitudeSplitI16Scale_Sse2(const int16_t * re, const int16_t * im, int16_t * dst, int32_t n, int32_t sf)
+{
+  for (int32_t i = 0; i < n; i += 4) {
+    int16_t pairs[8];
+    const int32_t count = n - i < 4 ? n - i : 4;
+    for (int32_t k = 0; k < count; ++k) {
+      pairs[2 * k] = re[i + k];
+      pairs[2 * k + 1] = im[i + k];
+    }
+    MagnitudeComplexI16Scale_Sse2(pairs, dst + i, count, sf);
+  }
+}
+
+void MagnitudeComplexI16ToF32_Sse2(const int16_t * src, float * dst, int32_t n)
+{
+  int32_t i = 0;
+  for (; i < n; i += 4) {
+    int16_t pairs[8] = {};
+    const int32_t count = n - i < 4 ? n - i : 4;
+    for (int32_t k = 0; k < 2 * count; ++k)
+      pairs[k] = src[2 * i + k];
+    int64_t sums[4];
+    float out[4];
+    _mm_storeu_ps(out, Estimates(PairSums(pairs, sums), 0.5f));
+    for (int32_t k = 0; k < count; ++k)
+      dst[i + k] = out[k];
+  }
 }
 
 } // extern "C"

@@ -180,3 +180,82 @@ TEST(Magnitude, DoublesAreCorrectlyRounded)
     }
   }
 }
+
+namespace {
+
+// The magnitude of (re, im) times 2^-sf, rounded to nearest with ties to
+// even and saturated: double precision decides every case of 16-bit parts.
+int16_t ScaledReference(int16_t re, int16_t im, int32_t sf)
+{
+  const double s = double(re) * re + double(im) * im;
+  const double v = std::nearbyint(std::ldexp(std::sqrt(s), -sf));
+  return int16_t(v > 32767 ? 32767 : v);
+}
+
+} // namespace
+
+TEST(Magnitude, SixteenBitPartsRoundExactly)
+{
+  const struct
+  {
+      int16_t re, im;
+      int32_t sf;
+      int16_t expected;
+  } cases[] = {
+      { 3, 4, 0, 5 }, { 3, 4, 1, 2 }, { 3, 4, -1, 10 }, { 1, 0, 1, 0 }, { 3, 0, 1, 2 },
+      { 5, 0, 1, 2 }, { 7, 0, 1, 4 }, { -32768, -32768, 0, 32767 }, { -32768, -32768, 1, 23170 },
+      { 1, 1, 0, 1 }, { -32768, 0, 16, 0 }, { 32767, 32767, 16, 1 }, { -32768, 0, 17, 0 },
+      { 32767, 32767, 17, 0 }, { 1, 0, -15, 32767 }, { -32768, -32768, -16, 32767 }, { 0, 0, -16, 0 },
+  };
+  for (const auto & c : cases) {
+    const int16_t pair[2] = { c.re, c.im };
+    int16_t out = -1;
+    MagnitudeComplexI16Scale_Sse2(pair, &out, 1, c.sf);
+    EXPECT_EQ(out, c.expected) << c.re << ", " << c.im << " sf " << c.sf;
+    EXPECT_EQ(out, ScaledReference(c.re, c.im, c.sf));
+  }
+  // Random and extreme pairs at every scale, both kernels, every alignment,
+  // the split sources either way round.
+  std::mt19937 generator(21);
+  std::uniform_int_distribution<int> part(-32768, 32767), small(-40, 40);
+  std::vector<int16_t> pairs(2 * 45), re(45), im(45);
+  for (size_t i = 0; i < re.size(); ++i) {
+    re[i] = int16_t(i % 3 == 0 ? small(generator) : part(generator));
+    im[i] = int16_t(i % 5 == 0 ? 0 : part(generator));
+  }
+  re[7] = im[7] = -32768;
+  re[8] = im[8] = 0;
+  for (size_t i = 0; i < re.size(); ++i) {
+    pairs[2 * i] = re[i];
+    pairs[2 * i + 1] = im[i];
+  }
+  for (int32_t sf = -17; sf <= 17; ++sf) {
+    std::vector<int16_t> expected(re.size());
+    for (size_t i = 0; i < re.size(); ++i)
+      expected[i] = ScaledReference(re[i], im[i], sf);
+    for (size_t offset : VectorOffsets(sizeof(int16_t))) {
+      for (int32_t n : { 1, 3, 8, 11, 45 }) {
+        GuardedArray<int16_t> src(2 * size_t(n), offset), x(size_t(n), offset), y(size_t(n), 2),
+            dst(size_t(n), offset);
+        src.Assign(std::vector<int16_t>(pairs.begin(), pairs.begin() + 2 * n));
+        x.Assign(std::vector<int16_t>(re.begin(), re.begin() + n));
+        y.Assign(std::vector<int16_t>(im.begin(), im.begin() + n));
+        MagnitudeComplexI16Scale_Avx(src.data(), dst.data(), n, sf);
+        EXPECT_TRUE(SameBytes(dst.data(), expected.data(), 2 * size_t(n))) << "sf " << sf << " n " << n;
+        MagnitudeSplitI16Scale_Sse2(x.data(), y.data(), dst.data(), n, sf);
+        EXPECT_TRUE(SameBytes(dst.data(), expected.data(), 2 * size_t(n))) << "split, sf " << sf;
+        MagnitudeSplitI16Scale_Sse3(y.data(), x.data(), dst.data(), n, sf);
+        EXPECT_TRUE(SameBytes(dst.data(), expected.data(), 2 * size_t(n))) << "swapped, sf " << sf;
+        EXPECT_TRUE(dst.CanariesIntact());
+      }
+    }
+  }
+  // As floats: the refined estimate, +0 for (0, 0), 2^31's root for the
+  // pair whose sum does not fit 32 bits.
+  float roots[45];
+  MagnitudeComplexI16ToF32_Sse41(pairs.data(), roots, 45);
+  for (size_t i = 0; i < re.size(); ++i)
+    EXPECT_TRUE(Near(roots[i], std::sqrt(double(re[i]) * re[i] + double(im[i]) * im[i]))) << i;
+  EXPECT_EQ(roots[8], 0.0f);
+  EXPECT_TRUE(Near(roots[7], std::sqrt(2147483648.0)));
+}
