@@ -28,6 +28,10 @@
 //   estimate is corrected by an integer test on the exact sum.
 //   MagnitudeI16ScaleStep (sf = 0), MagnitudeI16ScaleDownStep (sf > 0) and
 //   MagnitudeI16ScaleUpStep (sf < 0): four interleaved pairs each.
+// MagnitudeComplexI32Scale_<copy>(src, dst, n, sf): 32-bit pairs, the
+//   double root of the double sum times 2^-sf, clamped at 2^31 - 1 and
+//   rounded to nearest (ties to even) whatever the caller's rounding mode,
+//   which is restored; n <= 0 writes nothing.
 // The kernels check nothing: non-null vectors, n >= 1.
 #pragma once
 

@@ -177,6 +177,44 @@ __m128d DoubleRoots(__m128d re, __m128d im)
   return _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im)));
 }
 
+// Switches the thread to round-to-nearest for its lifetime when it rounds
+// otherwise; the exception flags raised meanwhile stay.
+class NearestRounding
+{
+  public:
+    NearestRounding() : saved(_mm_getcsr() & RoundingBits)
+    {
+      if (saved != 0)
+        _mm_setcsr(_mm_getcsr() & ~RoundingBits);
+    }
+    ~NearestRounding()
+    {
+      if (saved != 0)
+        _mm_setcsr(_mm_getcsr() | saved);
+    }
+    NearestRounding(const NearestRounding &) = delete;
+    NearestRounding & operator=(const NearestRounding &) = delete;
+
+  private:
+    static constexpr uint32_t RoundingBits = 0x6000;
+    uint32_t saved;
+};
+
+// Scaled magnitudes of one or two 32-bit pairs, clamped before the
+// conversion.
+__m128i ScaledRoots(__m128d re, __m128d im, int32_t sf)
+{
+  const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im)));
+  __m128d v = r;
+  if (sf >= 33)
+    v = _mm_setzero_pd();
+  else if (sf <= -31)
+    v = _mm_and_pd(_mm_cmpgt_pd(r, _mm_setzero_pd()), _mm_set1_pd(2147483647.0));
+  else if (sf != 0)
+    v = _mm_mul_pd(r, _mm_set1_pd(ldexp(1.0, -sf)));
+  return _mm_cvtpd_epi32(_mm_min_pd(v, _mm_set1_pd(2147483647.0)));
+}
+
 } // namespace
 
 extern "C" {
@@ -304,6 +342,18 @@ void MagnitudeComplexI16ToF32_Sse2(const int16_t * src, float * dst, int32_t n)
     for (int32_t k = 0; k < count; ++k)
       dst[i + k] = out[k];
   }
+}
+
+void MagnitudeComplexI32Scale_Sse2(const int32_t * src, int32_t * dst, int32_t n, int32_t sf)
+{
+  const NearestRounding nearest;
+  int32_t i = 0;
+  for (; n - i >= 2; i += 2) {
+    const __m128d re = _mm_setr_pd(src[2 * i], src[2 * i + 2]), im = _mm_setr_pd(src[2 * i + 1], src[2 * i + 3]);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i), ScaledRoots(re, im, sf));
+  }
+  if (i < n)
+    dst[i] = _mm_cvtsi128_si32(ScaledRoots(_mm_set_sd(src[2 * i]), _mm_set_sd(src[2 * i + 1]), sf));
 }
 
 } // extern "C"

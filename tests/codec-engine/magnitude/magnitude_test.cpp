@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <xmmintrin.h>
 #include <vector>
 
 using namespace engine_test;
@@ -258,4 +259,40 @@ TEST(Magnitude, SixteenBitPartsRoundExactly)
     EXPECT_TRUE(Near(roots[i], std::sqrt(double(re[i]) * re[i] + double(im[i]) * im[i]))) << i;
   EXPECT_EQ(roots[8], 0.0f);
   EXPECT_TRUE(Near(roots[7], std::sqrt(2147483648.0)));
+}
+
+TEST(Magnitude, ThirtyTwoBitPartsRoundToNearestInAnyMode)
+{
+  const struct
+  {
+      int32_t re, im, sf, expected;
+  } cases[] = {
+      { 3, 4, 0, 5 }, { 3, 4, 1, 2 }, { 3, 4, -1, 10 }, { 1, 0, 1, 0 }, { 3, 0, 1, 2 }, { 7, 0, 1, 4 },
+      { 5, 0, 2, 1 }, { INT32_MIN, INT32_MIN, 0, INT32_MAX }, { INT32_MIN, INT32_MIN, 1, 1518500250 },
+      { INT32_MAX, 0, 0, INT32_MAX }, { INT32_MAX, 0, -1, INT32_MAX }, { 0, 0, -40, 0 }, { 0, 0, 5, 0 },
+      { INT32_MIN, INT32_MIN, 32, 1 }, { INT32_MIN, INT32_MIN, 33, 0 }, { 1, 0, -31, INT32_MAX },
+      { 1, 0, -30, 1073741824 }, { 1, 1, 5000, 0 }, { 1, 1, -5000, INT32_MAX },
+  };
+  for (auto kernel : { MagnitudeComplexI32Scale_Sse2, MagnitudeComplexI32Scale_Avx }) {
+    for (const auto & c : cases) {
+      const int32_t pair[2] = { c.re, c.im };
+      int32_t out = -1;
+      kernel(pair, &out, 1, c.sf);
+      EXPECT_EQ(out, c.expected) << c.re << ", " << c.im << " sf " << c.sf;
+    }
+    // Pairs, a last odd element, and the caller's rounding mode kept.
+    const int32_t src[6] = { 3, 0, 5, 0, 7, 0 };
+    int32_t out[4] = { -1, -1, -1, -1 };
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr((saved & ~0x6000u) | 0x6000u);   // toward zero
+    kernel(src, out, 3, 1);
+    EXPECT_EQ(_mm_getcsr() & 0x6000u, 0x6000u);
+    _mm_setcsr(saved);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(out[2], 4);
+    EXPECT_EQ(out[3], -1);
+    kernel(src, out, 0, 0);
+    EXPECT_EQ(out[0], 2);
+  }
 }
