@@ -89,3 +89,56 @@ TEST(IntegerRoots, WideIntegersIntoSixteenBits)
     }
   }
 }
+
+TEST(IntegerRoots, ComplexSixteenBitRoots)
+{
+  const int16_t values[14] = { 4, 0, -4, 0, 0, 2, 3, -4, 0, 0, -32768, 0, -32768, -32768 };
+  const int16_t roots[14] = { 2, 0, 0, 2, 1, 1, 2, -1, 0, 0, 0, 181, 82, -199 };
+  int16_t out[14];
+  for (auto core : { SqrtComplexI16Core_Sse2, SqrtComplexI16Core_Sse3, SqrtComplexI16Core_Avx }) {
+    core(values, out, 7);
+    EXPECT_TRUE(SameBytes(out, roots, sizeof out));
+  }
+  for (auto core : { SqrtComplexI16ScaleCore_Sse2, SqrtComplexI16ScaleQuotientCore_Sse2 }) {
+    core(values, out, 7, 0);
+    EXPECT_TRUE(SameBytes(out, roots, sizeof out));
+    const int16_t eight[2] = { 0, 8 }, four[2] = { 4, 0 };
+    core(eight, out, 1, 1);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 1);
+    core(four, out, 1, -1);
+    EXPECT_EQ(out[0], 4);
+    EXPECT_EQ(out[1], 0);
+    const int16_t extremes[6] = { 1, 0, -1, 0, 0, -2 }, saturated[6] = { 32767, 0, 0, 32767, 32767, -32768 };
+    core(extremes, out, 3, -31);
+    EXPECT_TRUE(SameBytes(out, saturated, sizeof saturated));
+  }
+
+  // In place and at every alignment: exactly n values written, the copies
+  // agree, and the three forms stay within one unit of each other.
+  std::mt19937 generator(8);
+  std::uniform_int_distribution<int> part(-32768, 32767);
+  std::vector<int16_t> z(18);
+  for (int16_t & v : z)
+    v = int16_t(part(generator));
+  std::vector<int16_t> reference(z.size()), scaled(z.size()), quotient(z.size());
+  SqrtComplexI16Core_Sse2(z.data(), reference.data(), 9);
+  SqrtComplexI16ScaleCore_Sse2(z.data(), scaled.data(), 9, 0);
+  SqrtComplexI16ScaleQuotientCore_Sse2(z.data(), quotient.data(), 9, 0);
+  for (size_t i = 0; i < z.size(); ++i) {
+    EXPECT_LE(std::abs(reference[i] - scaled[i]), 1) << i;
+    EXPECT_LE(std::abs(quotient[i] - scaled[i]), 1) << i;
+  }
+  for (size_t offset : VectorOffsets(sizeof(int16_t))) {
+    for (int32_t n = 1; n <= 9; ++n) {
+      GuardedArray<int16_t> buffer(2 * size_t(n), offset);
+      buffer.Assign(std::vector<int16_t>(z.begin(), z.begin() + 2 * n));
+      SqrtComplexI16Core_Ssse3(buffer.data(), buffer.data(), n);
+      EXPECT_TRUE(SameBytes(buffer.data(), reference.data(), 4 * size_t(n))) << n << " at " << offset;
+      buffer.Assign(std::vector<int16_t>(z.begin(), z.begin() + 2 * n));
+      SqrtComplexI16ScaleCore_Sse2(buffer.data(), buffer.data(), n, 0);
+      EXPECT_TRUE(SameBytes(buffer.data(), scaled.data(), 4 * size_t(n)));
+      EXPECT_TRUE(buffer.CanariesIntact());
+    }
+  }
+}
