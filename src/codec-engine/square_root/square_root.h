@@ -1,0 +1,31 @@
+// The square-root module: SIMD square roots of float, double, complex and
+// scaled integer vectors, present in slots 1 to 5 and called per level.
+#pragma once
+
+#include "codec-engine/core/dispatch.h"
+
+#include <stdint.h>
+
+ENGINE_EXTERN_C_BEGIN
+
+// None of them checks its arguments: n is at least 1, and dst is src or does
+// not overlap it. Any alignment to the element size is taken.
+//
+// SqrtF32Core(src, dst, n), SqrtF64Core(src, dst, n): dst[i] = sqrt(src[i]);
+//   the result is nonzero exactly when some element was below zero (a NaN
+//   never counts). Blocks of positive normal finite values come from the
+//   processor's reciprocal-square-root estimate refined by Newton steps
+//   (float: relative error below 2^-21; double: below 2^-43, or within 2 ulp
+//   for the four-element method of SSE3 and SSSE3); every other element is
+//   the correctly rounded root: -0 stays, a NaN turns quiet, a negative
+//   value gives the sign-set default NaN. The caller's SSE control and
+//   status word comes back as it was, except that the precision flag may
+//   rise: an invalid operation on a negative input does not reach it.
+// SqrtF64FpSetup(): masks the invalid and denormal exceptions, clears the
+//   invalid flag and denormals-are-zero when the word is not already so;
+//   answers the caller's word with denormals-are-zero cleared.
+#define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
+#include "codec-engine/square_root/square_root.def"
+#undef ENGINE_KERNEL
+
+ENGINE_EXTERN_C_END
