@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
+#include "codec-engine/echo/types.h"
 
 #include <stdint.h>
 
@@ -24,6 +25,16 @@ ENGINE_EXTERN_C_BEGIN
 // SqrtF64FpSetup(): masks the invalid and denormal exceptions, clears the
 //   invalid flag and denormals-are-zero when the word is not already so;
 //   answers the caller's word with denormals-are-zero cleared.
+//
+// SqrtComplexF32Core(src, dst, n), SqrtComplexF64Core(src, dst, n): the
+//   principal root of every complex element, from the halved parts a, b:
+//   s = sqrt(|a| + |z|/2), q = |b| / s, (s, q) for a not negative and (q, s)
+//   otherwise, the imaginary part taking the sign of b. Floats come from the
+//   refined estimate unless some element of a group has a square sum below
+//   the smallest normal; doubles are exact, a pair sharing one division.
+//   The four-element float method (SSE2, SSE4.1, AVX) counts -0 as not
+//   negative; the eight-element one (SSE3, SSSE3) goes by the sign bits.
+//   The SSE word is not touched.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/square_root/square_root.def"
 #undef ENGINE_KERNEL
