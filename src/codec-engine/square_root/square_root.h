@@ -35,6 +35,10 @@ ENGINE_EXTERN_C_BEGIN
 //   The four-element float method (SSE2, SSE4.1, AVX) counts -0 as not
 //   negative; the eight-element one (SSE3, SSSE3) goes by the sign bits.
 //   The SSE word is not touched.
+// SqrtI16ScaleCore(src, dst, n, sf), SqrtU16ScaleCore(src, dst, n, sf):
+//   dst[i] = sqrt(x) * 2^-sf rounded to nearest, ties to even, saturated to
+//   32767 or 65535; negative signed sources give 0 and make the signed
+//   core's result nonzero.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/square_root/square_root.def"
 #undef ENGINE_KERNEL
