@@ -150,8 +150,8 @@ struct ToByte
   }
   static I16x8 Pack(I32x4 low, I32x4 high)
   {
-    const __m128i words = (__m128i)NarrowSaturate(low, high);
-    return (I16x8)(std::is_signed_v<Byte> ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words));
+    const I16x8 words = NarrowSaturate(low, high);
+    return (I16x8)(std::is_signed_v<Byte> ? NarrowSaturateToS8(words, words) : NarrowSaturateToU8(words, words));
   }
 };
 
