@@ -260,9 +260,7 @@ struct SourceLanes<float> { typedef F32x4 type; };
 
 // Elements 4q .. 4q+3 of a vector in four 32-bit lanes: signed ones each
 // spread over a whole lane and shifted down (which extends the sign),
-// unsigned ones interleaved with zeros.
-// Bytes in two interleave steps: with themselves (or zeros) to 16 bits,
-// then to 32.
+// unsigned ones interleaved with zeros; bytes in two interleave steps.
 template <int q>
 inline I32x4 Quarter(S8x16 v)
 {
@@ -402,7 +400,6 @@ inline I32x4 BitLanes(F32x4 v)
   return (I32x4)v;
 }
 
-const int32_t signBit = INT32_MIN;
 const int32_t halfInfinity = 0x7C00;
 
 // The float with the half's sign and its exponent and fraction moved up:
@@ -432,7 +429,7 @@ inline I32x4 IntegerToHalf(I32x4 x)
 template <bool nearest>
 inline I32x4 FloatToHalf(F32x4 x)
 {
-  const I32x4 sign = (BitLanes(x) & signBit) >> 16 & 0x8000;
+  const I32x4 sign = (BitLanes(x) >> 16) & 0x8000;
   F32x4 a = FloatLanes(BitLanes(x) & INT32_MAX);
   const F32x4 scale = FloatLanes(I32x4{} + 0x07800000);
   if constexpr (nearest) {
