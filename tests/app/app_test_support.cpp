@@ -178,6 +178,12 @@ void MainWindowTest::Shoot(const char * name) const
 {
   RECT rect = {};
   GetWindowRect(window->GetSafeHwnd(), &rect);
+  ShootScreen(name, rect);
+}
+
+
+void ShootScreen(const char * name, const RECT & rect)
+{
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   Canvas copy(width, height, 0);
   HDC screen = GetDC(nullptr);

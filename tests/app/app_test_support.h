@@ -29,6 +29,9 @@ bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 10000
 // Runs the pending messages for the time.
 void PumpFor(int milliseconds);
 
+// Saves the screen's rectangle as NAME.png among the screenshots.
+void ShootScreen(const char * name, const RECT & rect);
+
 // The main window with the test answering its questions.
 class TestWindow : public CNubicoDlg
 {
