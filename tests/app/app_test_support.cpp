@@ -230,13 +230,32 @@ void CALLBACK AnswerWhenShown(HWND, UINT, UINT_PTR timer, DWORD)
   PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(pendingAnswer.button), 0);
 }
 
+void CALLBACK CloseWhenShown(HWND, UINT, UINT_PTR timer, DWORD)
+{
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu == nullptr || !IsWindowVisible(menu))
+    return;
+  KillTimer(nullptr, timer);
+  RECT rect = {};
+  GetWindowRect(menu, &rect);
+  ShootScreen(pendingAnswer.name.c_str(), rect);
+  EndMenu();
+}
+
 } // namespace
 
 
-void ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button)
+UINT_PTR ShootAndCloseNextMenu(const char * name)
+{
+  pendingAnswer = { nullptr, name, 0 };
+  return SetTimer(nullptr, 0, 500, &CloseWhenShown);
+}
+
+
+UINT_PTR ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button)
 {
   pendingAnswer = { mainWindow, name, button };
-  SetTimer(nullptr, 0, 500, &AnswerWhenShown);
+  return SetTimer(nullptr, 0, 500, &AnswerWhenShown);
 }
 
 } // namespace app_test

@@ -78,7 +78,11 @@ class TestWindow : public CNubicoDlg
 
 // Once a dialog other than the main window is up on this thread (a
 // question), saves its picture as NAME.png and ends it with the button.
-void ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button);
+// Both watch through a thread timer, whose identifier they return: the test
+// kills it when it is done, whether or not the window came.
+UINT_PTR ShootAndAnswerNextDialog(HWND mainWindow, const char * name, int button);
+// Once a popup menu is open, saves its picture as NAME.png and closes it.
+UINT_PTR ShootAndCloseNextMenu(const char * name);
 
 // A fresh store for each test; the window made by Open and ended (through
 // the exit path when it still runs) at the end.

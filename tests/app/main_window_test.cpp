@@ -284,11 +284,23 @@ TEST_F(MainWindow, CloseAsksWhetherToMinimiseInItsOwnDialog)
 {
   Open();
   window->showQuestions = true;
-  ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_minimize_question", IDOK);
+  const UINT_PTR watch = ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_minimize_question", IDOK);
   window->SendMessage(WM_CLOSE);
+  KillTimer(nullptr, watch);
   EXPECT_EQ(window->minimizeQuestions, 1);
   EXPECT_FALSE(window->IsWindowVisible());
   EXPECT_FALSE(window->IsClosing());
+}
+
+TEST_F(MainWindow, TrayIconOffersItsMenu)
+{
+  Open();
+  SetCursorPos(300, 300);
+  const UINT_PTR watch = ShootAndCloseNextMenu("tray_menu");
+  // What the shell sends when the tray icon is clicked with the right button.
+  EXPECT_EQ(window->SendMessage(CNubicoDlg::TrayMessageId, IDR_TRAY_MENU, WM_RBUTTONUP), 1);
+  KillTimer(nullptr, watch);
+  EXPECT_TRUE(window->IsWindowVisible());
 }
 
 TEST_F(MainWindow, CloseMessageFromAnotherThreadEndsThroughTheExitPath)

@@ -182,8 +182,9 @@ TEST_F(PeerWindow, ClosingDuringACallAsksFirst)
   ASSERT_TRUE(baresip.Command("accept").ok);
   ASSERT_TRUE(PumpUntilStatus(L"Talking to 1001"));
   window->showQuestions = true;
-  ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_call_question", IDNO);
+  const UINT_PTR watch = ShootAndAnswerNextDialog(window->GetSafeHwnd(), "close_call_question", IDNO);
   window->SendMessage(WM_CLOSE);
+  KillTimer(nullptr, watch);
   EXPECT_EQ(window->questions.size(), 1u);
   EXPECT_FALSE(window->IsClosing());
   EXPECT_EQ(Text(IDC_DETAILED_STATUS).find(L"Talking"), 0u);
