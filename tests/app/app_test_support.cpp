@@ -1,6 +1,5 @@
 #include "app/app_test_support.h"
 
-#include "common/host_command.h"
 #include "common/test_main.h"
 #include "gui/gui_test_support.h"
 #include "gui/resource.h"
@@ -190,17 +189,7 @@ void ShootWindow(HWND window, const char * name)
 
 void ShootScreen(const char * name, const RECT & rect)
 {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  Canvas copy(width, height, 0);
-  HDC screen = GetDC(nullptr);
-  BitBlt(copy.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  const std::string folder = WindowsPathOf(APP_SCREENSHOTS);
-  const std::string bitmap = std::string(name) + ".bmp";
-  const std::string path = folder + "\\" + bitmap;
-  ASSERT_TRUE(WriteBitmapFile(std::wstring(path.begin(), path.end()), width, height,
-                              [&copy](int x, int y) { return copy.Pixel(x, y); }));
-  EXPECT_EQ(0, RunHostCommand("convert " + bitmap + " " + name + ".png && rm " + bitmap, folder));
+  ::ShootScreen(WindowsPathOf(APP_SCREENSHOTS), name, rect);
 }
 
 

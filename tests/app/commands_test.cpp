@@ -4,12 +4,14 @@
 #include "app/app_test_support.h"
 
 #include "gui/ExternalPrograms.h"
+#include "gui/gui_test_support.h"
 #include "gui/SetupIds.h"
 #include "gui/resource.h"
 #include "phone/Settings.h"
 #include "winframe/window_test_support.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -70,17 +72,6 @@ class Commands : public MainWindowTest
     ActionQueue actions;
 };
 
-// Lets the window draw itself again; the skin finishes some drawing in
-// posted messages.
-void Settle(HWND window)
-{
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  for (int round = 0; round < 5; ++round) {
-    PumpMessages();
-    Sleep(20);
-  }
-}
-
 TEST_F(Commands, SetupOpensOneSheetWithThreeTabs)
 {
   Open();
@@ -98,7 +89,7 @@ TEST_F(Commands, SetupOpensOneSheetWithThreeTabs)
   for (int tab : { 1, 2, 0 }) {
     steps.push_back([&, tab] { SendMessageW(sheet.GetSafeHwnd(), PSM_SETCURSEL, WPARAM(tab), 0); });
     steps.push_back([&, tab] {
-      Settle(sheet.GetSafeHwnd());
+      LetDraw(sheet.GetSafeHwnd());
       ShootScreen(names[tab], Rect(sheet.GetSafeHwnd()));
     });
   }
@@ -108,6 +99,44 @@ TEST_F(Commands, SetupOpensOneSheetWithThreeTabs)
   EXPECT_EQ(3, tabs);
   EXPECT_FALSE(openedTwice);
   EXPECT_FALSE(sheet.IsOpen());
+}
+
+TEST_F(Commands, HeldPagesRunInATestSheetAndTheAboutLinkLightsUnderTheMouse)
+{
+  Open();
+  CSetupSheet & held = window->GetSetupSheet();
+  CPropertySheet sheet(L"Held pages");
+  const struct
+  {
+    CPropertyPage * page;
+    const char * name;
+  } pages[] = { { &held.m_audioPage, "held_audio" },     { &held.m_sipPage, "held_sip" },
+                { &held.m_tracePage, "held_trace" },     { &held.m_networkPage, "held_network" },
+                { &held.m_skinPage, "held_skin" },       { &held.m_languagePage, "held_language" },
+                { &held.m_aboutPage, "about_link_lit" } };
+  for (const auto & page : pages)
+    sheet.AddPage(page.page);
+  std::vector<std::function<void()>> steps;
+  for (int index = 0; index < int(std::size(pages)); ++index) {
+    steps.push_back([&, index] { SendMessageW(sheet.GetSafeHwnd(), PSM_SETCURSEL, WPARAM(index), 0); });
+    steps.push_back([&, index] {
+      if (pages[index].page == &held.m_aboutPage) {
+        const RECT link = Rect(held.m_aboutPage.Link().GetSafeHwnd());
+        MoveMouseTo(POINT{ (link.left + link.right) / 2, (link.top + link.bottom) / 2 });
+      }
+      LetDraw(sheet.GetSafeHwnd());
+      ShootScreen(pages[index].name, Rect(sheet.GetSafeHwnd()));
+    });
+  }
+  bool lit = false;
+  steps.push_back([&] {
+    lit = held.m_aboutPage.Link().IsHovered();
+    sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  Chain(steps);
+  sheet.DoModal();
+  EXPECT_TRUE(lit);
+  MoveMouseTo(POINT{ 0, 0 });
 }
 
 TEST_F(Commands, QuickdialShowsTheWindowDockedAtTheRightAndHidesIt)
@@ -126,7 +155,7 @@ TEST_F(Commands, QuickdialShowsTheWindowDockedAtTheRightAndHidesIt)
   EXPECT_EQ(main.right + 3, own.left);
   EXPECT_EQ(main.top, own.top);
   EXPECT_EQ(main.bottom, own.bottom);
-  Settle(quickDial);
+  LetDraw(quickDial);
   ShootScreen("quick_dial_docked", RECT{ main.left, main.top, own.right, own.bottom });
 
   // It follows the main window.
@@ -150,7 +179,7 @@ TEST_F(Commands, QuickDialEditorPicture)
            HWND editor = GetActiveWindow();
            SendDlgItemMessageW(editor, IDC_QUICK_LIST, CB_SETCURSEL, 0, 0);
            SendMessageW(editor, WM_COMMAND, MAKEWPARAM(IDC_QUICK_LIST, CBN_SELCHANGE), 0);
-           Settle(editor);
+           LetDraw(editor);
            ShootScreen("quick_dial_editor", Rect(editor));
            EXPECT_EQ(L"201", CWnd::FromHandle(editor)->GetDlgItemText(IDC_QUICK_NUMBER));
            PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);

@@ -1,5 +1,6 @@
 #include "gui/gui_test_support.h"
 
+#include "common/host_command.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,48 @@ INT_PTR RunDialog(CDialog & dialog, const std::function<void(HWND)> & check)
   MSG quit;
   PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   return result;
+}
+
+
+void ShootScreen(const std::string & folder, const char * name, const RECT & rect)
+{
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  Canvas copy(width, height, 0);
+  HDC screen = GetDC(nullptr);
+  BitBlt(copy.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  const std::string bitmap = std::string(name) + ".bmp";
+  const std::string path = folder + "\\" + bitmap;
+  ASSERT_TRUE(WriteBitmapFile(std::wstring(path.begin(), path.end()), width, height,
+                              [&copy](int x, int y) { return copy.Pixel(x, y); }));
+  EXPECT_EQ(0, RunHostCommand("convert " + bitmap + " " + name + ".png && rm " + bitmap, folder));
+}
+
+
+void LetDraw(HWND window)
+{
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  for (int round = 0; round < 5; ++round) {
+    PumpMessages();
+    Sleep(20);
+  }
+}
+
+
+void MoveMouseTo(POINT point)
+{
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = point.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &input, sizeof input);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 1000;) {
+    PumpMessages();
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x == point.x && now.y == point.y)
+      return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
 }

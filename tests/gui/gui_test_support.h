@@ -46,6 +46,17 @@ std::wstring TemporaryFile(const wchar_t * name);
 // The Windows form of a host path (Wine's Z: drive).
 std::string WindowsPathOf(const char * hostPath);
 
+// Moves the mouse to the screen point through the system's input queue and
+// pumps until the pointer is there (a second at most).
+void MoveMouseTo(POINT point);
+
+// Redraws the window with its children and lets it finish drawing (the
+// skin finishes some drawing in posted messages).
+void LetDraw(HWND window);
+
+// Saves the screen's rectangle as NAME.png in the folder (a Windows path).
+void ShootScreen(const std::string & folder, const char * name, const RECT & rect);
+
 // The packed test skin, as a path for the skin library.
 std::wstring TestSkinPath();
 

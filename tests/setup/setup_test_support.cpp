@@ -218,22 +218,6 @@ bool PumpUntil(const std::function<bool()> & done, DWORD limitMs)
 }
 
 
-void MoveMouseTo(POINT point)
-{
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = point.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &input, sizeof input);
-  PumpUntil([point] {
-    POINT now{};
-    GetCursorPos(&now);
-    return now.x == point.x && now.y == point.y;
-  }, 1000);
-}
-
-
 void ClickAt(POINT point)
 {
   MoveMouseTo(point);

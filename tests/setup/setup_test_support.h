@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/ExternalPrograms.h"
+#include "gui/gui_test_support.h"
 #include "gui/PhoneWindow.h"
 
 #include "pbase/services/registry_scratch.h"
@@ -135,8 +136,6 @@ bool PumpUntil(const std::function<bool()> & done, DWORD limitMs = 5000);
 // served.
 void ClickAt(POINT point);
 void ClickControl(HWND control);
-// Moves the mouse to the screen point.
-void MoveMouseTo(POINT point);
 
 // The sheet's buttons and tab control.
 HWND SheetButton(HWND sheet, int id);
