@@ -369,6 +369,7 @@ TEST_F(UpdateNotice, QuestionShowsLineBreaksAndNoOpensNothing)
   EXPECT_EQ(L"Varnel Phone|Update for Varnel Phone is available.\n\nLatest version:  9.1\nLocal version:    "
             L"2.4.517\n\nFaster dialling\n\nDo you want to update now?",
             window->updateQuestions[0]);
+  EXPECT_EQ(IDNO, window->boxAnswer);
   PumpFor(300);
   EXPECT_TRUE(shell.Opened().empty());
 }
