@@ -2,6 +2,7 @@
 
 #include "app/StatusTexts.h"
 #include "gui/LoginDlg.h"
+#include "gui/SetupIds.h"
 #include "gui/resource.h"
 #include "phone/AutoRun.h"
 #include "phone/Settings.h"
@@ -47,6 +48,12 @@ BEGIN_MESSAGE_MAP(CNubicoDlg, CDialog)
   ON_MESSAGE(TrayMessageId, OnTrayNotify)
   ON_COMMAND(ID_TRAY_SHOW, OnShowCommand)
   ON_COMMAND(ID_TRAY_EXIT, OnExitCommand)
+  ON_COMMAND(IDC_SETUP, OnSetup)
+  ON_COMMAND(IDC_QUICK_DIAL, OnQuickDial)
+  ON_COMMAND(IDC_DELETE_DIGIT, OnDeleteDigit)
+  ON_COMMAND_RANGE(IDC_INFO, IDC_INFO, OnWebButton)
+  ON_COMMAND_RANGE(IDC_HISTORY, IDC_HISTORY, OnWebButton)
+  ON_COMMAND_RANGE(IDC_WEB_BUTTON1, IDC_WEB_BUTTON1 + 7, OnWebButton)
   ON_CBN_SETFOCUS(IDC_NUMBER_BOX, OnNumberBoxSetFocus)
   ON_CBN_KILLFOCUS(IDC_NUMBER_BOX, OnNumberBoxKillFocus)
   WINFRAME_ENTRY(Message, ShowRequestId, 0, 0, nullptr, WINFRAME_VOID_CALL(self.ShowMainWindowNow()))
@@ -64,6 +71,10 @@ CNubicoDlg::CNubicoDlg(CWnd * parent)
   , guiQueue(new PMsgQueueToMFC(nullptr, GuiMessageId))
   , contacts(new CContactsList)
   , callHistory(new CCallHistory)
+  , windowLink(*this)
+  , setupSheet(&windowLink)
+  , actionRunner(windowLink)
+  , quickDial(windowLink, parent)
 {
   contacts->SetAutoDelete();
   callHistory->SetAutoDelete();
@@ -110,13 +121,14 @@ bool CNubicoDlg::OnInitDialog()
   api->SetAutoDelete();
   phoneApi = api;
 
-  // The quick-dial window comes with the quick-dial issue; it is made here,
-  // after the command window and before the captions.
+  if (quickDial.GetSafeHwnd() == nullptr)
+    quickDial.Create(IDD_QUICK_DIAL);
   LoadRecentCalls();
   SetCaption(IDC_HISTORY, L"Main::Buttons", ToCString(Settings::Instance()->GetInfoButtonTitle()));
 
   LoadSkin(Settings::Instance()->GetSkin());
   SkinNotifyRegister(m_hWnd, SkinChangedMessageId);
+  SkinAttachDialog(quickDial, L"Dialog");
   ShowWindow(SW_SHOW);
 
   speakerCustomSlider.Create(this);

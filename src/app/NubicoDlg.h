@@ -10,12 +10,16 @@
 // private window messages.
 #pragma once
 
+#include "app/MainWindowLink.h"
+#include "gui/ActionRunner.h"
 #include "gui/CustomBitmap.h"
 #include "gui/CustomSlider.h"
 #include "gui/Mixer.h"
 #include "gui/PopupMenuHandle.h"
 #include "gui/RefreshThreads.h"
 #include "gui/MySystemTray.h"
+#include "gui/QuickDialDialog.h"
+#include "gui/SetupSheet.h"
 #include "phone/CallHistory.h"
 #include "phone/ContactsList.h"
 #include "phone/PhoneAPI.h"
@@ -126,9 +130,7 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     // Web services: the popup menu of the provider's links, the refresh
     // threads and the update check ---------------------------------------------
     bool LoadPopupMenu();
-    // Shows the popup menu at the screen point; the chosen entry's action
-    // string, empty when nothing was chosen.
-    PString TrackPopupMenu(int x, int y);
+    // The action of the popup menu's command, empty for none.
     PString GetPopupAction(UINT command) const;
     PopupMenuHandle & GetPopupMenu() { return popupMenu; }
     RefreshThreads & GetWebServices() { return webServices; }
@@ -189,6 +191,25 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void ShowMainWindowNow();
     void ExitApplicationNow();
     void DeviceChangeNow();
+
+    // Command buttons and action strings -----------------------------------------
+    // Runs the action string on this thread.
+    void ExecuteAction(const PString & action);
+    // Opens the setup sheet unless it is open.
+    void OnSetup();
+    // Shows the quick-dial window docked beside this one, or hides it.
+    void OnQuickDial();
+    // Places the quick-dial window 3 pixels right of this one, as high.
+    void DockQuickDial();
+    void OnDeleteDigit();
+    // A web button runs the action string of its setting.
+    void OnWebButton(UINT id);
+    // Empties the number box's list and the call history.
+    void ClearHistory();
+    // Shows the popup menu at the screen point; the chosen entry's action.
+    PString TrackPopupMenu(int x, int y);
+    CSetupSheet & GetSetupSheet() { return setupSheet; }
+    CQuickDialDialog & GetQuickDial() { return quickDial; }
 
     MyTelManager & GetEngine() { return *engine; }
     PSafePtr<CCallHistory> GetCallHistory() const { return callHistory; }
@@ -289,4 +310,10 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     PopupMenuHandle popupMenu;
     PStringArray popupActions;
     PUpdater updater;
+
+    // The window as its sheet, quick dial and actions see it; made first.
+    MainWindowLink windowLink;
+    CSetupSheet setupSheet;
+    CActionRunner actionRunner;
+    CQuickDialDialog quickDial;
 };

@@ -150,6 +150,7 @@ void CNubicoDlg::SetRegistrationState(int state, bool alreadyRegistered, bool re
   const std::wstring line = UpdateStatusLine(state, report, balance, balanceText);
   SetDlgItemText(IDC_STATUS_LINE, line.c_str());
   PTRACE(5, "Set status: " << ToPString(line));
+  setupSheet.UpdateLogonStatus();
 }
 
 

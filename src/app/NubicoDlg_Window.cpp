@@ -85,13 +85,13 @@ void CNubicoDlg::OnActivate(UINT, CWnd *, bool)
 void CNubicoDlg::OnMove(int, int)
 {
   Default();
-  // The quick-dial window docks 3 pixels to the right here once it exists.
+  DockQuickDial();
 }
 
 
 void CNubicoDlg::WinHelp(DWORD_PTR, UINT)
 {
-  // Actions come with the action strings; an empty HelpUrl does nothing.
+  ExecuteAction(Settings::Instance()->GetHelpUrl());
 }
 
 
@@ -148,7 +148,8 @@ void CNubicoDlg::OnClose()
 
 void CNubicoDlg::MinimizeToTray()
 {
-  // The quick-dial window is hidden here too once it exists.
+  if (quickDial.IsWindowVisible())
+    quickDial.ShowWindow(SW_HIDE);
   CSystemTray::MinimiseToTray(m_hWnd);
 }
 
@@ -205,6 +206,8 @@ void CNubicoDlg::ExitApplicationNow()
   trayIcon.RemoveIcon();
   if (IsWindowVisible())
     ShowWindow(SW_HIDE);
+  if (quickDial.IsWindowVisible())
+    quickDial.ShowWindow(SW_HIDE);
   webServices.Close();
   PostToEngine(new UnInitializeMsg);
   SaveWindowState();

@@ -184,11 +184,11 @@ void ShootWindow(HWND window, const char * name)
 {
   RECT rect = {};
   GetWindowRect(window, &rect);
-  ShootRect(rect, name);
+  ShootScreen(name, rect);
 }
 
 
-void ShootRect(const RECT & rect, const char * name)
+void ShootScreen(const char * name, const RECT & rect)
 {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   Canvas copy(width, height, 0);

@@ -23,9 +23,7 @@ PString GetSetting(const char * section, const char * key);
 std::string Registrar();
 std::string BaresipControl();
 
-// Saves the screen area, or a window's picture, as NAME.png among the
-// screenshots.
-void ShootRect(const RECT & rect, const char * name);
+// Saves a window's picture as NAME.png among the screenshots.
 void ShootWindow(HWND window, const char * name);
 
 // Runs the thread's messages (through the window's pre-translation, as its
@@ -33,6 +31,9 @@ void ShootWindow(HWND window, const char * name);
 bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 10000);
 // Runs the pending messages for the time.
 void PumpFor(int milliseconds);
+
+// Saves the screen's rectangle as NAME.png among the screenshots.
+void ShootScreen(const char * name, const RECT & rect);
 
 // The main window with the test answering its questions.
 class TestWindow : public CNubicoDlg

@@ -291,7 +291,7 @@ void CALLBACK ChooseFirstEntry(HWND, UINT, UINT_PTR timer, DWORD)
   GetWindowRect(menuOwner, &area);
   GetWindowRect(popup, &menu);
   UnionRect(&area, &area, &menu);
-  ShootRect(area, "main_popup_menu");
+  ShootScreen("main_popup_menu", area);
   menuShot = true;
   PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);

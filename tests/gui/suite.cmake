@@ -30,3 +30,4 @@ add_dependencies(gui_tests gui_entry_crash crash_report_stub)
 target_compile_definitions(gui_tests PRIVATE
   GUI_ENTRY_CRASH_EXE="$<TARGET_FILE:gui_entry_crash>"
   CRASH_REPORT_STUB_EXE="$<TARGET_FILE:crash_report_stub>")
+set_tests_properties(gui_tests PROPERTIES RESOURCE_LOCK "display;crash_reports")

@@ -18,6 +18,15 @@ ENGINE_EXTERN_C_BEGIN
 //   q[j] p[i + j] over j below taps.
 // CrossCorrDirectMidSrc1Longer(p, q, taps, dst, cnt): dst[i] = sum of
 //   q[j] p[j - i] over j below taps.
+//
+// The same four kernels, suffixed F64, ComplexF32 (interleaved pairs of
+// floats), ComplexF64 (pairs of doubles) and I16ToF32 (16-bit inputs, float
+// sums), with conj(b) on the operand from src1: Main and MidSrc2Longer
+// conjugate the fixed input, Head and MidSrc1Longer the sliding one. Each
+// step of taps adds its products in the element's precision (16-bit pairs
+// summed exactly); the trailing and leading kernels take short cases in
+// double or exact integer sums rounded once. Results agree with the exact
+// sums within that rounding.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/correlation/cross_correlation.def"
 #undef ENGINE_KERNEL

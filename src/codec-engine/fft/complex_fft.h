@@ -27,6 +27,16 @@ void FftCplxInverseInPlace_Generic(float * data, int32_t n, const float * table)
 //   or a distinct array), loading through the bit-reversal index table bt of
 //   order L. work (8n bytes, 16-byte aligned) is used when dst is src or not
 //   16-byte aligned. For n = 8 neither table nor work is read.
+//
+// The same transforms on split arrays (real parts, imaginary parts), which
+// nothing in the engine calls; work (8n bytes, 16-byte aligned, apart from
+// every array) is always used:
+// FftCplxSplitForwardReorder / FftCplxSplitInverseReorder(srcRe, srcIm,
+//   dstRe, dstIm, n, twiddles, bitRev, work): n = 2^L >= 8 in natural order;
+//   dst may be src. FftCplxSplitForwardInPlace / FftCplxSplitInverseInPlace
+//   (re, im, n, twiddles, work): n = 2^L >= 32 in bit-reversed order, the
+//   result in natural order in place. Both give the interleaved copies'
+//   values bit for bit; debug builds assert the lengths and the disjointness.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/fft/complex_fft.def"
 #undef ENGINE_KERNEL

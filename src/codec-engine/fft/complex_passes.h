@@ -8,6 +8,7 @@
 
 #include "codec-engine/core/lanes.h"
 
+#include <assert.h>
 #include <stdint.h>
 
 #if defined(__SSE2__)
@@ -192,6 +193,75 @@ inline void EightPoint(Cv & low, Cv & high)
   high = x - p;
 }
 
+// ---- Sources -----------------------------------------------------------------
+
+// A complex value of any address.
+inline Complex<float> LoadValue(const float * p)
+{
+  return { LoadScalar<float>(p), LoadScalar<float>(p + 1) };
+}
+
+inline void StoreValue(float * p, Complex<float> v)
+{
+  StoreScalar(p, v.re);
+  StoreScalar(p + 1, v.im);
+}
+
+// The input of a transform by element index: interleaved values, or split
+// arrays of real and imaginary parts. Four() gives elements e .. e+3 as one
+// block (aligned: a multiple of 16 bytes).
+struct InterleavedSource
+{
+  const float * src;
+
+  Complex<float> Value(int32_t e) const { return LoadValue(src + 2 * e); }
+  template <bool aligned>
+  Cv Four(int32_t e) const
+  {
+    return SplitPairs(LoadPair<aligned>(src + 2 * e), LoadPair<aligned>(src + 2 * e + 4));
+  }
+};
+
+struct SplitSource
+{
+  const float * re;
+  const float * im;
+
+  Complex<float> Value(int32_t e) const { return { LoadScalar<float>(re + e), LoadScalar<float>(im + e) }; }
+  template <bool aligned>
+  Cv Four(int32_t e) const
+  {
+    return { LoadPair<aligned>(re + e), LoadPair<aligned>(im + e) };
+  }
+};
+
+// Where the final passes put the result, block b at a time.
+template <bool interleaved, bool aligned>
+struct ArraySink;
+
+template <bool aligned>
+struct SplitSink
+{
+  float * re;
+  float * im;
+
+  void Block(int32_t b, Cv v) const
+  {
+    if constexpr (aligned) {
+      Store(re + 4 * b, v.re);
+      Store(im + 4 * b, v.im);
+    } else {
+      StoreUnaligned(re + 4 * b, v.re);
+      StoreUnaligned(im + 4 * b, v.im);
+    }
+  }
+  void Value(int32_t e, Complex<float> v) const
+  {
+    StoreScalar(re + e, v.re);
+    StoreScalar(im + e, v.im);
+  }
+};
+
 // ---- Passes ----------------------------------------------------------------
 
 // One radix-4 pass of group size g over count elements of the working array;
@@ -232,10 +302,18 @@ inline void StoreResult(float * p, Cv v)
   }
 }
 
-// The last radix-4 pass, one group of n, from the working array into dst
-// (which may be the working array).
-template <bool inverse, bool interleaved, bool aligned>
-inline void FinalRadix4(const float * work, float * dst, int32_t n, const float * table)
+template <bool interleaved, bool aligned>
+struct ArraySink
+{
+  float * dst;
+
+  void Block(int32_t b, Cv v) const { StoreResult<interleaved, aligned>(dst + 8 * b, v); }
+};
+
+// The last radix-4 pass, one group of n, from the working array into the
+// sink (which may write the working array).
+template <bool inverse, class Sink>
+inline void FinalRadix4(const float * work, Sink sink, int32_t n, const float * table)
 {
   const int32_t quarter = n / 16;
   for (int32_t r = 0; r < quarter; ++r) {
@@ -246,47 +324,58 @@ inline void FinalRadix4(const float * work, float * dst, int32_t n, const float 
     Radix4Blocks<inverse>(e, table + 24 * r);
     #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
-      StoreResult<interleaved, aligned>(dst + 8 * (r + quarter * i), e[i]);
+      sink.Block(r + quarter * i, e[i]);
   }
 }
 
 // The last radix-2 pass: dst[k] = e[k] + W_n^k e[n/2 + k], dst[n/2 + k] the
 // difference.
-template <bool inverse, bool interleaved, bool aligned>
-inline void FinalRadix2(const float * work, float * dst, int32_t n, const float * table)
+template <bool inverse, class Sink>
+inline void FinalRadix2(const float * work, Sink sink, int32_t n, const float * table)
 {
   const int32_t half = n / 8;   // blocks per half
   for (int32_t r = 0; r < half; ++r) {
     const Cv low = LoadBlock(work + 8 * r);
     const Cv p = Times<inverse>(LoadBlock(work + 8 * (r + half)), Load<F32x4>(table + 8 * r),
                                 Load<F32x4>(table + 8 * r + 4));
-    StoreResult<interleaved, aligned>(dst + 8 * r, low + p);
-    StoreResult<interleaved, aligned>(dst + 8 * (r + half), low - p);
+    sink.Block(r, low + p);
+    sink.Block(r + half, low - p);
   }
 }
 
 // The final pass after transforms of `size` points: radix-4 when four of
 // them make n, else radix-2.
+template <bool inverse, class Sink>
+inline void FinalPassTo(const float * work, Sink sink, int32_t n, int32_t size, const float * table)
+{
+  if (4 * size == n)
+    FinalRadix4<inverse>(work, sink, n, table);
+  else
+    FinalRadix2<inverse>(work, sink, n, table);
+}
+
 template <bool inverse>
 inline void FinalPass(const float * work, float * dst, int32_t n, int32_t size,
                       const float * table, bool interleaved)
 {
   const bool aligned = ((uintptr_t)dst & 15) == 0;
-  if (4 * size == n) {
-    if (interleaved)
-      aligned ? FinalRadix4<inverse, true, true>(work, dst, n, table)
-              : FinalRadix4<inverse, true, false>(work, dst, n, table);
-    else
-      aligned ? FinalRadix4<inverse, false, true>(work, dst, n, table)
-              : FinalRadix4<inverse, false, false>(work, dst, n, table);
-  } else {
-    if (interleaved)
-      aligned ? FinalRadix2<inverse, true, true>(work, dst, n, table)
-              : FinalRadix2<inverse, true, false>(work, dst, n, table);
-    else
-      aligned ? FinalRadix2<inverse, false, true>(work, dst, n, table)
-              : FinalRadix2<inverse, false, false>(work, dst, n, table);
-  }
+  if (interleaved)
+    aligned ? FinalPassTo<inverse>(work, ArraySink<true, true>{ dst }, n, size, table)
+            : FinalPassTo<inverse>(work, ArraySink<true, false>{ dst }, n, size, table);
+  else
+    aligned ? FinalPassTo<inverse>(work, ArraySink<false, true>{ dst }, n, size, table)
+            : FinalPassTo<inverse>(work, ArraySink<false, false>{ dst }, n, size, table);
+}
+
+// The final pass into split arrays, aligned stores when both are aligned.
+template <bool inverse>
+inline void FinalPassSplit(const float * work, float * re, float * im, int32_t n, int32_t size,
+                           const float * table)
+{
+  if ((((uintptr_t)re | (uintptr_t)im) & 15) == 0)
+    FinalPassTo<inverse>(work, SplitSink<true>{ re, im }, n, size, table);
+  else
+    FinalPassTo<inverse>(work, SplitSink<false>{ re, im }, n, size, table);
 }
 
 // The radix-4 passes from transforms of `size` points: in cache blocks up to
@@ -325,17 +414,16 @@ inline int32_t MiddlePasses(float * work, int32_t n, int32_t size, const float *
 // the working array, in runs of 16: 4-point transforms, then either the
 // radix-4 stage of 16 with the table's first record, or (eightPoint) the
 // 8-point stage on each run of eight.
-template <bool inverse, bool eightPoint, bool aligned>
-inline void InPlaceFirstPass(const float * src, float * work, int32_t count, const float * table)
+template <bool inverse, bool eightPoint, bool aligned, class Source>
+inline void InPlaceFirstPass(Source source, float * work, int32_t count, const float * table)
 {
   for (int32_t start = 0; start < count; start += 16) {
-    const float * in = src + 2 * start;
     // Rows: the four values of each run of four; columns: sample p of the
     // four 4-point transforms (bit-reversed: samples 0, 2, 1, 3 in a row).
     Cv column[4];
     #pragma GCC unroll 4
     for (int t = 0; t < 4; ++t)
-      column[t] = SplitPairs(LoadPair<aligned>(in + 8 * t), LoadPair<aligned>(in + 8 * t + 4));
+      column[t] = source.template Four<aligned>(start + 4 * t);
     Transpose(column[0].re, column[1].re, column[2].re, column[3].re);
     Transpose(column[0].im, column[1].im, column[2].im, column[3].im);
     const Cv u[4] = { column[0], column[2], column[1], column[3] };
@@ -357,9 +445,9 @@ template <bool inverse, bool eightPoint>
 inline void InPlaceFirstPass(const float * src, float * work, int32_t count, const float * table)
 {
   if (((uintptr_t)src & 15) == 0)
-    InPlaceFirstPass<inverse, eightPoint, true>(src, work, count, table);
+    InPlaceFirstPass<inverse, eightPoint, true>(InterleavedSource{ src }, work, count, table);
   else
-    InPlaceFirstPass<inverse, eightPoint, false>(src, work, count, table);
+    InPlaceFirstPass<inverse, eightPoint, false>(InterleavedSource{ src }, work, count, table);
 }
 
 // The in-place transform of n >= 32 values in bit-reversed order; the result
@@ -468,18 +556,16 @@ inline int32_t SixteenPointPairWalk(const float * src, float * work, int32_t n,
 // Walk B: step j takes r = 2 bt[4j] and the four elements from r at each
 // quarter (an aligned source), making blocks j, j + n/8, j + n/16 and
 // j + 3n/16.
-template <bool inverse>
-inline void QuadWalk(const float * src, float * work, int32_t n, const int32_t * bt)
+template <bool inverse, bool aligned, class Source>
+inline void QuadWalk(Source source, float * work, int32_t n, const int32_t * bt)
 {
   const int32_t quarter = n / 4, eighth = n / 8, sixteenth = n / 16;
   int32_t r = 0;
   for (int32_t j = 0;; ++j) {
     Cv u[4];
     #pragma GCC unroll 4
-    for (int p = 0; p < 4; ++p) {
-      const float * at = src + 2 * (r + p * quarter);
-      u[p] = SplitPairs(Load<F32x4>(at), Load<F32x4>(at + 4));
-    }
+    for (int p = 0; p < 4; ++p)
+      u[p] = source.template Four<aligned>(r + p * quarter);
     Cv row[4];
     FourPointRows<inverse>(u, row);
     StoreBlock(work + 8 * j, row[0]);
@@ -496,8 +582,8 @@ inline void QuadWalk(const float * src, float * work, int32_t n, const int32_t *
 // Walk D: 16-point transforms; step h gathers the blocks 4h .. 4h+3 one
 // element at a time through bt[4h .. 4h+3] and joins them with the table's
 // first record into elements 16h .. 16h+15.
-template <bool inverse>
-inline void SixteenPointWalk(const float * src, float * work, int32_t n, const int32_t * bt,
+template <bool inverse, class Source>
+inline void SixteenPointWalk(Source source, float * work, int32_t n, const int32_t * bt,
                              const float * table)
 {
   const int32_t quarter = n / 4;
@@ -509,9 +595,9 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
       #pragma GCC unroll 4
       for (int t = 0; t < 4; ++t) {
         const int32_t q = 4 * h + t;
-        const float * at = src + 2 * ((q == 0 ? 0 : bt[q] / 2) + p * quarter);
-        re[t] = LoadScalar<float>(at);
-        im[t] = LoadScalar<float>(at + 1);
+        const Complex<float> v = source.Value((q == 0 ? 0 : bt[q] / 2) + p * quarter);
+        re[t] = v.re;
+        im[t] = v.im;
       }
       u[p] = { F32x4{ re[0], re[1], re[2], re[3] }, F32x4{ im[0], im[1], im[2], im[3] } };
     }
@@ -526,27 +612,22 @@ inline void SixteenPointWalk(const float * src, float * work, int32_t n, const i
   }
 }
 
-// A complex value of any address.
-inline Complex<float> LoadValue(const float * p)
-{
-  return { LoadScalar<float>(p), LoadScalar<float>(p + 1) };
-}
-
-inline void StoreValue(float * p, Complex<float> v)
-{
-  StoreScalar(p, v.re);
-  StoreScalar(p + 1, v.im);
-}
-
 // n = 8: straight from src to dst (all read before any is written).
-template <bool inverse>
-inline void EightPointTransform(const float * src, float * dst)
+struct InterleavedValues
+{
+  float * dst;
+
+  void Value(int32_t e, Complex<float> v) const { StoreValue(dst + 2 * e, v); }
+};
+
+template <bool inverse, class Source, class Sink>
+inline void EightPointTransform(Source source, Sink sink)
 {
   Complex<float> even[4], odd[4], e[4], o[4];
   #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
-    even[t] = LoadValue(src + 4 * t);
-    odd[t] = LoadValue(src + 4 * t + 2);
+    even[t] = source.Value(2 * t);
+    odd[t] = source.Value(2 * t + 1);
   }
   FourPoint<inverse>(even, e);
   FourPoint<inverse>(odd, o);
@@ -555,8 +636,8 @@ inline void EightPointTransform(const float * src, float * dst)
   #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
     const Complex<float> p = Times<inverse>(o[t], wr[t], wi[t]);
-    StoreValue(dst + 2 * t, e[t] + p);
-    StoreValue(dst + 2 * (t + 4), e[t] - p);
+    sink.Value(t, e[t] + p);
+    sink.Value(t + 4, e[t] - p);
   }
 }
 
@@ -604,7 +685,7 @@ inline int32_t ReorderFirstPass(const float * src, float * work, int32_t n, cons
     return 8;
   }
   if (Form::quadLoads && aligned && n >= 2048) {
-    QuadWalk<inverse>(src, work, n, bt);
+    QuadWalk<inverse, true>(InterleavedSource{ src }, work, n, bt);
     return 4;
   }
   const int32_t size = aligned ? SixteenPointPairWalk<Form, inverse, true>(src, work, n, bt, table)
@@ -622,14 +703,14 @@ void Reorder(const float * src, float * dst, int32_t n, const float * table, con
              float * work)
 {
   if (n == 8)
-    return EightPointTransform<inverse>(src, dst);
+    return EightPointTransform<inverse>(InterleavedSource{ src }, InterleavedValues{ dst });
   if (Form::sse2Stages && inverse && n == 16)
     return SixteenPointInverse(src, dst, table);
   float * const w = dst != src && ((uintptr_t)dst & 15) == 0 ? dst : work;
   const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
   int32_t size;
   if (Form::sse2Stages && !odd && n >= 16384) {
-    SixteenPointWalk<inverse>(src, w, n, bt, table);
+    SixteenPointWalk<inverse>(InterleavedSource{ src }, w, n, bt, table);
     table += 24;
     size = 16;
   } else {
@@ -641,9 +722,91 @@ void Reorder(const float * src, float * dst, int32_t n, const float * table, con
   FinalPass<inverse>(w, dst, n, size, table, true);
 }
 
+// ---- Split arrays ------------------------------------------------------------
+
+// Debug checks of the split transforms, which test nothing themselves.
+[[maybe_unused]] inline bool PowerOfTwoAtLeast(int32_t n, int32_t minimum)
+{
+  return n >= minimum && (n & (n - 1)) == 0;
+}
+
+[[maybe_unused]] inline bool Disjoint(const void * a, size_t aBytes, const void * b, size_t bBytes)
+{
+  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x + aBytes <= y || y + bBytes <= x;
+}
+
+// The transform of n = 2^L >= 8 values from split arrays in natural order
+// into split arrays (which may be the sources), through the work buffer of
+// 8n bytes: 4-point transforms gathered through every fourth index-table
+// entry (the 8-point stage following in slot 1 for odd L, 16-point ones from
+// 16384 values for even L), the middle passes, and the final pass.
+template <class Form, bool inverse>
+void SplitReorder(const float * srcRe, const float * srcIm, float * dstRe, float * dstIm, int32_t n,
+                  const float * table, const int32_t * bt, float * work)
+{
+  assert(PowerOfTwoAtLeast(n, 8) && Disjoint(dstRe, 4 * n, dstIm, 4 * n));
+  const SplitSource source{ srcRe, srcIm };
+  if (n == 8)
+    return EightPointTransform<inverse>(source, SplitSink<false>{ dstRe, dstIm });
+  assert(Disjoint(work, 8 * n, srcRe, 4 * n) && Disjoint(work, 8 * n, srcIm, 4 * n) &&
+         Disjoint(work, 8 * n, dstRe, 4 * n) && Disjoint(work, 8 * n, dstIm, 4 * n));
+  const bool odd = (n & 0x55555555) == 0;   // n = 2^L, L odd
+  int32_t size;
+  if (Form::sse2Stages && !odd && n >= 16384) {
+    SixteenPointWalk<inverse>(source, work, n, bt, table);
+    table += 24;
+    size = 16;
+  } else {
+    if ((((uintptr_t)srcRe | (uintptr_t)srcIm) & 15) == 0)
+      QuadWalk<inverse, true>(source, work, n, bt);
+    else
+      QuadWalk<inverse, false>(source, work, n, bt);
+    size = 4;
+    if (Form::sse2Stages && odd) {
+      for (int32_t b = 0; b < n / 4; b += 2) {
+        Cv low = LoadBlock(work + 8 * b), high = LoadBlock(work + 8 * b + 8);
+        EightPoint<inverse>(low, high);
+        StoreBlock(work + 8 * b, low);
+        StoreBlock(work + 8 * b + 8, high);
+      }
+      size = 8;
+    }
+  }
+  const float * const start = table;
+  size = MiddlePasses<Form, inverse>(work, n, size, table, [&](int32_t, int32_t) { return start; });
+  FinalPassSplit<inverse>(work, dstRe, dstIm, n, size, table);
+}
+
+// The transform of n = 2^L >= 32 values in bit-reversed order, in split
+// arrays, back into them in natural order, through the work buffer.
+template <class Form, bool inverse>
+void SplitInPlace(float * re, float * im, int32_t n, const float * table, float * work)
+{
+  assert(PowerOfTwoAtLeast(n, 32) && Disjoint(re, 4 * n, im, 4 * n) && Disjoint(work, 8 * n, re, 4 * n) &&
+         Disjoint(work, 8 * n, im, 4 * n));
+  const bool odd = (n & 0x55555555) == 0;
+  const float * const first = table;
+  int32_t size;
+  if (Form::sse2Stages && odd) {
+    size = MiddlePasses<Form, inverse>(work, n, 8, table, [&](int32_t start, int32_t count) {
+      InPlaceFirstPass<inverse, true, false>(SplitSource{ re + start, im + start }, work + 2 * start, count,
+                                             nullptr);
+      return first;
+    });
+  } else {
+    size = MiddlePasses<Form, inverse>(work, n, 16, table, [&](int32_t start, int32_t count) {
+      InPlaceFirstPass<inverse, false, false>(SplitSource{ re + start, im + start }, work + 2 * start, count,
+                                              first);
+      return first + 24;
+    });
+  }
+  FinalPassSplit<inverse>(work, re, im, n, size, table);
+}
+
 } // namespace engine::ENGINE_LEVEL::fft
 
-// The four named copies of one processor copy, for its level's source.
+// The named copies of one processor copy, for its level's source.
 #define ENGINE_FFT_COPIES(suffix, form) \
   extern "C" { \
   void FftCplxForwardInPlace_##suffix(float * src, int32_t n, const float * table, \
@@ -665,6 +828,28 @@ void Reorder(const float * src, float * dst, int32_t n, const float * table, con
                                       const float * table, const int32_t * bt, float * work) \
   { \
     engine::ENGINE_LEVEL::fft::Reorder<form, true>(src, dst, n, table, bt, work); \
+  } \
+  void FftCplxSplitForwardReorder_##suffix(const float * srcRe, const float * srcIm, float * dstRe, \
+                                           float * dstIm, int32_t n, const float * twiddles, \
+                                           const int32_t * bitRev, float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::SplitReorder<form, false>(srcRe, srcIm, dstRe, dstIm, n, twiddles, bitRev, work); \
+  } \
+  void FftCplxSplitInverseReorder_##suffix(const float * srcRe, const float * srcIm, float * dstRe, \
+                                           float * dstIm, int32_t n, const float * twiddles, \
+                                           const int32_t * bitRev, float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::SplitReorder<form, true>(srcRe, srcIm, dstRe, dstIm, n, twiddles, bitRev, work); \
+  } \
+  void FftCplxSplitForwardInPlace_##suffix(float * re, float * im, int32_t n, const float * twiddles, \
+                                           float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::SplitInPlace<form, false>(re, im, n, twiddles, work); \
+  } \
+  void FftCplxSplitInverseInPlace_##suffix(float * re, float * im, int32_t n, const float * twiddles, \
+                                           float * work) \
+  { \
+    engine::ENGINE_LEVEL::fft::SplitInPlace<form, true>(re, im, n, twiddles, work); \
   } \
   }
 

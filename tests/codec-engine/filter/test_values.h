@@ -9,13 +9,14 @@
 
 namespace engine_test {
 
-// Uniform in [-1, 1).
-inline std::vector<float> Noise(size_t count, uint32_t seed)
+// Uniform in [-1, 1), floats or doubles.
+template <class T = float>
+inline std::vector<T> Noise(size_t count, uint32_t seed)
 {
   std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> values(count);
-  for (float & v : values)
+  std::uniform_real_distribution<T> value(-1.0, 1.0);
+  std::vector<T> values(count);
+  for (T & v : values)
     v = value(generator);
   return values;
 }

@@ -1,5 +1,6 @@
 #include "codec-engine/core/status.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
+#include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,7 @@ long double Correlation(const float * h, int p, int q)
 // A decaying, sign-changing response like a weighted synthesis filter's.
 std::vector<float> Response(std::mt19937 & rng)
 {
-  std::normal_distribution<float> noise(0.0f, 1.0f);
-  std::vector<float> h(40);
-  float decay = 1.0f;
-  for (float & v : h) {
-    v = noise(rng) * decay;
-    decay *= 0.9f;
-  }
-  h[0] = 1.0f;
-  return h;
+  return DecayingResponse(rng, 0.9f);
 }
 
 Matrix MatrixOf(const std::vector<float> & h)

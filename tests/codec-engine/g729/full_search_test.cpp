@@ -1,6 +1,7 @@
 #include "codec-engine/core/status.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/full_search/full_search.h"
+#include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +44,7 @@ struct PlacedMatrix
 
 std::vector<float> Response(std::mt19937 & rng)
 {
-  std::normal_distribution<float> noise(0.0f, 1.0f);
-  std::vector<float> h(40);
-  float decay = 1.0f;
-  for (float & v : h) {
-    v = noise(rng) * decay;
-    decay *= 0.85f;
-  }
-  h[0] = 1.0f;
-  return h;
+  return DecayingResponse(rng, 0.85f);
 }
 
 Outcome RunSearch(Search search, const std::vector<float> & dn, const Matrix & rr, int32_t budget, int32_t offset,

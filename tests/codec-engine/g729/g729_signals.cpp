@@ -145,4 +145,17 @@ const std::vector<std::array<float, 11>> & SpeechLpc()
   return lpc;
 }
 
+std::vector<float> DecayingResponse(std::mt19937 & rng, float decay)
+{
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::vector<float> h(40);
+  float scale = 1.0f;
+  for (float & v : h) {
+    v = noise(rng) * scale;
+    scale *= decay;
+  }
+  h[0] = 1.0f;
+  return h;
+}
+
 } // namespace engine_test

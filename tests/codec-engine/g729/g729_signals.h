@@ -6,9 +6,14 @@
 #include <stddef.h>
 
 #include <array>
+#include <random>
 #include <vector>
 
 namespace engine_test {
+
+// A decaying, sign-changing impulse response like a weighted synthesis
+// filter's: h[0] = 1, then normal noise scaled by decay^n.
+std::vector<float> DecayingResponse(std::mt19937 & rng, float decay);
 
 // About four seconds of speech at 8000 Hz, high-passed and halved as the
 // coder's input filter does; the same on every run.

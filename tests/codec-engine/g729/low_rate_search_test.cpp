@@ -1,5 +1,6 @@
 #include "codec-engine/core/status.h"
 #include "codec-engine/g729/low_rate_search/low_rate_search.h"
+#include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,7 @@ double Correlation(const std::vector<float> & h, int p, int q)
 // A decaying, sign-changing response like a weighted synthesis filter's.
 std::vector<float> Response(std::mt19937 & rng)
 {
-  std::normal_distribution<float> noise(0.0f, 1.0f);
-  std::vector<float> h(40);
-  float decay = 1.0f;
-  for (float & v : h) {
-    v = noise(rng) * decay;
-    decay *= 0.88f;
-  }
-  h[0] = 1.0f;
-  return h;
+  return DecayingResponse(rng, 0.88f);
 }
 
 std::vector<float> Target(std::mt19937 & rng)

@@ -31,19 +31,6 @@ class ScopedMxcsr
     ~ScopedMxcsr() { SetMxcsrBits(mxcsrDefault, 0xFFFF); }
 };
 
-// The conversion a scalar loop gives: scale, round (ties to even) or
-// truncate, saturate, NaN to 0.
-int64_t Expected(float x, int32_t m, int32_t s, int64_t low, int64_t high)
-{
-  if (std::isnan(x))
-    return 0;
-  const double v = std::ldexp(static_cast<double>(x), -s);
-  if (std::isinf(v))
-    return v > 0 ? high : low;
-  const double r = m ? std::nearbyint(v) : std::trunc(v);
-  return r > high ? high : r < low ? low : static_cast<int64_t>(r);
-}
-
 struct ScaleCase
 {
   float x;
@@ -107,8 +94,8 @@ TEST(ConversionCores, ScaledConversionsAgreeWithAScalarLoopAtEveryAddress)
       std::vector<int16_t> expected16(input.size());
       std::vector<int32_t> expected32(input.size());
       for (size_t i = 0; i < input.size(); ++i) {
-        expected16[i] = static_cast<int16_t>(Expected(input[i], m, s, INT16_MIN, INT16_MAX));
-        expected32[i] = static_cast<int32_t>(Expected(input[i], m, s, INT32_MIN, INT32_MAX));
+        expected16[i] = static_cast<int16_t>(ScaledToInteger(input[i], m, s, INT16_MIN, INT16_MAX));
+        expected32[i] = static_cast<int32_t>(ScaledToInteger(input[i], m, s, INT32_MIN, INT32_MAX));
       }
       ForEachCopy<ScaleToI16>(toI16Copies, [&](ScaleToI16 core) {
         ExpectElementwise<float, int16_t>(input, expected16, [&](const float * x, int16_t * y, int32_t n) {

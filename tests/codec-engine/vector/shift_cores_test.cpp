@@ -253,3 +253,64 @@ TEST(ShiftCores, LeftShiftBodiesCheckInOrder)
     }
   }
 }
+
+// Slots 1 and 2 hold every member as well. Counts are read as unsigned:
+// from the width on (negative counts included) every element of a logical
+// shift is 0 and of an arithmetic one its sign, vector passes and single
+// steps alike.
+TEST(ShiftCores, EveryMemberInSlotsOneAndTwo)
+{
+  const std::initializer_list<int32_t> wideCounts = { 0, 1, 7, 8, 15, 16, 31, 32, 40, -1, INT32_MAX };
+  for (int slot : { 1, 2 }) {
+    if (!HostRunsSlot(slot))
+      continue;
+    SCOPED_TRACE(SlotName(slot));
+    const bool sse2 = slot == 1;
+    for (uint32_t value : { 0x1F0u, 0xFFFFFFFFu, 0xA5C3F00Fu }) {
+      ExpectLogic<uint8_t>(Op::And, sse2 ? FORMS(And, U8, uint8_t, Sse2) : FORMS(And, U8, uint8_t, Sse3), value);
+      ExpectLogic<uint16_t>(Op::Or, sse2 ? FORMS(Or, U16, uint16_t, Sse2) : FORMS(Or, U16, uint16_t, Sse3), value);
+      ExpectLogic<uint32_t>(Op::Xor, sse2 ? FORMS(Xor, U32, uint32_t, Sse2) : FORMS(Xor, U32, uint32_t, Sse3), value);
+    }
+    if (sse2) {
+      ExpectShift<uint8_t>(Op::Left, ShiftLeftInPlaceU8Core_Sse2, ShiftLeftU8Core_Sse2, wideCounts);
+      ExpectShift<uint8_t>(Op::Right, ShiftRightInPlaceU8Core_Sse2, ShiftRightU8Core_Sse2, wideCounts);
+      ExpectShift<uint16_t>(Op::Right, ShiftRightInPlaceU16Core_Sse2, ShiftRightU16Core_Sse2, wideCounts);
+      ExpectShift<int32_t>(Op::Left, ShiftLeftInPlaceI32Core_Sse2, ShiftLeftI32Core_Sse2, wideCounts);
+      ExpectShift<int32_t>(Op::Right, ShiftRightInPlaceI32Core_Sse2, ShiftRightI32Core_Sse2, wideCounts);
+    } else {
+      ExpectShift<uint8_t>(Op::Left, ShiftLeftInPlaceU8Core_Sse3, ShiftLeftU8Core_Sse3, wideCounts);
+      ExpectShift<uint8_t>(Op::Right, ShiftRightInPlaceU8Core_Sse3, ShiftRightU8Core_Sse3, wideCounts);
+      ExpectShift<uint16_t>(Op::Right, ShiftRightInPlaceU16Core_Sse3, ShiftRightU16Core_Sse3, wideCounts);
+      ExpectShift<int32_t>(Op::Left, ShiftLeftInPlaceI32Core_Sse3, ShiftLeftI32Core_Sse3, wideCounts);
+      ExpectShift<int32_t>(Op::Right, ShiftRightInPlaceI32Core_Sse3, ShiftRightI32Core_Sse3, wideCounts);
+    }
+  }
+  if (!HostRunsSlot(1))
+    return;
+  const uint16_t high = 0x8000;
+  uint16_t logical;
+  ShiftRightU16Core_Sse2(&high, 1, &logical, 1);
+  EXPECT_EQ(logical, 0x4000);
+  int32_t signs[2] = { -5, 5 };
+  ShiftRightInPlaceI32Core_Sse2(40, signs, 2);
+  EXPECT_EQ(signs[0], -1);
+  EXPECT_EQ(signs[1], 0);
+}
+
+// A length below 1 touches nothing, not even the first element.
+TEST(ShiftCores, LengthsBelowOneTouchNothing)
+{
+  if (!HostRunsSlot(1))
+    GTEST_SKIP() << "no SSE2";
+  for (int32_t n : { 0, -1, INT32_MIN }) {
+    GuardedArray<uint8_t> bytes(1, 0);
+    bytes.Set(0, 0x5A);
+    const uint8_t one = 0xFF;
+    ShiftLeftInPlaceU8Core_Sse2(1, bytes.data(), n);
+    ShiftRightU8Core_Sse2(&one, 1, bytes.data(), n);
+    AndConstInPlaceU8Core_Sse2(0, bytes.data(), n);
+    XorU8Core_Sse2(&one, &one, bytes.data(), n);
+    EXPECT_EQ(bytes.Values()[0], 0x5A) << n;
+    EXPECT_TRUE(bytes.CanariesIntact());
+  }
+}

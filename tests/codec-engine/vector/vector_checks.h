@@ -77,6 +77,20 @@ std::vector<T> RandomIntegers(size_t count, uint32_t seed)
   return values;
 }
 
+// What a scalar loop gives for a scaled conversion to integers: x * 2^-s
+// rounded to nearest even (m not 0) or truncated, saturated to low ..
+// high; a NaN gives 0.
+inline int64_t ScaledToInteger(double x, int32_t m, int32_t s, int64_t low, int64_t high)
+{
+  if (std::isnan(x))
+    return 0;
+  const double v = std::ldexp(x, -s);
+  if (std::isinf(v))
+    return v > 0 ? high : low;
+  const double r = m ? std::nearbyint(v) : std::trunc(v);
+  return r > high ? high : r < low ? low : static_cast<int64_t>(r);
+}
+
 // Runs call(src, dst, n) on the first n inputs for every test length, with
 // source and destination at every offset of their element sizes, and once
 // with the source flush against a guard page on either side; expects the

@@ -18,3 +18,6 @@ add_dependencies(phone_crash_tests crash_example crash_report_stub)
 target_compile_definitions(phone_crash_tests PRIVATE
   CRASH_EXAMPLE_EXE="$<TARGET_FILE:crash_example>"
   CRASH_REPORT_STUB_EXE="$<TARGET_FILE:crash_report_stub>")
+# Crashing children of this suite and of gui_tests write their reports into
+# the same application-data folder of the prefix.
+set_tests_properties(phone_crash_tests PROPERTIES RESOURCE_LOCK crash_reports)

@@ -73,6 +73,68 @@ void IirBiquadSection_Sse2(const float * src, float * dst, int32_t count, const 
   history[3] = y1;
 }
 
+// One sample of both sections of a pair, from lane 0 of the coefficient
+// groups and of the history.
+void IirBiquadSectionPairStep_Sse2(IirSectionPairWork * work)
+{
+  for (int p = 0; p < 2; ++p) {
+    const float * c = work->block[p];
+    float (*h)[4] = work->history[p];
+    const float x = *work->src[p]++;
+    float y = (c[28] * h[3][0] + c[24] * h[2][0]) + (c[0] * h[0][0] + c[4] * h[1][0]);
+    y = y + c[8] * x;
+    *work->dst[p]++ = y;
+    const float history[4] = { h[1][0], x, h[3][0], y };
+    for (int v = 0; v < 4; ++v)
+      StoreUnaligned(h[v], Broadcast(history[v]));
+  }
+}
+
+void IirBiquadSectionPair_Sse2(const float * src1, const float * src2, float * dst1, float * dst2, int32_t count,
+                               const float * block1, const float * block2, float * history1, float * history2)
+{
+  IirSectionPairWork work;
+  work.block[0] = block1;
+  work.block[1] = block2;
+  work.src[0] = src1;
+  work.src[1] = src2;
+  work.dst[0] = dst1;
+  work.dst[1] = dst2;
+  float * histories[2] = { history1, history2 };
+  for (int p = 0; p < 2; ++p)
+    for (int v = 0; v < 4; ++v)
+      StoreUnaligned(work.history[p][v], Broadcast(histories[p][v]));
+  int32_t k = 0;
+  for (; k < count && (reinterpret_cast<uintptr_t>(work.dst[0]) & 15); ++k)
+    IirBiquadSectionPairStep_Sse2(&work);
+  for (; count - k >= 4; k += 4) {
+    for (int p = 0; p < 2; ++p) {
+      CoefficientBlock b;
+      for (int g = 0; g < 8; ++g)
+        b.c[g] = Load<F32x4>(work.block[p] + 4 * g);
+      float (*h)[4] = work.history[p];
+      const F32x4 x = LoadUnaligned<F32x4>(work.src[p]);
+      F32x4 acc = (b.c[7] * LoadUnaligned<F32x4>(h[3]) + b.c[6] * LoadUnaligned<F32x4>(h[2])) +
+                  (b.c[0] * LoadUnaligned<F32x4>(h[0]) + b.c[1] * LoadUnaligned<F32x4>(h[1]));
+      acc = acc + b.c[2] * Broadcast(x[0]);
+      acc = acc + b.c[3] * Broadcast(x[1]);
+      acc = acc + b.c[4] * Broadcast(x[2]);
+      acc = acc + b.c[5] * Broadcast(x[3]);
+      StoreUnaligned(work.dst[p], acc);
+      const float history[4] = { x[2], x[3], acc[2], acc[3] };
+      for (int v = 0; v < 4; ++v)
+        StoreUnaligned(h[v], Broadcast(history[v]));
+      work.src[p] += 4;
+      work.dst[p] += 4;
+    }
+  }
+  for (; k < count; ++k)
+    IirBiquadSectionPairStep_Sse2(&work);
+  for (int p = 0; p < 2; ++p)
+    for (int v = 0; v < 4; ++v)
+      histories[p][v] = work.history[p][v][0];
+}
+
 int32_t IirBiquadDf1Cascade_Sse2(const float * src, float * dst, int32_t count, IirState * state)
 {
   for (int32_t s = 0; s < state->sectionCount; ++s)
@@ -124,51 +186,23 @@ void IirBiquadBlock_Ssse3(float * data, int32_t len, IirState * state)
 
 void IirBiquadFeedForward_Sse2(const float * src, float * dst, int32_t count, const float * tapsBroadcast)
 {
-  const F32x4 b0 = LoadUnaligned<F32x4>(tapsBroadcast);
-  const F32x4 b1 = LoadUnaligned<F32x4>(tapsBroadcast + 4);
-  const F32x4 b2 = LoadUnaligned<F32x4>(tapsBroadcast + 8);
-  int32_t k = 0;
-  auto single = [&] { dst[k] = (b2[0] * src[k] + b1[0] * src[k + 1]) + b0[0] * src[k + 2]; };
-  for (; k < count && (reinterpret_cast<uintptr_t>(dst + k) & 15); ++k)
-    single();
-  for (; count - k >= 4; k += 4) {
-    const F32x4 y = (b2 * LoadUnaligned<F32x4>(src + k) + b1 * LoadUnaligned<F32x4>(src + k + 1)) +
-                    b0 * LoadUnaligned<F32x4>(src + k + 2);
-    StoreUnaligned(dst + k, y);
-  }
-  for (; k < count; ++k)
-    single();
+  BiquadFeedForward(src, dst, count, tapsBroadcast);
 }
 
 void IirBiquadFeedBack_Sse2(const float * v, float * y, int32_t count, const float * blockFeedback)
 {
-  F32x4 r[5];
-  for (int i = 0; i < 5; ++i)
-    r[i] = LoadUnaligned<F32x4>(blockFeedback + 4 * i);
-  const float c1 = r[0][0], c2 = r[1][0];
-  int32_t k = 0;
-  for (; count - k >= 4; k += 4) {
-    const F32x4 out = (Broadcast(y[k]) * r[1] + Broadcast(y[k + 1]) * r[0]) +
-                      ((Broadcast(v[k]) * r[2] + Broadcast(v[k + 1]) * r[3]) +
-                       (Broadcast(v[k + 2]) * r[4] + F32x4{ 0.0f, 0.0f, 0.0f, v[k + 3] }));
-    StoreUnaligned(y + k + 2, out);
-  }
-  for (; k < count; ++k)
-    y[k + 2] = (v[k] + c2 * y[k]) + c1 * y[k + 1];
+  BiquadFeedBack<FeedForwardRows::UnitDiagonal>(v, y, count, blockFeedback);
 }
 
-// Tap records b'0, b'1, b'2, 0, c1, c2, 0, 0 and two delays per section.
+// The copy of slots 3 to 5, whose section matrices have a zero diagonal.
+void IirBiquadFeedBack_Ssse3(const float * v, float * y, int32_t count, const float * blockFeedback)
+{
+  BiquadFeedBack<FeedForwardRows::ZeroDiagonal>(v, y, count, blockFeedback);
+}
+
 void IirBiquadStep_Sse2(float x, float * y, IirState * state)
 {
-  for (int32_t s = 0; s < state->sectionCount; ++s) {
-    const float * t = state->sectionTaps + 8 * s;
-    float * d = state->delayLine + 2 * s;
-    const float out = t[0] * x + d[0];
-    d[0] = (t[1] * x + d[1]) + t[4] * out;
-    d[1] = (t[2] * x + 0.0f) + t[5] * out;
-    x = out;
-  }
-  *y = x;
+  *y = BiquadStepValue(x, state);
 }
 
 } // extern "C"

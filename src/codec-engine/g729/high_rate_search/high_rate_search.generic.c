@@ -1,5 +1,23 @@
 #include "codec-engine/g729/high_rate_search/high_rate_search.h"
 
+#include "codec-engine/primitives/arithmetic.h"
+#include "codec-engine/primitives/memory.h"
+
+#include <math.h>
+
+static double HighRateDot(const float * a, const float * b, int32_t n)
+{
+  double sum = 0;
+  for (int32_t k = 0; k < n; ++k)
+    sum += (double)a[k] * b[k];
+  return sum;
+}
+
+static double HighRateInverseRoot(double e)
+{
+  return 1.0 / sqrt(e);
+}
+
 #define G729_ACC double
 #include "codec-engine/g729/high_rate_search/high_rate_search_body.inc"
 
@@ -22,4 +40,33 @@ void G729AcelpSearchHighRateSetup_Generic(const float * h, const float * sign, c
   }
   G729AcelpSearchHighRateCorrMatrix_Generic(hCopy, diag, blocks);
   G729AcelpSearchHighRateSigns_Generic(blocks, sign, invSign);
+}
+
+void G729AcelpSearchHighRateStep_Generic(const float * h, const float * v, const int16_t * pair, const float * sign,
+                                         const float * half, float * corrA, float * corrB)
+{
+  HighRateStep(h, v, pair, sign, half, corrA, corrB);
+}
+
+static const HighRateLevel GenericLevel = { &ZeroF32_Generic, &AddInPlaceF32_Generic, &SubInPlaceF32_Generic,
+                                            &G729AcelpSearchHighRateStep_Generic,
+                                            &G729AcelpSearchHighRateEnd_Generic };
+
+void G729AcelpSearchHighRateFlag0_Generic(float * dn, const float * cn, const float * h, float * code, float * y,
+                                          int32_t * indexes)
+{
+  HighRateFlag0(dn, cn, h, code, y, indexes, &GenericLevel);
+}
+
+void G729AcelpSearchHighRateFlag1_Generic(float * dn, const float * cn, const float * h, float * code, float * y,
+                                          int32_t * indexes)
+{
+  HighRateFlag1(dn, cn, h, code, y, indexes, &GenericLevel);
+}
+
+int32_t G729AcelpSearchHighRate_Generic(int32_t flag, float * dn, const float * cn, const float * h, float * code,
+                                        float * y, int32_t * indexes)
+{
+  return HighRateSearchChecked(flag, dn, cn, h, code, y, indexes, &G729AcelpSearchHighRateFlag0_Generic,
+                               &G729AcelpSearchHighRateFlag1_Generic);
 }

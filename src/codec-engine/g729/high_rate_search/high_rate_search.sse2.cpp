@@ -1,5 +1,33 @@
-// Slots 1 to 5: single-precision sums; the negation is 0 - h, so +0 stays +0.
+// Slots 1 to 5: single-precision sums, four lanes at a time; the
+// normalisation by the processor's reciprocal-square-root estimate refined
+// by one Newton step; the negation is 0 - h, so +0 stays +0.
 #include "codec-engine/g729/high_rate_search/high_rate_search.h"
+
+#include "codec-engine/core/lanes.h"
+#include "codec-engine/primitives/arithmetic.h"
+#include "codec-engine/primitives/memory.h"
+
+#include <xmmintrin.h>
+
+using namespace engine::ENGINE_LEVEL;
+
+static float HighRateDot(const float * a, const float * b, int32_t n)
+{
+  F32x4 lanes = { 0.0f, 0.0f, 0.0f, 0.0f };
+  const int32_t whole = n / 4;
+  for (int32_t q = 0; q < whole; ++q)
+    lanes += LoadUnaligned<F32x4>(a + 4 * q) * LoadUnaligned<F32x4>(b + 4 * q);
+  float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  for (int32_t k = 4 * whole; k < n; ++k)
+    sum += a[k] * b[k];
+  return sum;
+}
+
+static float HighRateInverseRoot(float e)
+{
+  const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(e)));
+  return r * (3.0f - e * r * r) * 0.5f;
+}
 
 #define G729_ACC float
 #include "codec-engine/g729/high_rate_search/high_rate_search_body.inc"
@@ -14,6 +42,12 @@ void G729AcelpSearchHighRateCorrMatrix_Sse2(const float * x, float * diag, float
 void G729AcelpSearchHighRateSigns_Sse2(float * blocks, const float * sign, const float * invSign)
 {
   HighRateSigns(blocks, sign, invSign);
+}
+
+void G729AcelpSearchHighRateStep_Sse2(const float * h, const float * v, const int16_t * pair, const float * sign,
+                                      const float * half, float * corrA, float * corrB)
+{
+  HighRateStep(h, v, pair, sign, half, corrA, corrB);
 }
 
 #define G729_HIGH_RATE_SETUP_COPY(slot, correlate, fold)                                                       \
@@ -33,5 +67,33 @@ G729_HIGH_RATE_SETUP_COPY(Ssse3, Ssse3, Ssse3)
 G729_HIGH_RATE_SETUP_COPY(Sse41, Sse41, Ssse3)
 G729_HIGH_RATE_SETUP_COPY(Avx, Avx, Ssse3)
 #undef G729_HIGH_RATE_SETUP_COPY
+
+// Each slot's searches and entry, calling the primitives of its level.
+#define G729_HIGH_RATE_SEARCH_COPY(slot, zero, vector, step)                                                   \
+  static const HighRateLevel slot##Level = { &ZeroF32_##zero, &AddInPlaceF32_##vector, &SubInPlaceF32_##vector, \
+                                             &G729AcelpSearchHighRateStep_##step,                            \
+                                             &G729AcelpSearchHighRateEnd_##slot };                           \
+  void G729AcelpSearchHighRateFlag0_##slot(float * dn, const float * cn, const float * h, float * code,       \
+                                           float * y, int32_t * indexes)                                     \
+  {                                                                                                          \
+    HighRateFlag0(dn, cn, h, code, y, indexes, &slot##Level);                                                \
+  }                                                                                                          \
+  void G729AcelpSearchHighRateFlag1_##slot(float * dn, const float * cn, const float * h, float * code,       \
+                                           float * y, int32_t * indexes)                                     \
+  {                                                                                                          \
+    HighRateFlag1(dn, cn, h, code, y, indexes, &slot##Level);                                                \
+  }                                                                                                          \
+  int32_t G729AcelpSearchHighRate_##slot(int32_t flag, float * dn, const float * cn, const float * h,         \
+                                         float * code, float * y, int32_t * indexes)                         \
+  {                                                                                                          \
+    return HighRateSearchChecked(flag, dn, cn, h, code, y, indexes, &G729AcelpSearchHighRateFlag0_##slot,   \
+                                 &G729AcelpSearchHighRateFlag1_##slot);                                      \
+  }
+G729_HIGH_RATE_SEARCH_COPY(Sse2, Sse2, Sse2, Sse2)
+G729_HIGH_RATE_SEARCH_COPY(Sse3, Sse3, Sse2, Sse3)
+G729_HIGH_RATE_SEARCH_COPY(Ssse3, Ssse3, Ssse3, Ssse3)
+G729_HIGH_RATE_SEARCH_COPY(Sse41, Sse41, Ssse3, Ssse3)
+G729_HIGH_RATE_SEARCH_COPY(Avx, Avx, Ssse3, Ssse3)
+#undef G729_HIGH_RATE_SEARCH_COPY
 
 } // extern "C"

@@ -30,6 +30,31 @@ ENGINE_EXTERN_C_BEGIN
 //   upper bound), then rounded; never infinite, never NaN.
 // ConvertI16ToF32ScaleCore(src, dst, n, factor): src[i] * *factor in single
 //   precision, the factor read once.
+//
+// ConvertF32ToS8ScaleCore, ...U8..., ...U16..., ConvertF64ToI32ScaleCore:
+//   as the 16-bit and 32-bit families above, saturated to the target's
+//   range; the double source is scaled by the single-precision factor
+//   widened. A factor that is 0 or infinite (s >= 150, s <= -128) makes
+//   0 * inf a NaN product, which gives the limit a NaN gets before its
+//   second pass: 127, 255, 0, INT32_MAX.
+// ConvertS8ToF32Core, ConvertU8ToF32Core, ConvertU16ToF32Core,
+//   ConvertI32ToF64Core, ConvertI16ToF64Core: exact.
+// ConvertI16ToF64ScaleCore(src, dst, n, factor): src[i] * *factor in double
+//   precision, the factor read once. Both 16-bit-to-double loops stream
+//   above a threshold per copy, as ConvertF32ToF64Core does.
+//
+// Half precision (IEEE binary16 in uint16_t); these never touch MXCSR:
+// ConvertI16ToF16Core(src, dst, n, m): to nearest even (m not 0) or toward
+//   zero (m = 0); 0 gives +0.
+// ConvertF16ToF32Core: exact; a NaN keeps its payload, quieted.
+// ConvertF32ToF16Core(src, dst, n, m): m not 0: to nearest even, from 65520
+//   on the infinity, a NaN 0x7FFF with its sign. m = 0: toward zero, finite
+//   values saturating at 65504, infinities kept, a NaN the top ten bits of
+//   its quieted payload. Below 2^-14 the value is first rounded to a
+//   multiple of 2^-37 (the scaling product), then to the half grid.
+// ConvertF16ToI16ScaleCore(src, dst, n, m, a): R(h * 2^-a) saturated to 16
+//   bits, R to nearest in the current mode (m not 0) or truncating; a NaN
+//   gives 0, the infinities the limits. Exact for every a.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/vector/conversions/conversion_cores.def"
 #undef ENGINE_KERNEL

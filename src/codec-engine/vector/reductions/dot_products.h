@@ -23,6 +23,19 @@ ENGINE_EXTERN_C_BEGIN
 //   in four partial sums over blocks of 6 (slot 1: plus a running sum for
 //   half of every 12 and the tail).
 // DotProductI16ToI64Core(a, b, n, out): the exact 64-bit sum.
+//
+// Complex vectors are (re, im) pairs, n counts elements; no conjugates.
+// DotProductF32CplxF32Core(a, b, n, out): real a, complex b, single
+//   precision; pairs of elements to complex lanes of two (slot 2) or four
+//   (slot 1) accumulators in blocks chosen by b's address.
+// DotProductCplxF32Core(a, b, n, out): complex a and b, single precision.
+// DotProductF32CplxF32ToF64Core, DotProductCplxF32ToF64Core: exact products
+//   summed in double, out complex double.
+// DotProductI16I32ScaledToI32Core(a, b, n, out, factor): the exact sum (in
+//   double) times *factor, limited to the 32-bit range (a NaN gives
+//   INT32_MAX) and rounded to nearest even under any rounding mode.
+// DotProductI16CplxI16ToI64Core, DotProductCplxI16ToI64Core: exact 64-bit
+//   complex sums.
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/vector/reductions/dot_products.def"
 #undef ENGINE_KERNEL

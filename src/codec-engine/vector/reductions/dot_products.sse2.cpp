@@ -230,6 +230,214 @@ int64_t WordDotProduct(const int16_t * a, const int16_t * b, int32_t n)
   return sum;
 }
 
+// ---- Complex and mixed-type products ----------------------------------------
+
+// Real a times complex b: element k's products (a re(b), a im(b)) go to
+// one complex lane of an accumulator of two.
+inline F32x4 PairProducts(const float * a, const float * b, int32_t k)
+{
+  const float a0 = LoadScalar<float>(a + k), a1 = LoadScalar<float>(a + k + 1);
+  return F32x4{ a0, a0, a1, a1 } * LoadUnaligned<F32x4>(b + 2 * k);
+}
+
+inline void ToFirstLane(F32x4 & acc, const float * a, const float * b, int32_t k)
+{
+  const float x = LoadScalar<float>(a + k);
+  acc[0] += x * LoadScalar<float>(b + 2 * k);
+  acc[1] += x * LoadScalar<float>(b + 2 * k + 1);
+}
+
+inline void StoreLanePairSum(F32x4 s, float * out)
+{
+  out[0] = s[0] + s[2];
+  out[1] = s[1] + s[3];
+}
+
+// Pairs of elements alternately to the accumulators of `to`, in blocks of
+// 2 * size(to) elements while that many remain, from i.
+template <int count>
+int32_t PairBlocks(F32x4 * const (&to)[count], const float * a, const float * b, int32_t i, int32_t n)
+{
+  for (; n - i >= 2 * count; i += 2 * count)
+    for (int k = 0; k < count; ++k)
+      *to[k] += PairProducts(a, b, i + 2 * k);
+  return i;
+}
+
+// Slot 2: accumulators A and B; blocks of 12 (A B A B A B) or 6 (A B A)
+// by b's address, the rest to A's first lane.
+void RealCplxDotSse3(const float * a, const float * b, int32_t n, float * out)
+{
+  F32x4 A = {}, B = {};
+  int32_t i = 0;
+  const uintptr_t phase = reinterpret_cast<uintptr_t>(b) % 16;
+  bool twelve = phase == 0;
+  if (phase == 8) {
+    ToFirstLane(A, a, b, i++);
+    twelve = reinterpret_cast<uintptr_t>(a) % 4 == 0;
+  }
+  F32x4 * const six[3] = { &A, &B, &A };
+  F32x4 * const twelveBlock[6] = { &A, &B, &A, &B, &A, &B };
+  i = twelve ? PairBlocks(twelveBlock, a, b, i, n) : PairBlocks(six, a, b, i, n);
+  for (; i < n; ++i)
+    ToFirstLane(A, a, b, i);
+  StoreLanePairSum(A + B, out);
+}
+
+// Slot 1: accumulators A to D; blocks of 8 (A B C D) on a b at a multiple
+// of 8 (after one element to A's first lane at 8 past 16), else blocks of
+// 4 (A B); the rest to A's first lane.
+void RealCplxDotSse2(const float * a, const float * b, int32_t n, float * out)
+{
+  F32x4 A = {}, B = {}, C = {}, D = {};
+  int32_t i = 0;
+  const uintptr_t phase = reinterpret_cast<uintptr_t>(b) % 16;
+  if (phase == 8)
+    ToFirstLane(A, a, b, i++);
+  F32x4 * const four[2] = { &A, &B };
+  F32x4 * const eight[4] = { &A, &B, &C, &D };
+  i = phase % 8 == 0 ? PairBlocks(eight, a, b, i, n) : PairBlocks(four, a, b, i, n);
+  for (; i < n; ++i)
+    ToFirstLane(A, a, b, i);
+  StoreLanePairSum((A + B) + (C + D), out);
+}
+
+// Complex times complex in single precision: eight lane sums, the element's
+// position in its pair choosing the half.
+void CplxDotSse2(const float * a, const float * b, int32_t n, float * out)
+{
+  // When only a lies at a multiple of 8 the vectors trade roles, which
+  // trades the two cross products between their sums.
+  if (reinterpret_cast<uintptr_t>(b) % 8 != 0 && reinterpret_cast<uintptr_t>(a) % 8 == 0)
+    std::swap(a, b);
+  float p[4] = {}, q[4] = {};
+  auto add = [&](int32_t i, int half) {
+    const float ar = LoadScalar<float>(a + 2 * i), ai = LoadScalar<float>(a + 2 * i + 1);
+    const float br = LoadScalar<float>(b + 2 * i), bi = LoadScalar<float>(b + 2 * i + 1);
+    p[2 * half] += ar * br;
+    p[2 * half + 1] += ai * bi;
+    q[2 * half] += ar * bi;
+    q[2 * half + 1] += ai * br;
+  };
+  int32_t i = 0;
+  if (reinterpret_cast<uintptr_t>(b) % 16 == 8)
+    add(i++, 0);
+  for (; n - i >= 2; i += 2) {
+    add(i, 0);
+    add(i + 1, 1);
+  }
+  if (i < n)
+    add(i, 0);
+  out[0] = (p[0] + p[2]) - (p[1] + p[3]);
+  out[1] = (q[0] + q[2]) + (q[1] + q[3]);
+}
+
+// Real a times complex b, exact products in two complex double sums U and
+// V: the first element to U when a lies 4 past a multiple of 8, then blocks
+// of 4 (U V U V), the rest to V.
+void RealCplxDotToF64(const float * a, const float * b, int32_t n, double * out)
+{
+  F64x2 u = {}, v = {};
+  auto product = [&](int32_t i) {
+    const double x = LoadScalar<float>(a + i);
+    return F64x2{ x * LoadScalar<float>(b + 2 * i), x * LoadScalar<float>(b + 2 * i + 1) };
+  };
+  int32_t i = 0;
+  if (reinterpret_cast<uintptr_t>(a) & 4)
+    u += product(i++);
+  for (; n - i >= 4; i += 4) {
+    u += product(i);
+    v += product(i + 1);
+    u += product(i + 2);
+    v += product(i + 3);
+  }
+  for (; i < n; ++i)
+    v += product(i);
+  out[0] = u[0] + v[0];
+  out[1] = u[1] + v[1];
+}
+
+// Complex times complex: four double sums of exact products, in order.
+void CplxDotToF64(const float * a, const float * b, int32_t n, double * out)
+{
+  double rr = 0.0, ri = 0.0, ir = 0.0, ii = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double ar = LoadScalar<float>(a + 2 * i), ai = LoadScalar<float>(a + 2 * i + 1);
+    const double br = LoadScalar<float>(b + 2 * i), bi = LoadScalar<float>(b + 2 * i + 1);
+    rr += ar * br;
+    ri += ar * bi;
+    ir += ai * br;
+    ii += ai * bi;
+  }
+  out[0] = rr - ii;
+  out[1] = ri + ir;
+}
+
+// Exact double products: a running sum X until b is 16-byte aligned, four
+// double pairs over blocks of 8, the tail added to their total in order;
+// then scaled, limited and rounded to nearest even whatever the caller's
+// rounding mode.
+int32_t ScaledWordLongDot(const int16_t * a, const int32_t * b, int32_t n, double factor)
+{
+  auto product = [&](int32_t i) {
+    return static_cast<double>(LoadScalar<int16_t>(a + i)) * LoadScalar<int32_t>(b + i);
+  };
+  auto pair = [&](int32_t i) { return F64x2{ product(i), product(i + 1) }; };
+  double x = 0.0;
+  int32_t i = 0;
+  for (; i < n && reinterpret_cast<uintptr_t>(b + i) % 16 != 0; ++i)
+    x += product(i);
+  F64x2 first = { x, 0.0 }, second = {}, third = {}, fourth = {};
+  for (; n - i >= 8; i += 8) {
+    first += pair(i);
+    third += pair(i + 2);
+    second += pair(i + 4);
+    fourth += pair(i + 6);
+  }
+  const F64x2 y = (first + second) + (third + fourth);
+  double sum = y[0] + y[1];
+  for (; i < n; ++i)
+    sum += product(i);
+  double p = sum * factor;
+  p = p < 2147483647.0 ? p : 2147483647.0;  // a NaN becomes the top
+  p = p > -2147483648.0 ? p : -2147483648.0;
+  const uint32_t saved = _mm_getcsr();
+  const bool switched = (saved & 0x6000) != 0;
+  if (switched)
+    _mm_setcsr(saved & ~0x6000u);
+  const int32_t result = _mm_cvtsd_si32(_mm_set_sd(p));
+  if (switched)
+    _mm_setcsr(saved);
+  return result;
+}
+
+// The exact 64-bit sums of complex 16-bit products: a real a when the
+// second source is complex, else complex times complex, no conjugate.
+void WordCplxDot(const int16_t * a, const int16_t * b, int32_t n, int64_t * out)
+{
+  int64_t re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t x = LoadScalar<int16_t>(a + i);
+    re += x * LoadScalar<int16_t>(b + 2 * i);
+    im += x * LoadScalar<int16_t>(b + 2 * i + 1);
+  }
+  out[0] = re;
+  out[1] = im;
+}
+
+void CplxWordDot(const int16_t * a, const int16_t * b, int32_t n, int64_t * out)
+{
+  int64_t re = 0, im = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t ar = LoadScalar<int16_t>(a + 2 * i), ai = LoadScalar<int16_t>(a + 2 * i + 1);
+    const int64_t br = LoadScalar<int16_t>(b + 2 * i), bi = LoadScalar<int16_t>(b + 2 * i + 1);
+    re += ar * br - ai * bi;
+    im += ar * bi + ai * br;
+  }
+  out[0] = re;
+  out[1] = im;
+}
+
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 
@@ -265,6 +473,47 @@ void DotProductF32ToF64Core_Ssse3(const float * a, const float * b, int32_t n, d
 void DotProductI16ToI64Core_Sse2(const int16_t * a, const int16_t * b, int32_t n, int64_t * out)
 {
   *out = WordDotProduct(a, b, n);
+}
+
+void DotProductF32CplxF32Core_Sse2(const float * a, const float * b, int32_t n, float * out)
+{
+  RealCplxDotSse2(a, b, n, out);
+}
+
+void DotProductF32CplxF32Core_Sse3(const float * a, const float * b, int32_t n, float * out)
+{
+  RealCplxDotSse3(a, b, n, out);
+}
+
+void DotProductCplxF32Core_Sse2(const float * a, const float * b, int32_t n, float * out)
+{
+  CplxDotSse2(a, b, n, out);
+}
+
+void DotProductF32CplxF32ToF64Core_Ssse3(const float * a, const float * b, int32_t n, double * out)
+{
+  RealCplxDotToF64(a, b, n, out);
+}
+
+void DotProductCplxF32ToF64Core_Ssse3(const float * a, const float * b, int32_t n, double * out)
+{
+  CplxDotToF64(a, b, n, out);
+}
+
+void DotProductI16I32ScaledToI32Core_Sse2(const int16_t * a, const int32_t * b, int32_t n, int32_t * out,
+                                          const double * factor)
+{
+  *out = ScaledWordLongDot(a, b, n, *factor);
+}
+
+void DotProductI16CplxI16ToI64Core_Sse2(const int16_t * a, const int16_t * b, int32_t n, int64_t * out)
+{
+  WordCplxDot(a, b, n, out);
+}
+
+void DotProductCplxI16ToI64Core_Sse2(const int16_t * a, const int16_t * b, int32_t n, int64_t * out)
+{
+  CplxWordDot(a, b, n, out);
 }
 
 } // extern "C"

@@ -1,8 +1,7 @@
 // The logic and shift cores, and the argument-checking bodies of the 16-bit
-// left shifts. The cores check nothing: their callers pass valid pointers, a
-// length of at least 1 and a count from 0 to 31 (1 to 15 for the 16-bit
-// shift cores of slots 1 and 2). A destination either is its source or does
-// not overlap it. Pointers may have any alignment.
+// left shifts. The cores check nothing: their callers pass valid pointers;
+// a length below 1 touches nothing. A destination either is its source or
+// does not overlap it. Pointers may have any alignment.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
@@ -14,8 +13,9 @@ ENGINE_EXTERN_C_BEGIN
 
 // Logic: element op value (the low 8, 16 or 32 bits of the constant) or
 // element op the element of the other vector. Shifts: all elements by one
-// count; a count at or above the element width gives 0 (left, logical right)
-// or the sign (arithmetic right).
+// count, read as unsigned; a count at or above the element width (a
+// negative one included) gives 0 (left, logical right) or the sign
+// (arithmetic right) in every element.
 //
 // ShiftLeftI16Body(src, count, dst, n): count 0 copies (CopyI16 of the
 //   slot, with its status); a count above 15 answers EngineNullPointer for a

@@ -1,6 +1,8 @@
 // The logic and shift cores: one loop for every operation, form and width,
-// 64 bytes per block after the destination's head. The code of slots 3 to 5
-// needs SSE2 only; the 16-bit shift cores of slots 1 and 2 are the same loop.
+// 64 bytes per block after the destination's head; one SSE2 code serves
+// slots 1 to 5. Every element of every width goes through the same shift,
+// so counts at or above the width give 0 (or the sign) in all of them, and
+// a length below 1 touches nothing.
 #include "codec-engine/vector/shifts/shift_cores.h"
 
 #include "codec-engine/core/lanes.h"
@@ -39,11 +41,17 @@ void Run(const T * a, const T * b, T * d, int32_t n, Op && op)
 template <class T>
 constexpr int32_t bitsOf = 8 * sizeof(T);
 
+// A count is read as unsigned: a negative one is one above 2^31.
+inline bool BeyondWidth(int32_t count, int32_t bits)
+{
+  return static_cast<uint32_t>(count) >= static_cast<uint32_t>(bits);
+}
+
 // Counts at or above the width give 0.
 template <class T>
 void ShiftLeft(const T * src, T * dst, int32_t n, int32_t count)
 {
-  if (count >= bitsOf<T>) {
+  if (BeyondWidth(count, bitsOf<T>)) {
     Run(src, src, dst, n, [](auto x, auto) { return x ^ x; });
     return;
   }
@@ -61,11 +69,11 @@ void ShiftLeft(const T * src, T * dst, int32_t n, int32_t count)
 template <class T>
 void ShiftRight(const T * src, T * dst, int32_t n, int32_t count)
 {
-  if (std::is_unsigned_v<T> && count >= bitsOf<T>) {
+  if (std::is_unsigned_v<T> && BeyondWidth(count, bitsOf<T>)) {
     Run(src, src, dst, n, [](auto x, auto) { return x ^ x; });
     return;
   }
-  const int32_t c = count < bitsOf<T> ? count : bitsOf<T> - 1;
+  const int32_t c = BeyondWidth(count, bitsOf<T>) ? bitsOf<T> - 1 : count;
   Run(src, src, dst, n, [c](auto x, auto) { return x >> c; });
 }
 
@@ -116,21 +124,21 @@ using namespace engine::ENGINE_LEVEL;
 extern "C" {
 
 #define LOGIC_CORES(Name, symbol, W, T) \
-  void Name##ConstInPlace##W##Core_Ssse3(uint32_t value, T * srcDst, int32_t n) \
+  void Name##ConstInPlace##W##Core_Sse2(uint32_t value, T * srcDst, int32_t n) \
   { \
     const T v = static_cast<T>(value); \
     Run(srcDst, srcDst, srcDst, n, [v](auto x, auto) { return x symbol v; }); \
   } \
-  void Name##Const##W##Core_Ssse3(const T * src, uint32_t value, T * dst, int32_t n) \
+  void Name##Const##W##Core_Sse2(const T * src, uint32_t value, T * dst, int32_t n) \
   { \
     const T v = static_cast<T>(value); \
     Run(src, src, dst, n, [v](auto x, auto) { return x symbol v; }); \
   } \
-  void Name##InPlace##W##Core_Ssse3(const T * src, T * srcDst, int32_t n) \
+  void Name##InPlace##W##Core_Sse2(const T * src, T * srcDst, int32_t n) \
   { \
     Run(src, srcDst, srcDst, n, [](auto x, auto y) { return y symbol x; }); \
   } \
-  void Name##W##Core_Ssse3(const T * src1, const T * src2, T * dst, int32_t n) \
+  void Name##W##Core_Sse2(const T * src1, const T * src2, T * dst, int32_t n) \
   { \
     Run(src1, src2, dst, n, [](auto x, auto y) { return x symbol y; }); \
   }
@@ -154,17 +162,13 @@ LOGIC_FAMILY(Xor, ^)
     Shift##Direction(src, dst, n, count); \
   }
 
-SHIFT_CORES(Left, U8, uint8_t, Ssse3)
-SHIFT_CORES(Left, I16, int16_t, Ssse3)
-SHIFT_CORES(Left, I32, int32_t, Ssse3)
-SHIFT_CORES(Right, U8, uint8_t, Ssse3)
-SHIFT_CORES(Right, U16, uint16_t, Ssse3)
-SHIFT_CORES(Right, I16, int16_t, Ssse3)
-SHIFT_CORES(Right, I32, int32_t, Ssse3)
+SHIFT_CORES(Left, U8, uint8_t, Sse2)
 SHIFT_CORES(Left, I16, int16_t, Sse2)
+SHIFT_CORES(Left, I32, int32_t, Sse2)
+SHIFT_CORES(Right, U8, uint8_t, Sse2)
+SHIFT_CORES(Right, U16, uint16_t, Sse2)
 SHIFT_CORES(Right, I16, int16_t, Sse2)
-SHIFT_CORES(Left, I16, int16_t, Sse3)
-SHIFT_CORES(Right, I16, int16_t, Sse3)
+SHIFT_CORES(Right, I32, int32_t, Sse2)
 
 #define LEFT_SHIFT_BODIES(suffix, memory) \
   int32_t ShiftLeftI16Body_##suffix(const int16_t * src, int32_t count, int16_t * dst, int32_t n) \
