@@ -130,7 +130,9 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     // Web services: the popup menu of the provider's links, the refresh
     // threads and the update check ---------------------------------------------
     bool LoadPopupMenu();
-    // The action of the popup menu's command, empty for none.
+    // Shows the popup menu at the screen point; the chosen entry's action
+    // string, empty when nothing was chosen.
+    PString TrackPopupMenu(int x, int y);
     PString GetPopupAction(UINT command) const;
     PopupMenuHandle & GetPopupMenu() { return popupMenu; }
     RefreshThreads & GetWebServices() { return webServices; }
@@ -206,8 +208,6 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void OnWebButton(UINT id);
     // Empties the number box's list and the call history.
     void ClearHistory();
-    // Shows the popup menu at the screen point; the chosen entry's action.
-    PString TrackPopupMenu(int x, int y);
     CSetupSheet & GetSetupSheet() { return setupSheet; }
     CQuickDialDialog & GetQuickDial() { return quickDial; }
 
@@ -307,13 +307,13 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     PSafePtr<CPhoneAPI> phoneApi;
     MySystemTray trayIcon;
     bool numberBoxFocused = false;
-    PopupMenuHandle popupMenu;
-    PStringArray popupActions;
-    PUpdater updater;
 
     // The window as its sheet, quick dial and actions see it; made first.
     MainWindowLink windowLink;
     CSetupSheet setupSheet;
     CActionRunner actionRunner;
     CQuickDialDialog quickDial;
+    PopupMenuHandle popupMenu;
+    PStringArray popupActions;
+    PUpdater updater;
 };

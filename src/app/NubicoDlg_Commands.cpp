@@ -80,4 +80,3 @@ void CNubicoDlg::ClearHistory()
   ::SendMessageW(NumberBox(), CB_RESETCONTENT, 0, 0);
   callHistory->RemoveAll();
 }
-
