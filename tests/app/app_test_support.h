@@ -67,12 +67,14 @@ class TestWindow : public CNubicoDlg
     std::vector<std::wstring> updateQuestions;
     int updateAnswer = IDNO;
     bool realUpdateBox = false;
+    int boxAnswer = 0;
 
   protected:
     int AskUpdate(const std::wstring & text, const std::wstring & caption) override
     {
       updateQuestions.push_back(caption + L"|" + text);
-      return realUpdateBox ? CNubicoDlg::AskUpdate(text, caption) : updateAnswer;
+      boxAnswer = realUpdateBox ? CNubicoDlg::AskUpdate(text, caption) : updateAnswer;
+      return boxAnswer;
     }
 };
 

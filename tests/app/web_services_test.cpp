@@ -12,7 +12,9 @@
 #include "phone/engine/MyTelManager.h"
 #include "phone/engine/PhoneApiMessages.h"
 #include "skin/lib/skin_lib.h"
+#include "tel/sipcall/baresip_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -174,6 +176,58 @@ TEST_F(WebServices, FirstRegistrationAtTheRegistrarShowsTheBalanceInTheStatusLin
 
   // Unregistered before the window closes: the engine's shut-down does not
   // wait for a transaction still open.
+  window->GetEngine().PostRequest(new SIPUnRegisterMsg(Settings::Instance()->GetSipRegistrarAddress(), "1000", 0));
+  EXPECT_TRUE(PumpUntil([this] { return window->GetEngine().GetRegistrationState() == MyTelManager::NotRegistered; }));
+}
+
+TEST_F(WebServices, RealCallShowsTheCreditTimeAndItsEndPollsTheBalanceAgain)
+{
+  if (Registrar().empty() || BaresipControl().empty())
+    GTEST_SKIP() << "the peers are not running: run the suite through scripts/test.sh";
+  BaresipClient baresip;
+  ASSERT_TRUE(baresip.Connect(BaresipControl()) && baresip.Command("answermode", "manual").ok);
+  baresip.Command("hangup");
+  baresip.ClearEvents();
+  const auto pumpUntilEvent = [&baresip](const char * type) {
+    return PumpUntil([&] { return baresip.WaitForEvent(type, nullptr, std::chrono::milliseconds(10)); });
+  };
+  Set("SIP", "SipRegistrarAddress", Registrar());
+  Set("SIP", "SipProxyAddress", Registrar());
+  Set("Main", "BalanceServer", server);
+  Set("Main", "BalancePage", Page("Balance: 10.00", "balance"));
+  Set("Main", "BalancePattern", "Balance:");
+  Set("Main", "RateUrl", Url("/say/" + token + "/rate/{NUMBER}?0.50"));
+  Settings::Instance()->SetAccount("1000");
+  Settings::Instance()->SetAccountPassword("pw1000");
+  Open();
+  ASSERT_TRUE(PumpUntil([this] { return Text(IDC_STATUS_LINE).find(L"10.00") != std::wstring::npos; }, 15000))
+    << ToPString(Text(IDC_STATUS_LINE));
+
+  window->MakeCall("1001");
+  ASSERT_TRUE(pumpUntilEvent("CALL_INCOMING")) << baresip.PendingEvents();
+  ASSERT_TRUE(baresip.Command("accept").ok);
+  ASSERT_TRUE(PumpUntil([this] { return window->IsRateValid(); }));
+  // Past three seconds the call time shows, and below it the credit time.
+  ASSERT_TRUE(PumpUntil([this] { return Text(IDC_DETAILED_STATUS).find(L"Credit Time: ") != std::wstring::npos; }))
+    << ToPString(Text(IDC_DETAILED_STATUS));
+  PumpFor(300);
+  Shoot("main_credit_time");
+
+  window->OnCancelButton();
+  EXPECT_TRUE(pumpUntilEvent("CALL_CLOSED"));
+  // The call's end starts the short series: its first poll comes at once.
+  const auto balancePolls = [this] {
+    size_t polls = 0;
+    for (const std::string & line : RequestLines())
+      polls += line.find("/balance?") != std::string::npos ? 1 : 0;
+    return polls;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return balancePolls() == 2; }));
+  const std::vector<std::string> lines = RequestLines();
+  EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [this](const std::string & line) {
+              return line.find("GET /say/" + token + "/rate/1001?") == 0;
+            }));
+
   window->GetEngine().PostRequest(new SIPUnRegisterMsg(Settings::Instance()->GetSipRegistrarAddress(), "1000", 0));
   EXPECT_TRUE(PumpUntil([this] { return window->GetEngine().GetRegistrationState() == MyTelManager::NotRegistered; }));
 }
@@ -369,6 +423,7 @@ TEST_F(UpdateNotice, QuestionShowsLineBreaksAndNoOpensNothing)
   EXPECT_EQ(L"Varnel Phone|Update for Varnel Phone is available.\n\nLatest version:  9.1\nLocal version:    "
             L"2.4.517\n\nFaster dialling\n\nDo you want to update now?",
             window->updateQuestions[0]);
+  EXPECT_EQ(IDNO, window->boxAnswer);
   PumpFor(300);
   EXPECT_TRUE(shell.Opened().empty());
 }
