@@ -21,7 +21,11 @@ enum EngineStatus
   EngineBadScalingFlag = -16,
   EngineBadTag = -17,           // a record whose tag does not match the operation
   EngineBadFilterOrder = -25,   // an IIR order below 1
+  EngineBadPhase = -30,         // a sampling phase outside [0, factor)
+  EngineBadFactor = -31,        // a sampling factor below 1
   EngineNegativeShift = -32,
+
+  EngineNegativeInput = 3,      // some square-root input was below zero; all were done
 
   EngineUnstableFilter = 12,    // an unstable LPC filter or a saturated synthesis output
 

@@ -11,6 +11,13 @@ typedef struct ComplexF32
   float im;
 } ComplexF32;
 
+// The same of two doubles.
+typedef struct ComplexF64
+{
+  double re;
+  double im;
+} ComplexF64;
+
 // Statuses of the canceller's core routines besides EngineOk.
 enum
 {

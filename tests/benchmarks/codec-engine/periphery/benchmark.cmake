@@ -1,0 +1,1 @@
+add_benchmark(codec_engine_periphery_bench DIR benchmarks/codec-engine/periphery DEPS codec_engine)
