@@ -16,6 +16,7 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/pairs" <<'PAIRS'
 MulInPlaceComplexF32 volk_32fc_x2_multiply_32fc
 SqrtF32Core volk_32f_sqrt_32f
+MagnitudeComplexF32 volk_32fc_magnitude_32f
 PAIRS
 
 cmake --build "$BUILD_DIR" --target codec_engine_periphery_bench >/dev/null

@@ -124,9 +124,11 @@ bool Aligned(const void * p)
 __m128 SumsOfSquares(const float * src, int32_t count)
 {
   float lanes[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };   // unused lanes count as normal
-  for (int32_t k = 0; k < 2 * count; ++k)
-    lanes[k] = src[k];
-  const __m128 a = _mm_loadu_ps(lanes), b = _mm_loadu_ps(lanes + 4);
+  if (count < 4)
+    for (int32_t k = 0; k < 2 * count; ++k)
+      lanes[k] = src[k];
+  const float * from = count < 4 ? lanes : src;
+  const __m128 a = _mm_loadu_ps(from), b = _mm_loadu_ps(from + 4);
   const __m128 a2 = _mm_mul_ps(a, a), b2 = _mm_mul_ps(b, b);
   return _mm_add_ps(_mm_shuffle_ps(a2, b2, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a2, b2, _MM_SHUFFLE(3, 1, 3, 1)));
 }

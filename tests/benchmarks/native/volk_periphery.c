@@ -34,6 +34,11 @@ static void ComplexMultiply(struct Data * d)
 
 static void SquareRoot(struct Data * d) { volk_32f_sqrt_32f_manual(d->c, d->a, d->n, d->impl); }
 
+static void Magnitude(struct Data * d)
+{
+  volk_32fc_magnitude_32f_manual(d->c, (const lv_32fc_t *)d->a, d->n, d->impl);
+}
+
 struct Kernel
 {
   const char * name;
@@ -44,6 +49,7 @@ struct Kernel
 static const struct Kernel kernels[] = {
   { "volk_32fc_x2_multiply_32fc", volk_32fc_x2_multiply_32fc_get_func_desc, ComplexMultiply },
   { "volk_32f_sqrt_32f", volk_32f_sqrt_32f_get_func_desc, SquareRoot },
+  { "volk_32fc_magnitude_32f", volk_32fc_magnitude_32f_get_func_desc, Magnitude },
 };
 
 static double Seconds(void)

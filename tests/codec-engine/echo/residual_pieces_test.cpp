@@ -464,3 +464,18 @@ TEST(EcResidualStage, StartupMuteCoresAndComfortNoise)
   EXPECT_TRUE(any);
   EXPECT_EQ(second.shared->scratchCursor, second.shared->scratchBase);
 }
+
+// The SIMD entries' generator under the copies' names: the values and the
+// seed the entry gives.
+TEST(EcRandom, NamedCoreCopies)
+{
+  float fromEntry[7], fromCore[7];
+  int32_t entrySeed = 99, coreSeed = 99;
+  ASSERT_EQ(RandomUniformF32_Sse3(fromEntry, 7, -3.0f, 3.0f, &entrySeed), EngineOk);
+  for (auto core : { RandomUniformF32Core_Sse2, RandomUniformF32Core_Sse41, RandomUniformF32Core_Avx }) {
+    coreSeed = 99;
+    core(fromCore, 7, -3.0f, 3.0f, &coreSeed);
+    EXPECT_TRUE(SameBytes(fromCore, fromEntry, sizeof fromCore));
+    EXPECT_EQ(coreSeed, entrySeed);
+  }
+}

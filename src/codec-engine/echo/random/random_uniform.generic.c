@@ -6,7 +6,12 @@ int32_t RandomUniformF32_Generic(float * dst, int32_t len, float low, float high
 {
   const double mid = ((double)low + (double)high) * 0.5;
   const double span = (double)high - (double)low;
-  return RandomUniform(dst, len, mid, span, seed);
+  if (!dst || !seed)
+    return EcNullPointer;
+  if (len < 1)
+    return EcBadLength;
+  RandomValues(dst, len, mid, span, (uint32_t *)seed, StoreFloat);
+  return EngineOk;
 }
 
 static void StoreTruncated(void * dst, int32_t i, double value, int32_t lone)

@@ -22,8 +22,8 @@ ENGINE_EXTERN_C_BEGIN
 //   nearest (ties to even), but the SSE4.1 and AVX ones truncate a value made
 //   alone (the last of an odd length). Same checks; nothing written on a
 //   refusal, the seed included.
-// RandomUniformI16Core_<copy>: the SIMD copies' generator, for valid
-//   arguments.
+// RandomUniformF32Core_<copy>, RandomUniformI16Core_<copy>: the SIMD copies'
+//   generators, for valid arguments.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/random/random_uniform.def"

@@ -27,13 +27,24 @@ void StorePairsNearest(void * dst, int32_t i, double value, int32_t lone)
 
 using namespace engine::ENGINE_LEVEL;
 
-extern "C" int32_t RandomUniformF32_Sse2(float * dst, int32_t len, float low, float high, int32_t * seed)
+extern "C" {
+
+void RandomUniformF32Core_Sse2(float * dst, int32_t len, float low, float high, int32_t * seed)
 {
   const float sum = low + high, difference = high - low;
-  return RandomUniform(dst, len, static_cast<double>(sum) * 0.5, static_cast<double>(difference), seed);
+  RandomValues(dst, len, static_cast<double>(sum) * 0.5, static_cast<double>(difference),
+               reinterpret_cast<uint32_t *>(seed), StoreFloat);
 }
 
-extern "C" {
+int32_t RandomUniformF32_Sse2(float * dst, int32_t len, float low, float high, int32_t * seed)
+{
+  if (!dst || !seed)
+    return EcNullPointer;
+  if (len < 1)
+    return EcBadLength;
+  RandomUniformF32Core_Sse2(dst, len, low, high, seed);
+  return EngineOk;
+}
 
 void RandomUniformI16Core_Sse2(int16_t * dst, int32_t len, int16_t low, int16_t high, uint32_t * seed)
 {

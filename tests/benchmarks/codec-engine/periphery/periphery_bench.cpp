@@ -7,6 +7,7 @@
 // the script).
 #include "../bench_timing.h"
 #include "codec-engine/float_arithmetic/float_arithmetic.h"
+#include "codec-engine/magnitude/magnitude.h"
 #include "codec-engine/square_root/square_root.h"
 
 #include <stdint.h>
@@ -60,6 +61,7 @@ const Row rows[] = {
       MulInPlaceComplexF32(reinterpret_cast<const ComplexF32 *>(v.a), reinterpret_cast<ComplexF32 *>(v.c), n);
     } },
   { "SqrtF32Core", false, [](int slot, Buffers & v, int32_t n) { sqrtF32[slot](v.a, v.c, n); } },
+  { "MagnitudeComplexF32", true, [](int, Buffers & v, int32_t n) { MagnitudeComplexF32(v.a, v.c, n); } },
 };
 
 } // namespace
