@@ -13,8 +13,8 @@ cd "$work"
 
 cmake --build "$BUILD_DIR" --target codec_engine_echo_bench >/dev/null
 engine() { "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/tests/codec_engine_echo_bench.exe" "$@" | tr -d '\r'; }
-cc -O2 -o speexdsp_echo "$ROOT/tests/benchmarks/native/speexdsp_echo.c" -lspeexdsp
-cc -O2 -o echo_fixtures "$ROOT/tests/benchmarks/native/echo_fixtures.c" -lm
+cc -O2 -o speexdsp_echo "$ROOT/tests/codec-engine/echo/native/speexdsp_echo.c" -lspeexdsp
+cc -O2 -o echo_fixtures "$ROOT/tests/codec-engine/echo/native/echo_fixtures.c" -lm
 
 rate=8000
 raw="-t raw -r $rate -b 16 -e signed -c 1"

@@ -93,6 +93,7 @@ CNubicoDlg::~CNubicoDlg()
   // The command window's thread calls into this window: it goes first.
   phoneApi = nullptr;
   statusTimer.Stop();
+  popupMenu.Destroy();
   delete engine;
   delete guiQueue;
   if (mainIcon != nullptr)
@@ -151,8 +152,8 @@ bool CNubicoDlg::OnInitDialog()
   PostToEngine(new InitializeMsg);
   GetDlgItem(IDC_NUMBER_BOX)->SetFocus();
 
-  // The popup menu and the balance, rate and nonce threads come with the
-  // web services; they start here.
+  LoadPopupMenu();
+  StartWebServices();
   // The oldest systems have no command window: a second start then runs as
   // a further instance.
   if (PProcess::GetOSVersion().Left(4) != "v4.0")
@@ -160,7 +161,7 @@ bool CNubicoDlg::OnInitDialog()
   ApplyAutoStartAtStartUp();
   if (Settings::Instance()->GetMinimizeDuringStart())
     MinimizeToTray();
-  // The update check comes with the updater; it starts here.
+  StartUpdateCheck();
   return true;
 }
 

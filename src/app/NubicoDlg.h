@@ -15,6 +15,8 @@
 #include "gui/CustomBitmap.h"
 #include "gui/CustomSlider.h"
 #include "gui/Mixer.h"
+#include "gui/PopupMenuHandle.h"
+#include "gui/RefreshThreads.h"
 #include "gui/MySystemTray.h"
 #include "gui/QuickDialDialog.h"
 #include "gui/SetupSheet.h"
@@ -28,6 +30,7 @@
 #include "pbase/core/config.h"
 #include "pbase/core/thread/sync.h"
 #include "pbase/core/thread/timer.h"
+#include "pbaseex/utils/updater.h"
 
 #include <atomic>
 #include <string>
@@ -121,6 +124,20 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void OnGuiMessage(const MakeCallMessage & message) override;
     void OnGuiMessage(const InitializeCompletedMessage & message) override;
     void OnGuiMessage(const UnInitializeCompletedMessage & message) override;
+    void OnGuiMessage(const GuiNonceMessage & message) override;
+    void OnGuiMessage(const NewVersionAvailableMessage & message) override;
+
+    // Web services: the popup menu of the provider's links, the refresh
+    // threads and the update check ---------------------------------------------
+    bool LoadPopupMenu();
+    // Shows the popup menu at the screen point; the chosen entry's action
+    // string, empty when nothing was chosen.
+    PString TrackPopupMenu(int x, int y);
+    PString GetPopupAction(UINT command) const;
+    PopupMenuHandle & GetPopupMenu() { return popupMenu; }
+    RefreshThreads & GetWebServices() { return webServices; }
+    bool IsRateValid() const { return rateValid; }
+    double GetRate() const { return rate; }
 
     // Recent calls and window position -------------------------------------------
     void LoadRecentCalls();
@@ -191,8 +208,6 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void OnWebButton(UINT id);
     // Empties the number box's list and the call history.
     void ClearHistory();
-    // Shows the popup menu at the screen point; the chosen entry's action.
-    PString TrackPopupMenu(int x, int y);
     CSetupSheet & GetSetupSheet() { return setupSheet; }
     CQuickDialDialog & GetQuickDial() { return quickDial; }
 
@@ -208,6 +223,7 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
 
   protected:
     PDECLARE_NOTIFIER(PTimer, CNubicoDlg, OnStatusDisplayTimeoutThread);
+    PDECLARE_NOTIFIER(PUpdater, CNubicoDlg, OnCheckForUpdateComplete);
 
     // Asks the account on first start; the login dialog by default.
     virtual void AskForAccount();
@@ -215,11 +231,15 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     virtual int AskYesNo(const std::wstring & text);
     // The minimise question of the close rule: true to minimise.
     virtual bool AskMinimize();
+    // The new-version question under the caption; a message box by default.
+    virtual int AskUpdate(const std::wstring & text, const std::wstring & caption);
 
     DECLARE_MESSAGE_MAP()
 
   private:
     void CreateCustomBitmaps();
+    void StartWebServices();
+    void StartUpdateCheck();
     void ShowCallTime();
     PTimeInterval CallDuration() const;
     void SetCaption(int id, const wchar_t * section, const std::wstring & text);
@@ -261,20 +281,15 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     PString dialledNumber;
     MyTelManager * engine = nullptr;
 
-    // What the refresh threads read and are woken by (their threads come
-    // with the web services).
-    PSyncPoint balanceEvent;
-    std::atomic<bool> quietWake{ true };
+    // The balance, rate and nonce threads and what they brought.
+    RefreshThreads webServices;
     double balance = 0.0;
     bool balanceKnown = false;
     PString balanceText;
-    std::atomic<bool> notRegistered{ true };
-    PSyncPoint nonceEvent;
     bool creditTimeValid = false;
     int creditTime = 0;
     std::wstring creditTimeTemplate;
     std::wstring callTimeTemplate;
-    PSyncPoint rateEvent;
     double rate = 0.0;
     bool rateValid = false;
 
@@ -298,4 +313,7 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     CSetupSheet setupSheet;
     CActionRunner actionRunner;
     CQuickDialDialog quickDial;
+    PopupMenuHandle popupMenu;
+    PStringArray popupActions;
+    PUpdater updater;
 };

@@ -80,11 +80,3 @@ void CNubicoDlg::ClearHistory()
   ::SendMessageW(NumberBox(), CB_RESETCONTENT, 0, 0);
   callHistory->RemoveAll();
 }
-
-
-PString CNubicoDlg::TrackPopupMenu(int, int)
-{
-  // The popup menu comes with the web services; until then nothing is
-  // chosen.
-  return PString();
-}

@@ -103,7 +103,7 @@ void CNubicoDlg::Retranslate()
   SetCaption(IDC_DELETE_DIGIT, L"Main::Buttons", L"C");
   creditTimeTemplate = Tr(L"Main::Status", ToCString(Settings::Instance()->GetCreditTimeFormat()));
   callTimeTemplate = Tr(L"Main::Status", ToCString(Settings::Instance()->GetCallTimeFormat()));
-  // The popup menu is rebuilt here once it exists.
+  LoadPopupMenu();
 }
 
 
@@ -121,22 +121,15 @@ void CNubicoDlg::SetRegistrationState(int state, bool alreadyRegistered, bool re
   bool dialEnable = false;
   switch (state) {
     case MyTelManager::Registered:
-      notRegistered = false;
       dialEnable = true;
       if (report)
         SetDetailedStatus({ StatusOfRegistration, std::wstring(), 0, 3 });
-      if (!alreadyRegistered) {
-        quietWake = true;
-        balanceEvent.Signal();
-      }
       break;
     case MyTelManager::Registering:
-      notRegistered = false;
       if (report)
         SetDetailedStatus({ StatusOfRegistration, std::wstring(), 0, 1 });
       break;
     case MyTelManager::NotRegistered:
-      notRegistered = true;
       dialEnable = !report;
       if (report) {
         const std::wstring error = GetSipStatusText(static_cast<int>(statusCode));
@@ -153,7 +146,7 @@ void CNubicoDlg::SetRegistrationState(int state, bool alreadyRegistered, bool re
       break;
   }
   EnableDialButtons(dialEnable);
-  nonceEvent.Signal();
+  webServices.OnRegistrationState(state, alreadyRegistered);
   const std::wstring line = UpdateStatusLine(state, report, balance, balanceText);
   SetDlgItemText(IDC_STATUS_LINE, line.c_str());
   PTRACE(5, "Set status: " << ToPString(line));
@@ -310,7 +303,7 @@ void CNubicoDlg::OnGuiMessage(const GuiCallStateMessage & message)
       break;
     case MyTelManager::CallConnected:
       remotePartyNumber = dialledNumber;
-      rateEvent.Signal();
+      webServices.OnCallConnected(remotePartyNumber);
       StartCallTimer();
       break;
     case MyTelManager::CallDisconnected:
@@ -326,8 +319,7 @@ void CNubicoDlg::OnGuiMessage(const GuiCallStateMessage & message)
           suffix = L". " + text;
         }
       }
-      quietWake = false;
-      balanceEvent.Signal();
+      webServices.OnCallEnded();
       break;
     default:
       break;

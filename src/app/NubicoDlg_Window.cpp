@@ -208,9 +208,7 @@ void CNubicoDlg::ExitApplicationNow()
     ShowWindow(SW_HIDE);
   if (quickDial.IsWindowVisible())
     quickDial.ShowWindow(SW_HIDE);
-  balanceEvent.Signal();
-  nonceEvent.Signal();
-  rateEvent.Signal();
+  webServices.Close();
   PostToEngine(new UnInitializeMsg);
   SaveWindowState();
   SetShutdownTimer();
@@ -221,9 +219,7 @@ void CNubicoDlg::OnDestroy()
 {
   destroyed = true;
   closing = true;
-  balanceEvent.Signal();
-  nonceEvent.Signal();
-  rateEvent.Signal();
+  webServices.Stop();
   statusTimer.Stop(true);
   SkinNotifyUnregister(m_hWnd);
   SkinDetachWindow(m_hWnd);

@@ -176,8 +176,14 @@ bool MainWindowTest::Visible(int id) const
 
 void MainWindowTest::Shoot(const char * name) const
 {
+  ShootWindow(window->GetSafeHwnd(), name);
+}
+
+
+void ShootWindow(HWND window, const char * name)
+{
   RECT rect = {};
-  GetWindowRect(window->GetSafeHwnd(), &rect);
+  GetWindowRect(window, &rect);
   ShootScreen(name, rect);
 }
 

@@ -23,6 +23,9 @@ PString GetSetting(const char * section, const char * key);
 std::string Registrar();
 std::string BaresipControl();
 
+// Saves a window's picture as NAME.png among the screenshots.
+void ShootWindow(HWND window, const char * name);
+
 // Runs the thread's messages (through the window's pre-translation, as its
 // modal loop would) until the condition holds; false after the time.
 bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 10000);
@@ -53,6 +56,20 @@ class TestWindow : public CNubicoDlg
     {
       ++minimizeQuestions;
       return minimize;
+    }
+
+  public:
+    // The new-version questions, each as caption, '|' and text; answered
+    // with updateAnswer, or by the real message box when realUpdateBox.
+    std::vector<std::wstring> updateQuestions;
+    int updateAnswer = IDNO;
+    bool realUpdateBox = false;
+
+  protected:
+    int AskUpdate(const std::wstring & text, const std::wstring & caption) override
+    {
+      updateQuestions.push_back(caption + L"|" + text);
+      return realUpdateBox ? CNubicoDlg::AskUpdate(text, caption) : updateAnswer;
     }
 };
 

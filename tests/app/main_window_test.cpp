@@ -60,6 +60,21 @@ TEST_F(MainWindow, FirstStartWithoutAccountAsksForIt)
   EXPECT_EQ(window->accountQuestions, 1);
 }
 
+TEST_F(MainWindow, ClosingWhileNobodyAnswersTheRegistrationEndsCleanly)
+{
+  // The registrar of the fixture never answers: the REGISTER is still
+  // pending when the phone ends, and a phone started after it runs on.
+  Settings::Instance()->SetAccount("1000");
+  Settings::Instance()->SetAccountPassword("pw1000");
+  for (int round = 0; round < 2; ++round) {
+    Open();
+    EXPECT_EQ(window->accountQuestions, 0);
+    EXPECT_TRUE(PumpUntil([this] { return Text(IDC_STATUS_LINE) == L"Registering..."; }));
+    ASSERT_TRUE(Close());
+  }
+  PumpFor(1500);
+}
+
 TEST_F(MainWindow, RegistrationStatesShowInTheStatusLineAndDetailedStatus)
 {
   Open();

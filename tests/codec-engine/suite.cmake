@@ -22,3 +22,12 @@ target_compile_definitions(codec_engine_tests PRIVATE G729_PEER_REFERENCE="${G72
 add_test(NAME g723_encoder_peer
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/g723/native/g723_encoder_peer.sh ${G723_PEER_REFERENCE})
 set_tests_properties(g723_encoder_peer PROPERTIES DEPENDS codec_engine_tests FIXTURES_REQUIRED g723_reference)
+
+# speexdsp's outputs on the echo fixtures (signals, echo paths, double talk),
+# made natively before the suite compares the canceller with them.
+set(ECHO_PEER_REFERENCE ${CMAKE_BINARY_DIR}/echo-reference)
+add_test(NAME echo_peer_reference
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/echo/native/echo_peer.sh ${ECHO_PEER_REFERENCE})
+set_tests_properties(echo_peer_reference PROPERTIES FIXTURES_SETUP echo_reference)
+set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED echo_reference)
+target_compile_definitions(codec_engine_tests PRIVATE ECHO_PEER_REFERENCE="${ECHO_PEER_REFERENCE}")

@@ -34,6 +34,8 @@ Paths:
   /slow                  no reply: waits until the client goes away (at most 60 s)
   /say/<token>[/...]?<text>  200 with the percent-decoded query as its body; the request
                          (request line and headers) is recorded under the token
+  /said/<token>/<text>   200 with the percent-decoded last path segment as its body, so the
+                         client may use the query; recorded under the token as /say/ does
   /recorded/<token>      the requests recorded under the token, each ended by an empty line
 
 With --tls-cert and --tls-key it speaks HTTPS with that certificate instead.
@@ -167,6 +169,10 @@ class Handler(BaseHTTPRequestHandler):
             with RECORDED_LOCK:
                 RECORDED.setdefault(path[5:].split("/")[0], []).append(self.requestline + "\r\n" + str(self.headers))
             self.reply(200, unquote(url.query))
+        elif path.startswith("/said/"):
+            with RECORDED_LOCK:
+                RECORDED.setdefault(path[6:].split("/")[0], []).append(self.requestline + "\r\n" + str(self.headers))
+            self.reply(200, unquote(path.rsplit("/", 1)[1]))
         elif path.startswith("/recorded/"):
             with RECORDED_LOCK:
                 self.reply(200, "".join(RECORDED.get(path[10:], [])))

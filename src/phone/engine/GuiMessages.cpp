@@ -145,3 +145,32 @@ void UnInitializeCompletedMessage::PrintForm(std::ostream & strm) const
 {
   strm << "UnInitializeCompleted";
 }
+
+
+GuiNonceMessage::GuiNonceMessage(const PString & nonce)
+  : GuiMessage("GuiNonceMessage")
+  , nonce(nonce)
+{
+}
+
+
+void GuiNonceMessage::PrintForm(std::ostream & strm) const
+{
+  strm << "GuiNonce(" << nonce << ")";
+}
+
+
+NewVersionAvailableMessage::NewVersionAvailableMessage(const PString & newVersion, const PString & downloadAddress,
+                                                       const PString & message)
+  : GuiMessage("NewVersionAvailableMessage")
+  , newVersion(newVersion)
+  , downloadAddress(downloadAddress)
+  , message(message)
+{
+}
+
+
+void NewVersionAvailableMessage::PrintForm(std::ostream & strm) const
+{
+  strm << "NewVersionAvailable(" << newVersion << ")";
+}

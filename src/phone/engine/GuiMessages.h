@@ -15,6 +15,8 @@ class GuiSaveRemotePartyNumberMessage;
 class MakeCallMessage;
 class InitializeCompletedMessage;
 class UnInitializeCompletedMessage;
+class GuiNonceMessage;
+class NewVersionAvailableMessage;
 
 // The receiving side: the main window, or a host standing in for it. Every
 // handler runs on the window's thread; the defaults ignore the message.
@@ -33,6 +35,8 @@ class GuiMessageHandler
     virtual void OnGuiMessage(const MakeCallMessage &) { }
     virtual void OnGuiMessage(const InitializeCompletedMessage &) { }
     virtual void OnGuiMessage(const UnInitializeCompletedMessage &) { }
+    virtual void OnGuiMessage(const GuiNonceMessage &) { }
+    virtual void OnGuiMessage(const NewVersionAvailableMessage &) { }
 };
 
 // A message whose Process gives it to the target's handler (nothing for a
@@ -172,4 +176,28 @@ class UnInitializeCompletedMessage : public GuiMessage<UnInitializeCompletedMess
 
     // "UnInitializeCompleted".
     void PrintForm(std::ostream & strm) const;
+};
+
+class GuiNonceMessage : public GuiMessage<GuiNonceMessage>
+{
+  public:
+    explicit GuiNonceMessage(const PString & nonce);
+
+    // "GuiNonce(<nonce>)".
+    void PrintForm(std::ostream & strm) const;
+
+    const PString nonce;
+};
+
+class NewVersionAvailableMessage : public GuiMessage<NewVersionAvailableMessage>
+{
+  public:
+    NewVersionAvailableMessage(const PString & newVersion, const PString & downloadAddress, const PString & message);
+
+    // "NewVersionAvailable(<version>)".
+    void PrintForm(std::ostream & strm) const;
+
+    const PString newVersion;
+    const PString downloadAddress;
+    const PString message;
 };

@@ -101,6 +101,8 @@ RTP_JitterBuffer::RTP_JitterBuffer(RTP_Session & session, unsigned minJitterDela
     m_oldestFrame(nullptr),
     m_newestFrame(nullptr),
     m_freeFrames(nullptr),
+    m_firstEvent(nullptr),
+    m_lastEvent(nullptr),
     m_currentWriteFrame(nullptr),
     m_shuttingDown(false),
     m_preBuffering(true),
@@ -130,8 +132,10 @@ RTP_JitterBuffer::~RTP_JitterBuffer()
     PScopedLock lock(m_bufferMutex);
     DeleteList(m_oldestFrame);
     DeleteList(m_freeFrames);
+    DeleteList(m_firstEvent);
     delete m_currentWriteFrame;
     m_oldestFrame = m_newestFrame = m_freeFrames = m_currentWriteFrame = nullptr;
+    m_firstEvent = m_lastEvent = nullptr;
   }
 
   PTRACE(5, "Jitter buffer analysis: size=" << m_bufferSize << " time=" << m_currentJitterTime << '\n'
@@ -172,6 +176,33 @@ RTP_JitterBuffer::Entry * RTP_JitterBuffer::PopOldest()
   return oldest;
 }
 
+void RTP_JitterBuffer::QueueEvent(Entry * entry)
+{
+  entry->next = nullptr;
+  entry->prev = m_lastEvent;
+  if (m_lastEvent != nullptr)
+    m_lastEvent->next = entry;
+  else
+    m_firstEvent = entry;
+  m_lastEvent = entry;
+  ++m_currentDepth;
+}
+
+RTP_JitterBuffer::Entry * RTP_JitterBuffer::PopEvent()
+{
+  Entry * first = m_firstEvent;
+  if (first == nullptr)
+    return nullptr;
+  m_firstEvent = first->next;
+  if (m_firstEvent != nullptr)
+    m_firstEvent->prev = nullptr;
+  else
+    m_lastEvent = nullptr;
+  first->next = first->prev = nullptr;
+  --m_currentDepth;
+  return first;
+}
+
 void RTP_JitterBuffer::SetDelay(unsigned minJitterDelay, unsigned maxJitterDelay)
 {
   if (m_shuttingDown)
@@ -196,6 +227,8 @@ void RTP_JitterBuffer::SetDelay(unsigned minJitterDelay, unsigned maxJitterDelay
     m_consecutiveMarkerBits = 0;
     m_earlyPacketPeriodStart = PTimeInterval();
     while (Entry * entry = PopOldest())
+      PushFree(entry);
+    while (Entry * entry = PopEvent())
       PushFree(entry);
     if (m_currentWriteFrame != nullptr) {
       PushFree(m_currentWriteFrame);
@@ -224,8 +257,11 @@ RTP_JitterBuffer::Entry * RTP_JitterBuffer::TakeEntryToRead()
     return entry;
   }
 
-  // Full: the oldest frame makes room.
+  // Full: the oldest frame makes room, or the oldest event when the pool
+  // holds nothing else.
   Entry * entry = PopOldest();
+  if (entry == nullptr)
+    entry = PopEvent();
   if (entry == nullptr)
     return nullptr;
   ++m_framesDiscarded;
@@ -295,6 +331,13 @@ void RTP_JitterBuffer::Main()
 
     if (!m_session.ReadData(*entry))
       break;
+
+    if (entry->GetPayloadType() == m_session.GetEventPayloadType()) {
+      PScopedLock lock(m_bufferMutex);
+      QueueEvent(entry);
+      entry = nullptr;
+      continue;
+    }
 
     const PTimeInterval now = m_session.GetClock().GetTick();
     entry->tick = now;
@@ -434,8 +477,13 @@ bool RTP_JitterBuffer::ReadData(DWORD timestamp, RTP_DataFrame & frame)
   }
 
   frame.SetPayloadSize(0);
-  const PTimeInterval now = m_session.GetClock().GetTick();
+  m_currentWriteFrame = PopEvent();
+  if (m_currentWriteFrame != nullptr) {
+    CopyWriteFrame(frame);
+    return true;
+  }
 
+  const PTimeInterval now = m_session.GetClock().GetTick();
   if (m_oldestFrame == nullptr) {
     m_preBuffering = true;
     m_currentJitterTime = m_targetJitterTime;
@@ -492,14 +540,17 @@ bool RTP_JitterBuffer::ReadData(DWORD timestamp, RTP_DataFrame & frame)
     DecreaseTarget(now);
 
   m_doneFirstWrite = true;
-  if (m_currentWriteFrame == nullptr)
-    return true;
+  if (m_currentWriteFrame != nullptr)
+    CopyWriteFrame(frame);
+  return true;
+}
 
+void RTP_JitterBuffer::CopyWriteFrame(RTP_DataFrame & frame) const
+{
   // A private copy: the entry is read into again once it is free.
   const PINDEX length = m_currentWriteFrame->GetHeaderSize() + m_currentWriteFrame->GetPayloadSize();
   memcpy(frame.GetPointer(length), static_cast<const BYTE *>(*m_currentWriteFrame), length);
   frame.SetPayloadSize(m_currentWriteFrame->GetPayloadSize());
-  return true;
 }
 
 DWORD RTP_JitterBuffer::GetPacketsTooLate() const

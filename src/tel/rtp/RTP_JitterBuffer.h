@@ -3,6 +3,10 @@
 // them ordered by timestamp; the player takes the oldest once per frame
 // period, or an empty frame while the buffer fills or waits. The delay grows
 // with the jitter seen and shrinks slowly, within the minimum and maximum.
+// Telephone events (the session's event payload type) bypass the timestamp
+// order: every packet of an event carries the event's start timestamp, so
+// its later packets would look late and be shed with stale audio, losing the
+// digit. They are handed out in arrival order, ahead of the audio.
 // Delays and times are in RTP timestamp units.
 #pragma once
 
@@ -64,7 +68,8 @@ class RTP_JitterBuffer : public PThread
     void SetDelay(unsigned minJitterDelay, unsigned maxJitterDelay);
 
     // A private copy of the next frame in the frame, or an empty frame
-    // (payload size 0); false once the reading thread has ended.
+    // (payload size 0); false once the reading thread has ended. The depth
+    // counts every frame held, events included.
     virtual bool ReadData(DWORD timestamp, RTP_DataFrame & frame);
 
     DWORD GetPacketsTooLate() const;
@@ -94,6 +99,11 @@ class RTP_JitterBuffer : public PThread
     void PushFree(Entry * entry);
     // The oldest frame taken out of the jitter list; null when empty.
     Entry * PopOldest();
+    void QueueEvent(Entry * entry);
+    // The first event taken out of the event queue; null when empty.
+    Entry * PopEvent();
+    // The current write frame copied into the frame.
+    void CopyWriteFrame(RTP_DataFrame & frame) const;
     // The aged test of pre-buffering and talk-burst starts.
     bool YoungerThanHalfJitter(const Entry & entry, const PTimeInterval & now) const;
     void StartMeasurementPeriod(const PTimeInterval & now);
@@ -125,6 +135,8 @@ class RTP_JitterBuffer : public PThread
     Entry * m_oldestFrame;
     Entry * m_newestFrame;
     Entry * m_freeFrames;
+    Entry * m_firstEvent;
+    Entry * m_lastEvent;
     Entry * m_currentWriteFrame;
     mutable PCriticalSection m_bufferMutex;
     volatile bool m_shuttingDown;

@@ -88,6 +88,7 @@ RTP_Session::RTP_Session(unsigned sessionID, RTP_UserData * userData, bool autoD
     m_userData(userData),
     m_autoDeleteUserData(autoDeleteUserData),
     m_jitter(nullptr),
+    m_eventPayloadType(-1),
     m_ignoreOutOfOrderPackets(true),
     m_syncSourceOut(PRandom::Number()),
     m_syncSourceIn(0),

@@ -17,6 +17,8 @@
 #include "tel/rtp/RTP_ControlFrame.h"
 #include "tel/rtp/RTP_DataFrame.h"
 
+#include <atomic>
+
 
 class RTP_JitterBuffer;
 class RTP_UserData;
@@ -105,6 +107,10 @@ class RTP_Session : public PSafeObject
     DWORD GetJitterBufferDiscards() const;
     DWORD GetPacketsTooLate() const;
     bool HasJitterBuffer() const { return m_jitter != nullptr; }
+    // The payload type of received telephone events (-1: none), which the
+    // jitter buffer hands out as they arrive instead of by timestamp.
+    void SetEventPayloadType(int payloadType) { m_eventPayloadType = payloadType; }
+    int GetEventPayloadType() const { return m_eventPayloadType; }
 
     // The reader's entry: through the jitter buffer when there is one. False
     // once the session is closing or the transport failed.
@@ -191,6 +197,7 @@ class RTP_Session : public PSafeObject
     RTP_UserData * m_userData;
     bool m_autoDeleteUserData;
     RTP_JitterBuffer * m_jitter;
+    std::atomic<int> m_eventPayloadType;
     bool m_ignoreOutOfOrderPackets;
     DWORD m_syncSourceOut;
     DWORD m_syncSourceIn;

@@ -410,6 +410,9 @@ TelMediaStream * SIPConnection::CreateMediaStream(const TelMediaFormat & mediaFo
   PSafePtr<RTP_Session> session = rtpSessions.GetAt(POrdinalKey(sessionID), ModeReadOnly);
   if (session == nullptr)
     return nullptr;
+  // The telephone events negotiated by now arrive on the audio session.
+  if (isSource && sessionID == 1 && rfc2833Handler != nullptr)
+    session->SetEventPayloadType(rfc2833Handler->GetPayloadType());
   const TelManager & manager = endpoint.GetManager();
   return new TelRTPMediaStream(mediaFormat, isSource, *session, manager.GetMinAudioJitterDelay(),
                                manager.GetMaxAudioJitterDelay());

@@ -9,6 +9,8 @@
 #include "tel/transports/Transport.h"
 #include "tel/transports/ip/InternalIPTransport.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr PINDEX ThreadStackSize = 65536;
@@ -54,6 +56,7 @@ SIPEndPoint::SIPEndPoint(TelManager & manager, ServiceClock & clock)
   , natBindingTimeout(60000)
   , natBindingMethod(NoNATBinding)
   , transactions(TransactionBuckets)
+  , readThreads(std::make_shared<ReadThreadCount>())
 {
   defaultSignalPort = DefaultSignalPort;
   // Listeners and transports are made from address texts by these.
@@ -139,7 +142,23 @@ void SIPEndPoint::ShutDown()
   }
   for (const PSafePtr<TelTransport> & transport : starting)
     transport->CleanUpOnTermination();
+  {
+    std::unique_lock<std::mutex> lock(readThreads->mutex);
+    if (!readThreads->ended.wait_for(lock, std::chrono::seconds(10), [this] { return readThreads->running == 0; }))
+      PTRACE(1, "SIP\tRead threads did not end: " << readThreads->running);
+  }
 
+  // Requests still out (a REGISTER nobody answered, the unregistrations just
+  // sent) would otherwise report to this endpoint from their timers after
+  // it is gone: they end here, quietly.
+  PSafeDictionary<PString, SIPTransaction> pending;
+  pending.SetDeleteObjects(false);
+  pending.CopyFrom(transactions);
+  for (PINDEX i = 0; i < pending.GetSize(); ++i) {
+    PSafePtr<SIPTransaction> transaction = pending.GetAt(i, ModeReference);
+    if (transaction != nullptr)
+      transaction->Abort();
+  }
   transactions.RemoveAll();
 }
 
@@ -270,12 +289,25 @@ PSafePtr<TelTransport> SIPEndPoint::CreateTransport(const TelTransportAddress & 
   }
   // The endpoint stays while the thread starts; the thread drops this.
   AddReference();
+  {
+    std::lock_guard<std::mutex> lock(readThreads->mutex);
+    ++readThreads->running;
+  }
   transport->AttachThread(thread, true);
   thread->Resume();
   return transport;
 }
 
 void SIPEndPoint::TransportThreadMain(PThread & thread, int)
+{
+  const std::shared_ptr<ReadThreadCount> count = readThreads;
+  ReadTransport(thread);
+  std::lock_guard<std::mutex> lock(count->mutex);
+  --count->running;
+  count->ended.notify_all();
+}
+
+void SIPEndPoint::ReadTransport(PThread & thread)
 {
   PSafePtr<TelTransport> transport;
   {

@@ -14,7 +14,9 @@
 #include "tel/sip/pdu/SIPURL.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -238,6 +240,8 @@ class SIPEndPoint : public TelEndPoint
   protected:
     // Thread and timer bodies.
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, TransportThreadMain);
+    // The read loop of the transport the thread was started for.
+    void ReadTransport(PThread & thread);
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, RegistrationRefresh);
     PDECLARE_NOTIFIER(PTimer, SIPEndPoint, RegistrationRefreshTimer);
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, NATBindingRefresh);
@@ -307,4 +311,16 @@ class SIPEndPoint : public TelEndPoint
     // The transport each new read thread takes over from its starter.
     PCriticalSection threadStartMutex;
     std::map<PThread *, PSafePtr<TelTransport>> threadStarts;
+
+    // The read threads not yet ended. A thread that closes its own transport
+    // cannot be waited for through it: the shut-down waits for this count
+    // instead. Each thread holds the count too, so that its last step never
+    // reaches into an endpoint that is already gone.
+    struct ReadThreadCount
+    {
+      std::mutex mutex;
+      std::condition_variable ended;
+      int running = 0;
+    };
+    std::shared_ptr<ReadThreadCount> readThreads;
 };

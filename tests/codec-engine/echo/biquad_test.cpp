@@ -69,3 +69,33 @@ TEST(EcBiquad, SizesStatusesAndTaps)
     EXPECT_EQ(state->delayLine[0], 0.0f);
   });
 }
+
+// The size cores and set-up bodies under the copies' names: what the
+// entries answer after their checks, the SSE3 copy as the SSE2 one and the
+// SSE4.1 and AVX copies as the SSSE3 one.
+TEST(EcBiquad, NamedCoresAndBodies)
+{
+  const struct
+  {
+      int32_t (*core)(int32_t, int32_t *);
+      int32_t (*entry)(int32_t, int32_t *);
+      int32_t (*body)(IirState **, const float *, int32_t, const float *, uint8_t *);
+  } copies[] = {
+      { IirBiquadStateSizeCore_Generic, IirBiquadGetStateSize_Generic, IirBiquadInitBody_Generic },
+      { IirBiquadStateSizeCore_Sse3, IirBiquadGetStateSize_Sse2, IirBiquadInitBody_Sse3 },
+      { IirBiquadStateSizeCore_Avx, IirBiquadGetStateSize_Ssse3, IirBiquadInitBody_Sse41 },
+  };
+  const float taps[6] = { 2, 4, 6, 2, -1, 0.5f };
+  for (const auto & copy : copies) {
+    int32_t fromCore = 0, fromEntry = 0;
+    ASSERT_EQ(copy.core(3, &fromCore), EngineOk);
+    ASSERT_EQ(copy.entry(3, &fromEntry), EngineOk);
+    EXPECT_EQ(fromCore, fromEntry);
+    EXPECT_EQ(copy.core(INT32_MAX / 4, &fromCore), EngineBadFilterOrder);
+    std::vector<uint8_t> mem(static_cast<size_t>(fromEntry));
+    IirState * state = nullptr;
+    ASSERT_EQ(copy.body(&state, taps, 1, nullptr, mem.data()), EngineOk);
+    EXPECT_EQ(state->taps[0], 1.0f);
+    EXPECT_EQ(state->taps[4], 0.25f);
+  }
+}

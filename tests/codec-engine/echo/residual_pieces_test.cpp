@@ -5,6 +5,7 @@
 #include "codec-engine/echo/canceller_support.h"
 #include "codec-engine/echo/random/random_uniform.h"
 #include "codec-engine/echo/residual/residual.h"
+#include "codec-engine/echo/residual_vectors/residual_vectors.h"
 #include "codec-engine/echo/scaling/scale_i16.h"
 #include "codec-engine/harness/harness.h"
 
@@ -383,6 +384,53 @@ TEST(EcNoiseTracking, StatusesLatchOnTheThirdPassingCallAndLongWindows)
       ASSERT_EQ(EcResidualBufferInput(near, far, &level, &offset, &decision, wide.core), EngineOk);
     }
     EXPECT_EQ(wide.core->PrimaryHistoryFill, 1024);
+  });
+}
+
+// The window test's named copies: low-pass noise is noise, a tone and
+// silence are not, in every copy; the offset of a flat window is tracked.
+TEST(EcNoiseTracking, WindowTestCopies)
+{
+  std::vector<int16_t> noise = WhiteNoise(128, 100, 8);
+  for (size_t i = 1; i < noise.size(); ++i)
+    noise[i] = int16_t(0.9 * noise[i - 1] + noise[i]);
+  std::vector<float> lowPass(noise.begin(), noise.end()), tone(128), silence(128);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = float(3000.0 * std::sin(double(i) * 0.7));
+  for (auto test : { EcNoiseWindowTest_Generic, EcNoiseWindowTest_Sse2, EcNoiseWindowTest_Sse3,
+                     EcNoiseWindowTest_Ssse3, EcNoiseWindowTest_Sse41, EcNoiseWindowTest_Avx }) {
+    CoreRecord record(8000);
+    EcCoreSetPreset(4, record.core);
+    EXPECT_EQ(test(record.core, lowPass.data(), record.core->ZeroCrossLimit, 128, 0), 1);
+    EXPECT_NE(record.core->OffsetEstimate, 0.0f);
+    EXPECT_EQ(test(record.core, tone.data(), record.core->ZeroCrossLimit, 128, 0), 0);
+    EXPECT_EQ(test(record.core, silence.data(), record.core->ZeroCrossLimit, 128, 0), 0);
+  }
+}
+
+// The window sum and the offset removal: statuses, the copy for a zero
+// offset, a NaN offset subtracted; the generic sum pairs even and odd
+// elements in double precision.
+TEST(EcNoiseTracking, SumAndOffsetRemoval)
+{
+  ForEachSlot([](int) {
+    const float x[6] = { 1e8f, 1.0f, -1e8f, 1.0f, 0.5f, 0.25f };
+    float sum = -1.0f, out[6] = {};
+    EXPECT_EQ(EcSumF32(nullptr, 6, &sum, 0), EcNullPointer);
+    EXPECT_EQ(EcSumF32(x, 6, nullptr, 0), EcNullPointer);
+    EXPECT_EQ(EcSumF32(x, 0, &sum, 0), EcBadLength);
+    EXPECT_EQ(sum, -1.0f);
+    ASSERT_EQ(EcSumF32(x, 6, &sum, 0), EngineOk);
+    EXPECT_EQ(sum, 2.75f);
+    EXPECT_EQ(EcSubConstF32(x, 1.0f, nullptr, 6), EcNullPointer);
+    EXPECT_EQ(EcSubConstF32(x, 1.0f, out, -1), EcBadLength);
+    ASSERT_EQ(EcSubConstF32(x, -0.0f, out, 6), EngineOk);
+    EXPECT_EQ(std::memcmp(out, x, sizeof x), 0);
+    ASSERT_EQ(EcSubConstF32(x + 1, 0.5f, out, 5), EngineOk);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[4], -0.25f);
+    ASSERT_EQ(EcSubConstF32(x, NAN, out, 6), EngineOk);
+    EXPECT_TRUE(std::isnan(out[5]));
   });
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #include <vector>
 
 using namespace engine_test;
@@ -120,7 +120,7 @@ TEST(EcResidualVectors, ReciprocalsOfOtherElementTypes)
 
 TEST(EcResidualVectors, ThresholdsProductsAndOffsets)
 {
-  ForEachSlot([](int) {
+  ForEachSlot([](int slot) {
     float p[4] = { -40000.0f, 5.0f, 40000.0f, NAN };
     EXPECT_EQ(EcThresholdLtGtF32(p, 4, 1.0f, 0.0f, 0.5f, 0.0f), EcBadLevelOrder);
     EXPECT_EQ(p[0], -40000.0f);
@@ -140,7 +140,8 @@ TEST(EcResidualVectors, ThresholdsProductsAndOffsets)
     ASSERT_EQ(EcThresholdGtF64(wide, capped, 3, 2048.0, 2048.0), EngineOk);
     EXPECT_EQ(capped[0], 1.0);
     EXPECT_EQ(capped[1], 2048.0);
-    EXPECT_EQ(capped[2], 2048.0);
+    // A NaN is not above the level: the SIMD copies keep it.
+    EXPECT_EQ(std::isnan(capped[2]), slot != 0);
     const double a[3] = { 1.5, -2.0, NAN };
     double b[3] = { 9, 9, 9 };
     ASSERT_EQ(EcMulConstF64(a, 1.0, b, 3), EngineOk);
@@ -160,4 +161,132 @@ TEST(EcResidualVectors, ThresholdsProductsAndOffsets)
     EXPECT_EQ(acc[0], 0.75f);
     EXPECT_EQ(EcAddConstF32(gains, 0.25f, nullptr, 2), EcNullPointer);
   });
+}
+
+// Without NaNs every slot writes the generic copy's values, at every
+// alignment and length (heads, bodies and tails), and nothing beside them.
+TEST(EcResidualVectors, SimdCopiesAgreeWithTheGenericOnOrdinaryValues)
+{
+  std::vector<float> f(80);
+  std::vector<double> d(40);
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = float(std::sin(double(i) * 1.7) * 3.0);
+  for (size_t i = 0; i < d.size(); ++i)
+    d[i] = std::cos(double(i) * 0.9) * 5.0;
+  for (int32_t n : { 1, 2, 3, 4, 5, 7, 10, 11, 12, 17, 40 }) {
+    const std::vector<double> dn(d.begin(), d.begin() + n);
+    const std::vector<float> fn(f.begin(), f.begin() + n), f2n(f.begin(), f.begin() + 2 * n);
+    // The generic copy of the product-sum may keep the product unrounded
+    // (x87): that one is compared among the SIMD slots.
+    SlotOutputs outputs, sums;
+    ForEachSlot([&](int slot) {
+      std::vector<uint8_t> all, sum;
+      const auto keep = [&all](const void * p, size_t bytes) {
+        all.insert(all.end(), static_cast<const uint8_t *>(p), static_cast<const uint8_t *>(p) + bytes);
+      };
+      for (size_t offset : VectorOffsets(sizeof(double))) {
+        GuardedArray<double> a(size_t(n), offset), out(size_t(n), offset);
+        GuardedArray<float> p(2 * size_t(n), offset), q(size_t(n), offset);
+        a.Assign(dn);
+        ASSERT_EQ(EcMulF64(a.data(), a.data(), out.data(), n), EngineOk);
+        keep(out.data(), 8 * size_t(n));
+        ASSERT_EQ(EcMulConstF64(a.data(), -1.25, out.data(), n), EngineOk);
+        keep(out.data(), 8 * size_t(n));
+        ASSERT_EQ(EcThresholdGtF64(a.data(), out.data(), n, 2.0, 2.0), EngineOk);
+        keep(out.data(), 8 * size_t(n));
+        ASSERT_EQ(EcThresholdLtGtF64(a.data(), n, -1.0, -1.0, 1.0, 1.0), EngineOk);
+        keep(a.data(), 8 * size_t(n));
+        p.Assign(fn);
+        ASSERT_EQ(EcThresholdLtF32(p.data(), n, 0.5f, 0.25f), EngineOk);
+        ASSERT_EQ(EcThresholdGtF32(p.data(), n, 2.0f, 2.5f), EngineOk);
+        ASSERT_EQ(EcThresholdLtAbsF32(p.data(), n, 1.0f), EngineOk);
+        ASSERT_EQ(EcThresholdLtGtF32(p.data(), n, 0.75f, 0.0f, 2.25f, 3.0f), EngineOk);
+        keep(p.data(), 4 * size_t(n));
+        ASSERT_EQ(EcAddConstF32(p.data(), 0.125f, q.data(), n), EngineOk);
+        keep(q.data(), 4 * size_t(n));
+        p.Assign(f2n);
+        ASSERT_EQ(EcMulComplexByRealF32(q.data(), p.data(), n), EngineOk);
+        keep(p.data(), 8 * size_t(n));
+        ASSERT_EQ(EcAddProductF32(q.data(), q.data(), p.data(), n), EngineOk);
+        sum.insert(sum.end(), reinterpret_cast<const uint8_t *>(p.data()),
+                   reinterpret_cast<const uint8_t *>(p.data()) + 4 * n);
+        EXPECT_TRUE(a.CanariesIntact() && out.CanariesIntact() && p.CanariesIntact() && q.CanariesIntact());
+      }
+      outputs.Record(slot, all.data(), all.size());
+      sums.Record(slot, sum.data(), sum.size());
+    });
+    EXPECT_TRUE(outputs.AllIdentical()) << "n " << n;
+    EXPECT_TRUE(sums.Identical({ 1, 2, 3, 4, 5 })) << "n " << n;
+  }
+}
+
+TEST(EcResidualVectors, SimdCopiesChooseThresholdLanesByMask)
+{
+  ForEachSlot([](int slot) {
+    const bool simd = slot != 0;
+    float lt[5] = { NAN, -3.0f, 1.0f, NAN, 0.0f };
+    ASSERT_EQ(EcThresholdLtF32(lt, 5, 0.5f, 0.5f), EngineOk);
+    EXPECT_EQ(std::isnan(lt[0]), !simd);
+    EXPECT_EQ(lt[1], 0.5f);
+    float both[3] = { NAN, 9.0f, -9.0f };
+    ASSERT_EQ(EcThresholdLtGtF32(both, 3, -1.0f, -2.0f, 1.0f, 2.0f), EngineOk);
+    EXPECT_EQ(std::isnan(both[0]), !simd);
+    if (simd) {
+      EXPECT_EQ(both[0], -2.0f);
+    }
+    double wide[3] = { NAN, 9.0, -9.0 };
+    ASSERT_EQ(EcThresholdLtGtF64(wide, 3, -1.0, -2.0, 1.0, 2.0), EngineOk);
+    EXPECT_EQ(std::isnan(wide[0]), !simd);
+    const double src[2] = { NAN, 3.0 };
+    double capped[2];
+    ASSERT_EQ(EcThresholdGtF64(src, capped, 2, 1.0, 1.0), EngineOk);
+    EXPECT_EQ(std::isnan(capped[0]), simd);
+    EXPECT_EQ(capped[1], 1.0);
+    float abs[3] = { -0.0f, -NAN, 0.0f };
+    ASSERT_EQ(EcThresholdLtAbsF32(abs, 3, 0.5f), EngineOk);
+    EXPECT_EQ(abs[0], simd ? -0.5f : 0.5f);
+    EXPECT_EQ(std::isnan(abs[1]), !simd);
+    if (simd) {
+      EXPECT_EQ(abs[1], -0.5f);
+    }
+    EXPECT_EQ(abs[2], 0.5f);
+    // The level checks are ordered comparisons: NaN levels pass.
+    EXPECT_EQ(EcThresholdLtGtF32(both, 3, NAN, 0.0f, 1.0f, 1.0f), EngineOk);
+    EXPECT_EQ(EcThresholdLtAbsF32(abs, 3, NAN), EngineOk);
+  });
+}
+
+// Overlapping vectors run element by element in ascending order, so an
+// accumulator one element past its source sees the sums already made.
+TEST(EcResidualVectors, AddProductOfOverlappingVectors)
+{
+  ForEachSlot([](int) {
+    float v[12] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    const float ones[11] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    ASSERT_EQ(EcAddProductF32(v, ones, v + 1, 11), EngineOk);
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(v[i], float(i + 1)) << i;
+  });
+}
+
+// Long products stream their output past the caches (the SSE2 copy from
+// 5461 groups, the later ones from 10922): the values are the plain products.
+TEST(EcResidualVectors, LongProductsWrittenPastTheCaches)
+{
+  const int32_t n = 4 * 10922 + 7;
+  std::vector<double> a(n + 1u), b(n + 1u), expected(n + 0u);
+  for (int32_t i = 0; i <= n; ++i) {
+    a[size_t(i)] = 1.0 + i * 1e-3;
+    b[size_t(i)] = 2.0 - i * 1e-4;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    _mm_store_sd(&expected[size_t(i)], _mm_mul_sd(_mm_load_sd(&a[size_t(i) + 1]), _mm_load_sd(&b[size_t(i) + 1])));
+  for (auto core : { EcMulF64Core_Sse2, EcMulF64Core_Sse3, EcMulF64Core_Avx }) {
+    std::vector<double> out(size_t(n) + 2, -1.0);
+    // An 8-byte aligned destination that is not 16-byte aligned: one head.
+    double * dst = reinterpret_cast<uintptr_t>(out.data()) % 16 == 0 ? out.data() + 1 : out.data();
+    core(a.data() + 1, b.data() + 1, dst, n);
+    _mm_sfence();
+    EXPECT_TRUE(SameBytes(dst, expected.data(), sizeof(double) * size_t(n)));
+  }
 }

@@ -208,3 +208,30 @@ TEST_F(AdaptingJitterTest, DelayGrowsWithABacklogAndTheTargetShrinksAfterACalmPe
   ASSERT_NE(-1, Next(timestamp));
   EXPECT_EQ(std::max(400u, spread), buffer->GetCurrentJitterTime());
 }
+
+TEST_F(JitterTest, TelephoneEventsComeOutOnArrivalAndOutliveLateAudio)
+{
+  const int eventType = 101;
+  session.SetEventPayloadType(eventType);
+  Deliver({ MakeDataFrame(1, 160) });
+  clock.Forward(20);
+  EXPECT_EQ(160, Next(160));
+
+  // Every packet of an event carries its start timestamp; the audio after it
+  // runs beyond the maximum delay, so that audio of the event's time is late.
+  std::vector<RTP_DataFrame> frames;
+  for (WORD sequence = 2; sequence <= 4; ++sequence) {
+    frames.push_back(MakeDataFrame(sequence, 320, sequence == 2, 4));
+    frames.back().SetPayloadType(eventType);
+  }
+  frames.push_back(MakeDataFrame(5, 480));
+  frames.push_back(MakeDataFrame(6, 2480));
+  Deliver(frames);
+  for (WORD sequence = 2; sequence <= 4; ++sequence) {
+    EXPECT_EQ(320, Next(480));
+    EXPECT_EQ(sequence, lastSequence);
+  }
+  EXPECT_EQ(0u, session.GetJitterBufferDiscards());
+  EXPECT_EQ(2480, Next(480));
+  EXPECT_EQ(1u, session.GetJitterBufferDiscards());
+}

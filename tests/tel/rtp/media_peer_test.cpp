@@ -236,12 +236,24 @@ TEST(FfmpegReceives, TheProjectsToneAndTheCaptureDecodesCleanly)
   EXPECT_EQ("", output);
   ASSERT_EQ(0, RunHostCommand(decode + " -q -z expert,error", folder.Path(), 60000, &output)) << output;
   EXPECT_EQ(std::string::npos, output.find("Error")) << output;
-  ASSERT_EQ(0, RunHostCommand(decode + " -Y rtp -T fields -e rtp.seq | wc -l", folder.Path(), 60000, &output));
-  EXPECT_GT(std::atoi(output.c_str()), 140) << output;
-  ASSERT_EQ(0, RunHostCommand(decode + " -Y \"rtcp.pt == 200 or rtcp.pt == 203\" -T fields -e rtcp.pt",
-                              folder.Path(), 60000, &output));
-  EXPECT_NE(std::string::npos, output.find("200")) << output;
-  EXPECT_NE(std::string::npos, output.find("203")) << output;
+  // One pass (tshark takes seconds to start) lists each RTP packet's
+  // sequence number and each RTCP packet's types.
+  ASSERT_EQ(0, RunHostCommand(decode + " -Y \"rtp or rtcp\" -T fields -e rtp.seq -e rtcp.pt", folder.Path(), 60000,
+                              &output));
+  int rtpPackets = 0;
+  std::string rtcpTypes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos)
+      continue;
+    if (tab > 0)
+      ++rtpPackets;
+    rtcpTypes += line.substr(tab + 1) + ",";
+  }
+  EXPECT_GT(rtpPackets, 140) << output;
+  EXPECT_NE(std::string::npos, rtcpTypes.find("200")) << output;
+  EXPECT_NE(std::string::npos, rtcpTypes.find("203")) << output;
 }
 
 namespace {

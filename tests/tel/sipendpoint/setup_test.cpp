@@ -64,6 +64,31 @@ TEST_F(EndPointSetUpTest, ReadThreadsStartingAtTheEndEndWithTheEndPoint)
   }
 }
 
+TEST_F(EndPointSetUpTest, RequestsNobodyAnsweredEndQuietlyWithTheEndPoint)
+{
+  // A registrar that never answers: the REGISTER is still being repeated
+  // when the endpoint goes. Its timers run on after that and must find the
+  // request ended, not reach into the deleted endpoint.
+  UdpPeer registrar;
+  const PString host(("127.0.0.1:" + std::to_string(registrar.Port())).c_str());
+  {
+    TestEndPoint doomed(clock);
+    ASSERT_NE(doomed.Listen(), 0);
+    ASSERT_TRUE(doomed.Register(host, "1000", "1000", "pw", PString(), 0, false));
+    EXPECT_EQ(registrar.Receive().rfind("REGISTER ", 0), 0u);
+    EXPECT_EQ(doomed.GetTransactionCount(), 1);
+    clock.RunTimers();
+    doomed.ShutDown();
+    EXPECT_EQ(doomed.GetTransactionCount(), 0);
+    EXPECT_TRUE(doomed.Events().empty());
+  }
+  for (int step = 0; step < 80; ++step) {
+    clock.Forward(500);
+    clock.RunTimers();
+  }
+  EXPECT_EQ(registrar.Receive(500), "");
+}
+
 TEST_F(EndPointSetUpTest, TransportsBindToTheListenersAddressAndAreReadUntilClosed)
 {
   const WORD port = endpoint.Listen();

@@ -20,13 +20,9 @@ int32_t IirBiquadSetTaps_Generic(const float * taps, IirState * state)
   return EngineOk;
 }
 
-int32_t IirBiquadInit_Generic(IirState ** state, const float * taps, int32_t n, const float * delay,
-                              uint8_t * mem)
+int32_t IirBiquadInitBody_Generic(IirState ** state, const float * taps, int32_t n, const float * delay,
+                                  uint8_t * mem)
 {
-  if (!taps || !state || !mem)
-    return EngineNullPointer;
-  if (n < 1)
-    return EngineBadFilterOrder;
   IirState * s = (IirState *)(((uintptr_t)mem + 31) & ~(uintptr_t)31);
   *state = s;
   s->tag = IirTagBiquad;

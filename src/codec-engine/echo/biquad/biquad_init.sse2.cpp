@@ -90,13 +90,9 @@ int32_t SetTaps(const float * taps, IirState * state, bool matrices)
   return status;
 }
 
-int32_t Init(IirState ** state, const float * taps, int32_t n, const float * delay, uint8_t * mem,
+int32_t Body(IirState ** state, const float * taps, int32_t n, const float * delay, uint8_t * mem,
              bool matrices, int32_t (*initDelay)(IirState *, const float *))
 {
-  if (!taps || !state || !mem)
-    return EngineNullPointer;
-  if (n < 1)
-    return EngineBadFilterOrder;
   IirState * s = reinterpret_cast<IirState *>((reinterpret_cast<uintptr_t>(mem) + 31) & ~uintptr_t(31));
   *state = s;
   s->tag = IirTagBiquad;
@@ -129,15 +125,16 @@ int32_t IirBiquadSetTaps_Ssse3(const float * taps, IirState * state)
   return SetTaps(taps, state, true);
 }
 
-int32_t IirBiquadInit_Sse2(IirState ** state, const float * taps, int32_t n, const float * delay, uint8_t * mem)
+int32_t IirBiquadInitBody_Sse2(IirState ** state, const float * taps, int32_t n, const float * delay,
+                               uint8_t * mem)
 {
-  return Init(state, taps, n, delay, mem, false, IirInitDelayLine_Sse2);
+  return Body(state, taps, n, delay, mem, false, IirInitDelayLine_Sse2);
 }
 
-int32_t IirBiquadInit_Ssse3(IirState ** state, const float * taps, int32_t n, const float * delay,
-                            uint8_t * mem)
+int32_t IirBiquadInitBody_Ssse3(IirState ** state, const float * taps, int32_t n, const float * delay,
+                                uint8_t * mem)
 {
-  return Init(state, taps, n, delay, mem, true, IirInitDelayLine_Ssse3);
+  return Body(state, taps, n, delay, mem, true, IirInitDelayLine_Ssse3);
 }
 
 } // extern "C"

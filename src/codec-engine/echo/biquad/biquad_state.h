@@ -25,6 +25,8 @@ ENGINE_EXTERN_C_BEGIN
 //   four-step feedback tables and (slots 3 to 5) the block matrices.
 //   EcBadBiquad for a section with a0 or b0 zero, the sections before it
 //   kept.
+// IirBiquadStateSizeCore_<copy>(n, size), IirBiquadInitBody_<copy>(state,
+//   taps, n, delay, mem): the entries' work after their checks.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/biquad/biquad_state.def"

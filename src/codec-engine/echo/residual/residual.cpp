@@ -2,5 +2,6 @@
 
 extern "C" {
 #define ENGINE_FAMILY ENGINE_DEFINE_FAMILY
+#define ENGINE_KERNEL ENGINE_DEFINE_KERNEL
 #include "codec-engine/echo/residual/residual.def"
 }

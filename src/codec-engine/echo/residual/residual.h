@@ -21,8 +21,13 @@ ENGINE_EXTERN_C_BEGIN
 //   noise tracking; *decision is 1 when a new noise estimate was latched,
 //   *level the estimate's power, *offset the smoothed mean sample value.
 //   EcNullPointer (nothing changed).
+// EcNoiseWindowTest_<copy>(core, window, zeroCrossLimit, n, activity): 1
+//   when the window looks like steady noise; leaves its spectrum and power
+//   spectrum in the record and tracks the offset of flat windows.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
+#define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/residual/residual.def"
+#undef ENGINE_KERNEL
 #undef ENGINE_FAMILY
 
 ENGINE_EXTERN_C_END

@@ -1,5 +1,5 @@
 // The SIMD copies of the residual step and the input buffering, slots 1 to
-// 5: the shared body at the SSE2 level, window sums in eight partial sums.
+// 5: the shared body at the SSE2 level.
 #include "codec-engine/core/level.h"
 #include "codec-engine/echo/block_filter/block_filter.h"
 #include "codec-engine/echo/residual/residual.h"
@@ -13,8 +13,6 @@
 
 #include <math.h>
 
-// The buffering family always asks for the careful sum (hint 0).
-#define EC_RESIDUAL_SUM(x, n) static_cast<float>(SumF32ByHint_Sse2(x, n, 0))
 #define EC_LEVEL_COPY(name) name##_Sse2
 
 namespace engine::ENGINE_LEVEL {
@@ -37,6 +35,12 @@ int32_t EcResidualBufferInput_Sse2(const float * primaryIn, const float * second
                                    float * offsetOut, int32_t * decisionOut, EcCoreState * core)
 {
   return BufferInput(primaryIn, secondaryIn, levelOut, offsetOut, decisionOut, core);
+}
+
+int32_t EcNoiseWindowTest_Sse2(EcCoreState * core, const float * window, int32_t zeroCrossLimit, int32_t n,
+                               int32_t activity)
+{
+  return NoiseWindowTest(core, window, zeroCrossLimit, n, activity);
 }
 
 } // extern "C"

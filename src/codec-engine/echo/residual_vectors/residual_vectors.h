@@ -25,6 +25,21 @@ ENGINE_EXTERN_C_BEGIN
 // EcAddConstF32(src, c, dst, n): dst = src + c; c = 0 copies.
 // EcMulComplexByRealF32(g, z, n): both parts of z[i] times g[i].
 // EcAddProductF32(a, b, acc, n): acc += a b.
+// EcSumF32(src, n, sum, hint): *sum = the float of the sum; the generic
+//   copy adds the even and the odd elements of each group of four in two
+//   double sums and ignores the hint, the SIMD copies take SumF32ByHint.
+// EcSubConstF32(src, c, dst, n): dst = src - c; c = 0 copies.
+// The SIMD copies choose threshold lanes by mask: a NaN element becomes the
+// value (EcThresholdLtF32) or the low value (two-sided forms), stays a NaN
+// in EcThresholdGtF64, and becomes +-level by its sign bit in
+// EcThresholdLtAbsF32, where -0 gives -level; their EcAddProductF32 rounds
+// the product to float before the addition and runs overlapping vectors
+// element by element. The generic copies test element by element.
+// Ec...Core_<copy>: the SIMD copies' loops for valid arguments; the
+// threshold cores take the vector twice (src, dst) for the in-place entries,
+// EcThresholdLtAbsF32Core the level's address. EcSubConstF32Core: dst = src
+// - c. The SSE2 copy of EcMulF64Core writes past the caches from 5461
+// four-element groups on, the later copies from 10922.
 // EcReciprocalF64(src, dst, n, floor), EcReciprocalInPlaceF64(p, n, floor):
 //   1/x where |x| is above a positive floor, else +-1/floor by the sign;
 //   with floor 0, 1/x and +infinity for a zero, with EcWarningZero.

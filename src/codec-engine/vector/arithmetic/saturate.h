@@ -27,6 +27,18 @@ inline I16x8 NarrowSaturate(I32x4 low, I32x4 high)
   return (I16x8)_mm_packs_epi32((__m128i)low, (__m128i)high);
 }
 
+// Sixteen 16-bit values, eight from each, saturated to signed or unsigned
+// bytes in order.
+inline U8x16 NarrowSaturateToS8(I16x8 low, I16x8 high)
+{
+  return (U8x16)_mm_packs_epi16((__m128i)low, (__m128i)high);
+}
+
+inline U8x16 NarrowSaturateToU8(I16x8 low, I16x8 high)
+{
+  return (U8x16)_mm_packus_epi16((__m128i)low, (__m128i)high);
+}
+
 // The exact 32-bit products of the eight lanes: lanes 0 to 3 and 4 to 7.
 inline void MultiplyWide(I16x8 a, I16x8 b, I32x4 & low, I32x4 & high)
 {

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <type_traits>
+#include <utility>
 
 namespace engine::ENGINE_LEVEL {
 namespace {
@@ -149,8 +150,8 @@ struct ToByte
   }
   static I16x8 Pack(I32x4 low, I32x4 high)
   {
-    const __m128i words = (__m128i)NarrowSaturate(low, high);
-    return (I16x8)(std::is_signed_v<Byte> ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words));
+    const I16x8 words = NarrowSaturate(low, high);
+    return (I16x8)(std::is_signed_v<Byte> ? NarrowSaturateToS8(words, words) : NarrowSaturateToU8(words, words));
   }
 };
 
@@ -238,15 +239,104 @@ void ConvertF64ToI32Scale(const double * x, int32_t * y, int32_t n, int32_t m, i
 
 // ---- Integer to float, float widths ----------------------------------------
 
+typedef int8_t S8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+
+// The 16-byte vector of a source type.
+template <class In>
+struct SourceLanes;
+template <>
+struct SourceLanes<int8_t> { typedef S8x16 type; };
+template <>
+struct SourceLanes<uint8_t> { typedef U8x16 type; };
+template <>
+struct SourceLanes<int16_t> { typedef I16x8 type; };
+template <>
+struct SourceLanes<uint16_t> { typedef U16x8 type; };
+template <>
+struct SourceLanes<int32_t> { typedef I32x4 type; };
+template <>
+struct SourceLanes<float> { typedef F32x4 type; };
+
+// Elements 4q .. 4q+3 of a vector in four 32-bit lanes: signed ones each
+// spread over a whole lane and shifted down (which extends the sign),
+// unsigned ones interleaved with zeros; bytes in two interleave steps.
+template <int q>
+inline I32x4 Quarter(S8x16 v)
+{
+  constexpr int h = q / 2 * 8, r = q % 2 * 4;
+  const I16x8 words = (I16x8)__builtin_shufflevector(v, v, h, h, h + 1, h + 1, h + 2, h + 2, h + 3, h + 3, h + 4,
+                                                     h + 4, h + 5, h + 5, h + 6, h + 6, h + 7, h + 7);
+  return (I32x4)__builtin_shufflevector(words, words, r, r, r + 1, r + 1, r + 2, r + 2, r + 3, r + 3) >> 24;
+}
+
+template <int q>
+inline I32x4 Quarter(U8x16 v)
+{
+  constexpr int h = q / 2 * 8, r = q % 2 * 4;
+  const U16x8 words = (U16x8)__builtin_shufflevector(v, U8x16{}, h, 16, h + 1, 16, h + 2, 16, h + 3, 16, h + 4, 16,
+                                                     h + 5, 16, h + 6, 16, h + 7, 16);
+  return (I32x4)__builtin_shufflevector(words, U16x8{}, r, 8, r + 1, 8, r + 2, 8, r + 3, 8);
+}
+
+template <int q>
+inline I32x4 Quarter(I16x8 v)
+{
+  constexpr int b = 4 * q;
+  return (I32x4)__builtin_shufflevector(v, v, b, b, b + 1, b + 1, b + 2, b + 2, b + 3, b + 3) >> 16;
+}
+
+template <int q>
+inline I32x4 Quarter(U16x8 v)
+{
+  constexpr int b = 4 * q;
+  return (I32x4)__builtin_shufflevector(v, U16x8{}, b, 8, b + 1, 8, b + 2, 8, b + 3, 8);
+}
+
+template <int q>
+inline I32x4 Quarter(I32x4 v)
+{
+  return v;
+}
+
+template <int q>
+inline F32x4 Quarter(F32x4 v)
+{
+  return v;
+}
+
+// Quarter q of v to floats, or to doubles in two halves, handed to
+// put(index of the output vector, lanes).
+template <int q, class Put>
+inline void ToLanes(I32x4 v, float, Put && put)
+{
+  put(q, __builtin_convertvector(v, F32x4));
+}
+
+template <int q, class Lanes, class Put>
+inline void ToLanes(Lanes v, double, Put && put)
+{
+  put(2 * q, __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), F64x2));
+  put(2 * q + 1, __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), F64x2));
+}
+
+// Every quarter of v, converted to Out, in order.
+template <class Out, class InLanes, class Put, int... q>
+inline void ToAllLanes(InLanes v, Put && put, std::integer_sequence<int, q...>)
+{
+  (ToLanes<q>(Quarter<q>(v), Out{}, put), ...);
+}
+
 // dst[i] = src[i], times the factor when scaled, in blocks of `block`
 // elements from the destination's 16-byte boundary; the blocks are streamed
 // (and fenced) when more than streamAbove elements remain after the head.
 template <class In, class Out, int32_t block, bool scaled = false, int32_t streamAbove = -1>
 void Widen(const In * src, Out * dst, int32_t n, Out factor = 1)
 {
-  constexpr int32_t lanes = 16 / sizeof(Out);
-  typedef In InLanes __attribute__((vector_size(lanes * sizeof(In))));
+  typedef typename SourceLanes<In>::type InLanes;
   typedef Out OutLanes __attribute__((vector_size(16)));
+  constexpr int32_t perLoad = 16 / sizeof(In);
+  constexpr int32_t perStore = 16 / sizeof(Out);
   const OutLanes factors = OutLanes{} + factor;
   bool streamed = false;
   Traverse(dst, sizeof(Out), n, Walk{ block, 1, streamAbove },
@@ -256,9 +346,10 @@ void Widen(const In * src, Out * dst, int32_t n, Out factor = 1)
     },
     [&](int32_t i, bool streaming) {
       streamed = streaming;
-      for (int32_t k = 0; k < block; k += lanes) {
-        const OutLanes v = __builtin_convertvector(LoadScalar<InLanes>(src + i + k), OutLanes);
-        StoreLanes(dst + i + k, scaled ? v * factors : v, streaming);
+      for (int32_t k = 0; k < block; k += perLoad) {
+        ToAllLanes<Out>(LoadUnaligned<InLanes>(src + i + k), [&](int j, OutLanes lanes) {
+          StoreLanes(dst + i + k + j * perStore, scaled ? lanes * factors : lanes, streaming);
+        }, std::make_integer_sequence<int, (perLoad + 3) / 4>{});
       }
     });
   if (streamed)
@@ -309,7 +400,6 @@ inline I32x4 BitLanes(F32x4 v)
   return (I32x4)v;
 }
 
-const int32_t signBit = INT32_MIN;
 const int32_t halfInfinity = 0x7C00;
 
 // The float with the half's sign and its exponent and fraction moved up:
@@ -339,7 +429,7 @@ inline I32x4 IntegerToHalf(I32x4 x)
 template <bool nearest>
 inline I32x4 FloatToHalf(F32x4 x)
 {
-  const I32x4 sign = (BitLanes(x) & signBit) >> 16 & 0x8000;
+  const I32x4 sign = (BitLanes(x) >> 16) & 0x8000;
   F32x4 a = FloatLanes(BitLanes(x) & INT32_MAX);
   const F32x4 scale = FloatLanes(I32x4{} + 0x07800000);
   if constexpr (nearest) {

@@ -253,15 +253,13 @@ inline void StoreLanePairSum(F32x4 s, float * out)
   out[1] = s[1] + s[3];
 }
 
-// Pairs of elements alternately to the accumulators of `to`, in blocks of
-// 2 * size(to) elements while that many remain, from i.
-template <int count>
-int32_t PairBlocks(F32x4 * const (&to)[count], const float * a, const float * b, int32_t i, int32_t n)
+// The products of four elements from i: elements i, i + 1 in `low`, i + 2,
+// i + 3 in `high`, each as (a re(b), a im(b)).
+inline void FourPairProducts(const float * a, const float * b, int32_t i, F32x4 & low, F32x4 & high)
 {
-  for (; n - i >= 2 * count; i += 2 * count)
-    for (int k = 0; k < count; ++k)
-      *to[k] += PairProducts(a, b, i + 2 * k);
-  return i;
+  const F32x4 x = LoadUnaligned<F32x4>(a + i);
+  low = __builtin_shufflevector(x, x, 0, 0, 1, 1) * LoadUnaligned<F32x4>(b + 2 * i);
+  high = __builtin_shufflevector(x, x, 2, 2, 3, 3) * LoadUnaligned<F32x4>(b + 2 * i + 4);
 }
 
 // Slot 2: accumulators A and B; blocks of 12 (A B A B A B) or 6 (A B A)
@@ -276,9 +274,23 @@ void RealCplxDotSse3(const float * a, const float * b, int32_t n, float * out)
     ToFirstLane(A, a, b, i++);
     twelve = reinterpret_cast<uintptr_t>(a) % 4 == 0;
   }
-  F32x4 * const six[3] = { &A, &B, &A };
-  F32x4 * const twelveBlock[6] = { &A, &B, &A, &B, &A, &B };
-  i = twelve ? PairBlocks(twelveBlock, a, b, i, n) : PairBlocks(six, a, b, i, n);
+  if (twelve) {
+    for (; n - i >= 12; i += 12) {
+      F32x4 p0, p1, p2, p3, p4, p5;
+      FourPairProducts(a, b, i, p0, p1);
+      FourPairProducts(a, b, i + 4, p2, p3);
+      FourPairProducts(a, b, i + 8, p4, p5);
+      A = ((A + p0) + p2) + p4;
+      B = ((B + p1) + p3) + p5;
+    }
+  } else {
+    for (; n - i >= 6; i += 6) {
+      F32x4 p0, p1;
+      FourPairProducts(a, b, i, p0, p1);
+      A = (A + p0) + PairProducts(a, b, i + 4);
+      B += p1;
+    }
+  }
   for (; i < n; ++i)
     ToFirstLane(A, a, b, i);
   StoreLanePairSum(A + B, out);
@@ -294,9 +306,24 @@ void RealCplxDotSse2(const float * a, const float * b, int32_t n, float * out)
   const uintptr_t phase = reinterpret_cast<uintptr_t>(b) % 16;
   if (phase == 8)
     ToFirstLane(A, a, b, i++);
-  F32x4 * const four[2] = { &A, &B };
-  F32x4 * const eight[4] = { &A, &B, &C, &D };
-  i = phase % 8 == 0 ? PairBlocks(eight, a, b, i, n) : PairBlocks(four, a, b, i, n);
+  if (phase % 8 == 0) {
+    for (; n - i >= 8; i += 8) {
+      F32x4 p0, p1, p2, p3;
+      FourPairProducts(a, b, i, p0, p1);
+      FourPairProducts(a, b, i + 4, p2, p3);
+      A += p0;
+      B += p1;
+      C += p2;
+      D += p3;
+    }
+  } else {
+    for (; n - i >= 4; i += 4) {
+      F32x4 p0, p1;
+      FourPairProducts(a, b, i, p0, p1);
+      A += p0;
+      B += p1;
+    }
+  }
   for (; i < n; ++i)
     ToFirstLane(A, a, b, i);
   StoreLanePairSum((A + B) + (C + D), out);

@@ -244,7 +244,7 @@ bool SIPTransaction::OnCompleted(SIP_PDU &)
   return true;
 }
 
-void SIPTransaction::SetTerminated(States newState)
+bool SIPTransaction::EnterTerminated(States newState)
 {
   PScopedLock lock(mutex);
   retryTimer.Stop(false);
@@ -253,7 +253,7 @@ void SIPTransaction::SetTerminated(States newState)
   if (IsTerminated()) {
     PTRACE(3, "SIP\tTried to set state " << GetStateName(newState) << " for transaction " << GetMIME().GetCSeq()
            << " but already terminated ( " << GetStateName(state) << ")");
-    return;
+    return false;
   }
 
   const States oldState = state;
@@ -261,6 +261,23 @@ void SIPTransaction::SetTerminated(States newState)
   PTRACE(3, "SIP\tSet state " << GetStateName(newState) << " for transaction " << GetMIME().GetCSeq());
   if (oldState != Completed)
     completed.Signal();
+  return true;
+}
+
+void SIPTransaction::ReleaseSelf()
+{
+  if (!released) {
+    released = true;
+    RemoveReference();
+    RemoveReference();
+  }
+}
+
+void SIPTransaction::SetTerminated(States newState)
+{
+  PScopedLock lock(mutex);
+  if (!EnterTerminated(newState))
+    return;
 
   if (connection != nullptr) {
     if (newState == Terminated_Success)
@@ -273,11 +290,14 @@ void SIPTransaction::SetTerminated(States newState)
   else
     endpoint.OnTransactionFailed(*this);
 
-  if (!released) {
-    released = true;
-    RemoveReference();
-    RemoveReference();
-  }
+  ReleaseSelf();
+}
+
+void SIPTransaction::Abort()
+{
+  PScopedLock lock(mutex);
+  if (EnterTerminated(Terminated_Cancelled))
+    ReleaseSelf();
 }
 
 void SIPTransaction::QueueJob(void (SIPTransaction::*function)(), const char * name)
@@ -304,12 +324,16 @@ void SIPTransaction::HandleRetryTimer()
 {
   {
     PScopedLock lock(mutex);
-    ++retry;
-    PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " timeout, making retry " << retry);
-    if (retry >= endpoint.GetMaxRetries())
-      SetTerminated(Terminated_RetriesExceeded);
-    else if (ResendRequest())
-      retryTimer = RetryInterval(endpoint.GetRetryTimeoutMin(), endpoint.GetRetryTimeoutMax(), retry);
+    // A retry that fired while the transaction ended (aborted with its
+    // endpoint, perhaps) has nothing left to do.
+    if (!IsTerminated()) {
+      ++retry;
+      PTRACE(3, "SIP\tTransaction " << GetMIME().GetCSeq() << " timeout, making retry " << retry);
+      if (retry >= endpoint.GetMaxRetries())
+        SetTerminated(Terminated_RetriesExceeded);
+      else if (ResendRequest())
+        retryTimer = RetryInterval(endpoint.GetRetryTimeoutMin(), endpoint.GetRetryTimeoutMax(), retry);
+    }
   }
   RemoveReference();
 }

@@ -56,6 +56,10 @@ class SIPTransaction : public SIP_PDU
     // Called with each final response taken.
     virtual bool OnCompleted(SIP_PDU & response);
     virtual void SetTerminated(States newState);
+    // Ends the transaction as cancelled without reporting to anyone: its
+    // endpoint is shutting down and must not be reached by the timers any
+    // more. Nothing is sent.
+    void Abort();
 
     States GetState() const { return state; }
     bool IsTerminated() const { return state >= Terminated_Success; }
@@ -72,6 +76,12 @@ class SIPTransaction : public SIP_PDU
   protected:
     PDECLARE_NOTIFIER(PTimer, SIPTransaction, OnRetry);
     PDECLARE_NOTIFIER(PTimer, SIPTransaction, OnCompletionTimeout);
+
+    // Stops both timers and enters the terminated state, releasing a waiter;
+    // false when the transaction had ended already.
+    bool EnterTerminated(States newState);
+    // Drops the transaction's references on itself, once.
+    void ReleaseSelf();
 
     void HandleRetryTimer();
     void HandleCompletionTimer();

@@ -1,4 +1,5 @@
-/* Echo paths and metrics for scripts/bench-echo.sh, on 16-bit raw files:
+/* Echo paths and metrics for the echo canceller peer test and
+ * scripts/bench-echo.sh, on 16-bit raw files:
  *   echo_fixtures path KIND RATE FAR NEAR      the echo of FAR through KIND:
  *                                              delay, room, clip, change
  *   echo_fixtures mix A B OUT FROM TO          OUT = A, plus B on samples
