@@ -117,10 +117,8 @@ TEST(SqrtInPlaceF64, SpecialValuesAndTheNegativeWarning)
     std::vector<double> longer(41, 2.0);
     longer[17] = -DoubleOfBits(1);
     ASSERT_EQ(SqrtInPlaceF64(longer.data(), 41), EngineNegativeInput);
-    for (int i = 0; i < 41; ++i) {
-      if (i != 17)
-        ASSERT_NEAR(longer[i], sqrt(2.0), 1e-12) << i;
-    }
+    for (int i = 0; i < 41; ++i)
+      ASSERT_TRUE(i == 17 || fabs(longer[i] - sqrt(2.0)) < 1e-12) << i;
     EXPECT_EQ(BitsOf(longer[17]), negativeNan);
     EXPECT_EQ(SqrtInPlaceF64(nullptr, 0), EngineNullPointer);
     EXPECT_EQ(SqrtInPlaceF64(w.data(), 0), EngineBadLength);
