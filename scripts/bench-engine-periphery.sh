@@ -17,6 +17,8 @@ cat >"$work/pairs" <<'PAIRS'
 MulInPlaceComplexF32 volk_32fc_x2_multiply_32fc
 SqrtF32Core volk_32f_sqrt_32f
 MagnitudeComplexF32 volk_32fc_magnitude_32f
+DotProductF32CplxF32Core volk_32fc_32f_dot_prod_32fc
+ConvertS8ToF32Core volk_8i_s32f_convert_32f
 PAIRS
 
 cmake --build "$BUILD_DIR" --target codec_engine_periphery_bench >/dev/null

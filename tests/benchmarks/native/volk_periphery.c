@@ -39,6 +39,20 @@ static void Magnitude(struct Data * d)
   volk_32fc_magnitude_32f_manual(d->c, (const lv_32fc_t *)d->a, d->n, d->impl);
 }
 
+static volatile float sink;
+
+static void RealComplexDot(struct Data * d)
+{
+  lv_32fc_t result;
+  volk_32fc_32f_dot_prod_32fc_manual(&result, (const lv_32fc_t *)d->b, d->a, d->n, d->impl);
+  sink = lv_creal(result);
+}
+
+static void BytesToFloats(struct Data * d)
+{
+  volk_8i_s32f_convert_32f_manual(d->c, (const int8_t *)d->b, 1.0f, d->n, d->impl);
+}
+
 struct Kernel
 {
   const char * name;
@@ -50,6 +64,8 @@ static const struct Kernel kernels[] = {
   { "volk_32fc_x2_multiply_32fc", volk_32fc_x2_multiply_32fc_get_func_desc, ComplexMultiply },
   { "volk_32f_sqrt_32f", volk_32f_sqrt_32f_get_func_desc, SquareRoot },
   { "volk_32fc_magnitude_32f", volk_32fc_magnitude_32f_get_func_desc, Magnitude },
+  { "volk_32fc_32f_dot_prod_32fc", volk_32fc_32f_dot_prod_32fc_get_func_desc, RealComplexDot },
+  { "volk_8i_s32f_convert_32f", volk_8i_s32f_convert_32f_get_func_desc, BytesToFloats },
 };
 
 static double Seconds(void)

@@ -9,6 +9,8 @@
 #include "codec-engine/float_arithmetic/float_arithmetic.h"
 #include "codec-engine/magnitude/magnitude.h"
 #include "codec-engine/square_root/square_root.h"
+#include "codec-engine/vector/conversions/conversion_cores.h"
+#include "codec-engine/vector/reductions/dot_products.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -47,12 +49,17 @@ using Copies = Core const[CpuSlotCount];
 #define CORE_COPIES(family) { nullptr, family##_Sse2, family##_Sse3, family##_Ssse3, family##_Sse41, family##_Avx }
 
 const Copies<int32_t (*)(const float *, float *, int32_t)> sqrtF32 = CORE_COPIES(SqrtF32Core);
+const Copies<void (*)(const int8_t *, float *, int32_t)> bytesToFloats = CORE_COPIES(ConvertS8ToF32Core);
+const Copies<void (*)(const float *, const float *, int32_t, float *)> realComplexDot = {
+  nullptr, DotProductF32CplxF32Core_Sse2, DotProductF32CplxF32Core_Sse3, nullptr, nullptr, nullptr
+};
 
 struct Row
 {
   const char * name;
   bool generic;   // the family has a copy in slot 0
   std::function<void(int slot, Buffers & v, int32_t n)> call;
+  int lastSlot = CpuSlotCount - 1;   // the highest slot with a copy
 };
 
 const Row rows[] = {
@@ -62,6 +69,10 @@ const Row rows[] = {
     } },
   { "SqrtF32Core", false, [](int slot, Buffers & v, int32_t n) { sqrtF32[slot](v.a, v.c, n); } },
   { "MagnitudeComplexF32", true, [](int, Buffers & v, int32_t n) { MagnitudeComplexF32(v.a, v.c, n); } },
+  { "DotProductF32CplxF32Core", false,
+    [](int slot, Buffers & v, int32_t n) { realComplexDot[slot](v.a, v.b, n, v.c); }, 2 },
+  { "ConvertS8ToF32Core", false,
+    [](int slot, Buffers & v, int32_t n) { bytesToFloats[slot](reinterpret_cast<const int8_t *>(v.b), v.c, n); } },
 };
 
 } // namespace
@@ -78,7 +89,7 @@ int main()
     CpuSlot = slot;
     for (int32_t n : sizes)
       for (const Row & row : rows) {
-        if (slot == 0 && !row.generic)
+        if ((slot == 0 && !row.generic) || slot > row.lastSlot)
           continue;
         Buffers v(n);
         printf("result %s %d %s %.4f\n", row.name, n, SlotName(slot),
