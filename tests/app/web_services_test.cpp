@@ -362,6 +362,9 @@ TEST_F(WebServices, PopupMenuShowsAndGivesTheChosenAction)
   menuShot = false;
   RECT place = {};
   window->GetWindowRect(&place);
+  // A pointer left over the menu's place by an earlier test would light an
+  // entry before the keys come.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   SetTimer(nullptr, 0, 100, &ChooseFirstEntry);
   const PString action = window->TrackPopupMenu(place.left + 40, place.top + 60);
   EXPECT_TRUE(menuShot);
