@@ -46,22 +46,6 @@ class Commands : public MainWindowTest
     Commands() { SetSetting("Main", "Skin", "plain"); }
 
     void Command(int id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-    // Runs the steps one after another inside whatever loop the thread is
-    // in (the sheet's modal one), each once the input has been served.
-    void Chain(std::vector<std::function<void()>> steps)
-    {
-      auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-      auto next = std::make_shared<std::function<void()>>();
-      *next = [this, remaining, next] {
-        if (remaining->empty())
-          return;
-        auto step = remaining->front();
-        remaining->erase(remaining->begin());
-        step();
-        actions.PostAfterInput(*next);
-      };
-      actions.PostAfterInput(*next);
-    }
     static RECT Rect(HWND window)
     {
       RECT rect{};
@@ -94,7 +78,7 @@ TEST_F(Commands, SetupOpensOneSheetWithThreeTabs)
     });
   }
   steps.push_back([&] { sheet.PostMessage(WM_COMMAND, IDCANCEL, 0); });
-  Chain(steps);
+  actions.Chain(steps);
   Command(IDC_SETUP);
   EXPECT_EQ(3, tabs);
   EXPECT_FALSE(openedTwice);
@@ -133,7 +117,7 @@ TEST_F(Commands, HeldPagesRunInATestSheetAndTheAboutLinkLightsUnderTheMouse)
     lit = held.m_aboutPage.Link().IsHovered();
     sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
   });
-  Chain(steps);
+  actions.Chain(steps);
   sheet.DoModal();
   EXPECT_TRUE(lit);
   MoveMouseTo(POINT{ 0, 0 });
@@ -175,7 +159,7 @@ TEST_F(Commands, QuickDialEditorPicture)
   SetSetting("SpeedDial", "Alice", "201");
   Open();
   CQuickDialDialog & quickDial = window->GetQuickDial();
-  Chain({ [&] {
+  actions.Chain({ [&] {
            HWND editor = GetActiveWindow();
            SendDlgItemMessageW(editor, IDC_QUICK_LIST, CB_SETCURSEL, 0, 0);
            SendMessageW(editor, WM_COMMAND, MAKEWPARAM(IDC_QUICK_LIST, CBN_SELCHANGE), 0);

@@ -51,22 +51,6 @@ class SetupWithPeers : public MainWindowTest
       return PumpUntil([&] { return window->GetEngine().GetRegistrationState() == state; }, 15000);
     }
 
-    // Runs the steps one after another inside the loop of the dialog the
-    // last command opened, each once the input has been served.
-    void Chain(std::vector<std::function<void()>> steps)
-    {
-      auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-      auto next = std::make_shared<std::function<void()>>();
-      *next = [this, remaining, next] {
-        if (remaining->empty())
-          return;
-        auto step = remaining->front();
-        remaining->erase(remaining->begin());
-        step();
-        actions.PostAfterInput(*next);
-      };
-      actions.PostAfterInput(*next);
-    }
 
     // The engine holds a live registration of the user at the registrar.
     bool IsRegistered(const char * user)
@@ -108,7 +92,7 @@ TEST_F(SetupWithPeers, ApplyWithAChangedPasswordRegistersAgain)
   CSetupSheet & sheet = window->GetSetupSheet();
   bool failed = false;
   bool registered = false;
-  Chain({ [&] {
+  actions.Chain({ [&] {
            sheet.m_lightPage.SetDlgItemText(IDC_SETUP_PASSWORD, L"wrong");
            Click(sheet, ApplyButton);
            failed = WaitForRegistration(MyTelManager::NotRegistered);
@@ -132,7 +116,7 @@ TEST_F(SetupWithPeers, ApplyWithAChangedPasswordRegistersAgain)
 TEST_F(SetupWithPeers, LoginActionSwitchesTheRegisteredAccount)
 {
   SetSetting("Main", "Info2Url", "cmd:login");
-  Chain({ [&] {
+  actions.Chain({ [&] {
     HWND login = GetActiveWindow();
     SetDlgItemTextW(login, IDC_ACCOUNT, L"1002");
     SetDlgItemTextW(login, IDC_PASSWORD, L"pw1002");
@@ -187,7 +171,7 @@ TEST_F(SetupWithPeers, AudioPageApplyDuringACallKeepsItsAudio)
   CPropertySheet sheet(L"Audio");
   sheet.AddPage(&page);
   const bool echo = Settings::Instance()->GetEchoCancelation();
-  Chain({ [&] {
+  actions.Chain({ [&] {
            Click(page, IDC_SETUP_ECHO);
            TestSound::ClearPlayed();
            Click(sheet, ApplyButton);

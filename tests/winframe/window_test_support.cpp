@@ -3,6 +3,8 @@
 #include "common/test_main.h"
 #include "winframe/trace.h"
 
+#include <memory>
+
 namespace {
 
 std::vector<std::string> & CapturedLines()
@@ -42,6 +44,24 @@ void ActionQueue::PostAfterInput(std::function<void()> action)
 {
   afterInput.push(std::move(action));
   SetTimer(1, 10);
+}
+
+
+void ActionQueue::Chain(std::vector<std::function<void()>> steps)
+{
+  auto remaining = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+  auto next = std::make_shared<std::function<void()>>();
+  *next = [this, remaining, next] {
+    if (remaining->empty()) {
+      *next = nullptr;   // the closure holds itself: let it go
+      return;
+    }
+    auto step = remaining->front();
+    remaining->erase(remaining->begin());
+    step();
+    PostAfterInput(*next);
+  };
+  PostAfterInput(*next);
 }
 
 

@@ -19,6 +19,9 @@ class ActionQueue : public CWnd
     // Runs the action once the thread's input queue has been served: timer
     // messages come after input and posted messages.
     void PostAfterInput(std::function<void()> action);
+    // Runs the steps one after another, each once the input that the one
+    // before it caused has been served.
+    void Chain(std::vector<std::function<void()>> steps);
 
   protected:
     LRESULT OnRunAction(WPARAM, LPARAM);
