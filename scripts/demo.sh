@@ -49,7 +49,7 @@ interrupted() {
   echo "demo: interrupted, stopping the phone"
   if [ -n "${PHONE_INPUT_OPEN:-}" ]; then
     echo quit >&3 || true
-    wait_for_phone 150
+    wait_for_phone 300
   fi
   exit 130
 }

@@ -2,10 +2,10 @@
 // its login dialog with the demo account, dials a number with the skin's
 // Call key, ends the call with its Cancel key after a while, and closes the
 // phone with the close message another program would send. The phone runs
-// with its loopback-only option. All input goes
-// through SendInput with the phone's window in the foreground; what the
-// phone shows is read from its window. Under a virtual display it saves
-// pictures of the window as BMP files.
+// with its loopback-only option. All input goes through SendInput with the
+// phone's window in the foreground; what the phone shows is read from its
+// window. Given a picture folder it saves pictures of the window there as
+// BMP files.
 //   VarnelDemoDriver <phone folder> <account> <password> <number> <call seconds> [<picture folder>]
 // A line "quit" on standard input ends the run early: the phone gets the
 // close message, which ends its call and unregisters.
@@ -280,6 +280,7 @@ class Demo
       BringForward(window);
       ClickControl(window, NumberBoxId);
       Type(number);
+      WaitFor([&] { return TextOf(window, NumberBoxId) == Wide(number.c_str()); }, 2000);
       Say("driver: typed " + Narrow(TextOf(window, NumberBoxId)) + ", pressing Call");
       if (!ClickKey(window, L"ButtonCall"))
         return Fail("the skin has no Call key");
@@ -321,7 +322,7 @@ class Demo
         Say("driver: the phone's command window was not found");
       else
         Say("driver: close message sent");
-      if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+      if (WaitForSingleObject(process.hProcess, 25000) == WAIT_OBJECT_0) {
         DWORD code = 1;
         GetExitCodeProcess(process.hProcess, &code);
         Say("driver: the phone exited with code " + std::to_string(code));
@@ -376,6 +377,7 @@ int main(int argc, char ** argv)
     quitAsked = false;
     try {
       demo.HangUp();
+      Pause(1000);
     } catch (const Stopped &) {
     }
   }
