@@ -126,7 +126,8 @@ windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 if [ -n "$HEADLESS" ]; then
   PHONE=$BUILD_DIR/VarnelHeadless.exe
   INI=${PHONE%.exe}.INI
-  printf '[SIP]\r\nSipRegistrarLogin=1000\r\n' >"$INI"
+  ACCOUNT='SipRegistrarLogin=1000\r\n'
+  rm -f "$INI"
   PROGRAM=("$PHONE" --call 1001 --length "$CALL_SECONDS" --loopback)
 else
   # The phone runs from an installation folder of the demo's own.
@@ -135,13 +136,14 @@ else
     cp "$BUILD_DIR/$file" "$STATE/phone/"
   done
   INI=$STATE/phone/Varnel.INI
+  ACCOUNT=
   printf '[Main]\r\nCheckForUpdate=0\r\nBalanceServer=127.0.0.1:%s\r\nBalancePage=/say/demo/balance?Balance%%3A%%2010.00\r\nBalancePattern=Balance:\r\nRateUrl=http://127.0.0.1:%s/say/demo/rate/{NUMBER}?0.50\r\n' \
       "$HTTP_PORT" "$HTTP_PORT" >"$INI"
   [ -z "$PICTURES" ] || mkdir -p "$PICTURES"
   PROGRAM=("$BUILD_DIR/VarnelDemoDriver.exe" "$(windows_path "$STATE/phone")" 1000 pw1000 1001 "$CALL_SECONDS")
   [ -z "$PICTURES" ] || PROGRAM+=("$(windows_path "$PICTURES")")
 fi
-printf '[SIP]\r\nSipRegistrarAddress=127.0.0.1:%s\r\nSipProxyAddress=127.0.0.1:%s\r\n[Trace]\r\nTraceLevel=1\r\nTraceFile=%s\r\n' \
+printf "[SIP]\r\n${ACCOUNT}SipRegistrarAddress=127.0.0.1:%s\r\nSipProxyAddress=127.0.0.1:%s\r\n[Trace]\r\nTraceLevel=1\r\nTraceFile=%s\r\n" \
     "$SIP_PORT" "$SIP_PORT" "$(windows_path "$STATE/phone-trace.txt")" >>"$INI"
 
 RECORDING=$STATE/received.wav
