@@ -11,10 +11,8 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-espeak-ng -w "$work/speech.wav" "The quick brown fox jumps over the lazy dog. \
-Seven silver swans swam silently seaward, and nobody noticed. \
-A large size in stockings is hard to sell."
-sox "$work/speech.wav" -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$work/speech.raw"
+source "$ROOT/scripts/bench-speech.sh"
+make_speech "$work"
 
 cmake --build "$BUILD_DIR" --target codec_engine_g729_coder_bench >/dev/null
 "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/tests/codec_engine_g729_coder_bench.exe" "Z:$work" <"$work/speech.raw" \
