@@ -294,7 +294,7 @@ bool TelCall::PatchMediaStreams(TelConnection & connection, TelMediaStream & sou
     for (PSafeList<TelConnection>::LockedIterator it(copy); it != copy.End(); ++it) {
       PSafePtr<TelConnection> leg = *it;
       if (leg != nullptr)
-        leg->OnPatchMediaStream(IsLeg(leg, connection), *patch);
+        leg->PatchMediaStream(IsLeg(leg, connection), *patch);
     }
   }
   return true;

@@ -19,6 +19,7 @@
 #include "tel/transports/TransportAddress.h"
 
 #include <atomic>
+#include <vector>
 
 class RTP_QOS;
 class TelCall;
@@ -160,6 +161,10 @@ class TelConnection : public PSafeObject, public TelAudioSignalListener
     virtual bool OnOpenMediaStream(TelMediaStream & stream);
     virtual void OnClosedMediaStream(const TelMediaStream & stream);
     virtual void OnPatchMediaStream(bool isSource, TelMediaPatch & patch);
+    // Gives the leg a patch of its call for its filters (OnPatchMediaStream),
+    // unless the leg is being released; the patch is remembered until the
+    // leg's media closes.
+    void PatchMediaStream(bool isSource, TelMediaPatch & patch);
     virtual void AttachRFC2833HandlerToPatch(bool isSource, TelMediaPatch & patch);
     virtual bool IsMediaBypassPossible(unsigned sessionID) const;
     virtual bool GetMediaInformation(unsigned sessionID, MediaInformation & info) const;
@@ -245,6 +250,8 @@ class TelConnection : public PSafeObject, public TelAudioSignalListener
     // Closes the stream after taking this leg's filters out of its patch.
     void CloseMediaStream(TelMediaStream & stream);
     void DetachFiltersFrom(TelMediaPatch & patch) const;
+    // Detaches this leg's filters from every patch it was given.
+    void DetachFromPatches();
 
     // The text up to the first terminator; stop is set when one was found.
     static PString CutAtTerminator(const PString & input, const char * terminators, bool & stop);
@@ -287,6 +294,10 @@ class TelConnection : public PSafeObject, public TelAudioSignalListener
     mutable PCriticalSection mediaAddressMutex;
     PSafeList<TelMediaStream> mediaStreams;
     PCriticalSection mediaStreamMutex;
+    // The patches holding this leg's filters, and the lock that orders
+    // attaching them against release.
+    std::vector<PSafePtr<TelMediaPatch>> filteredPatches;
+    PCriticalSection patchesMutex;
     PSafeDictionary<POrdinalKey, RTP_Session> rtpSessions;
     unsigned minAudioJitterDelay;
     unsigned maxAudioJitterDelay;

@@ -136,7 +136,13 @@ bool TelConnection::OnOpenMediaStream(TelMediaStream & stream)
     return false;
 
   {
+    // A leg being released takes no new stream: its release has closed the
+    // ones it had, and nothing would close a later one.
     PScopedLock listLock(mediaStreamMutex);
+    if (phase >= ReleasingPhase) {
+      PTRACE(2, "TelCon\tNo media stream opens on " << *this << " once it is released.");
+      return false;
+    }
     if (mediaStreams.FindObject(&stream, ModeReference) == nullptr) {
       stream.SetAutoDelete();
       mediaStreams.Append(&stream);
@@ -165,6 +171,7 @@ void TelConnection::CloseMediaStreams()
     if (stream->IsOpen())
       CloseMediaStream(*stream);
   }
+  DetachFromPatches();
   PTRACE(2, "TelCon\tMedia stream threads closed.");
 }
 
@@ -175,6 +182,25 @@ void TelConnection::CloseMediaStream(TelMediaStream & stream)
     DetachFiltersFrom(*patch);
   OnClosedMediaStream(stream);
   stream.Close();
+}
+
+void TelConnection::PatchMediaStream(bool isSource, TelMediaPatch & patch)
+{
+  // Release closes the media after it set the phase: a leg past that point
+  // would leave its filters in a patch that outlives it.
+  PScopedLock lock(patchesMutex);
+  if (phase >= ReleasingPhase)
+    return;
+  filteredPatches.push_back(PSafePtr<TelMediaPatch>(&patch));
+  OnPatchMediaStream(isSource, patch);
+}
+
+void TelConnection::DetachFromPatches()
+{
+  PScopedLock lock(patchesMutex);
+  for (PSafePtr<TelMediaPatch> & patch : filteredPatches)
+    DetachFiltersFrom(*patch);
+  filteredPatches.clear();
 }
 
 void TelConnection::DetachFiltersFrom(TelMediaPatch & patch) const

@@ -334,6 +334,22 @@ TEST_F(CallTest, ConcurrentReleaseFromEveryLegEndsTheCallOnce)
   EXPECT_EQ(manager.GetActiveCallCount(), 0);
 }
 
+// Media that a late answer would open on a leg already released: nothing
+// would ever close it again.
+TEST_F(CallTest, AReleasedLegOpensNoMoreMedia)
+{
+  PSafePtr<DoubleConnection> remote;
+  PSafePtr<TelCall> call = CallOut(remote);
+  ASSERT_NE(call, nullptr);
+  PSafePtr<TestPCSSConnection> local = PSafePtr<TestPCSSConnection>(call->GetConnection(0, ModeReference));
+  ASSERT_NE(local, nullptr);
+
+  local->Release(TelConnection::EndedByLocalUser);
+  ASSERT_TRUE(WaitUntil([&] { return local->releasedCount == 1; }));
+  EXPECT_FALSE(local->OpenSourceMediaStream(remote->GetMediaFormats(), 1));
+  EXPECT_FALSE(local->HasMediaStreams());
+}
+
 TEST(ManagerShutDown, ClearsItsCallsBeforeItGoes)
 {
   TestSound::SetMicSilent(false);
