@@ -38,6 +38,26 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@" || status=$?
 
+# A failed suite's output can run to megabytes of trace; repeat its failure
+# lines at the end, where a shortened log still shows them.
+failure_digest() {
+  local log=$BUILD_DIR/Testing/Temporary/LastTest.log name
+  [ -f "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" ] && [ -f "$log" ] || return 0
+  for name in $(cut -d: -f2 "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"); do
+    echo "---- why $name failed"
+    awk -v name="$name" '$0 ~ "Test: " name "$" {on=1} on && /^<end of output>/ {exit} on' "$log" |
+      grep -E -A8 ': Failure$|: error: |^\[  FAILED  \]|Unhandled exception|page fault|Timeout|Exception' |
+      head -n 120 || true
+  done
+}
+[ $status -eq 0 ] || failure_digest
+
+# Where the time went: the tests that took longest, from every suite's output.
+if [ -f "$BUILD_DIR/Testing/Temporary/LastTest.log" ]; then
+  echo "---- slowest tests"
+  grep -a '^\[ slow \]' "$BUILD_DIR/Testing/Temporary/LastTest.log" | sort -k4 -g -r | head -n 40 || true
+fi
+
 # Say which tree was tested. Where 32-bit code runs, the product's own
 # architecture must have been the one tested.
 arch=$(sed -n 's/^PBASE_TARGET_ARCH:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")

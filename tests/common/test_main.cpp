@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -26,6 +27,21 @@ std::vector<void (*)()> & SetUpSteps()
   return steps;
 }
 
+// Names every test that took long, so that the test command can list where a
+// run's time went even when the suites print nothing else.
+class SlowTestReporter : public ::testing::EmptyTestEventListener
+{
+  public:
+    void OnTestEnd(const ::testing::TestInfo & test) override
+    {
+      const ::testing::TimeInMillis elapsed = test.result()->elapsed_time();
+      if (elapsed >= 2000) {
+        std::printf("[ slow ] %.1f s %s.%s\n", double(elapsed) / 1000, test.test_suite_name(), test.name());
+        std::fflush(stdout);
+      }
+    }
+};
+
 } // namespace
 
 TestSuiteSetUp::TestSuiteSetUp(void (*setUp)())
@@ -40,6 +56,7 @@ int main(int argc, char ** argv)
   for (void (*setUp)() : SetUpSteps())
     setUp();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SlowTestReporter);
   const int result = RUN_ALL_TESTS();
   // Ending the process object and the program's statics takes a few seconds
   // at most, even on a loaded machine.
