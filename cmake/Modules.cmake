@@ -97,8 +97,10 @@ function(add_test_suite name)
   endif()
   # Display suites share one screen, its pointer and keyboard focus: two of
   # them at once would move each other's mouse and cover each other's pixels.
+  # They also run several times slower on some machines (CI has seen 500 s
+  # for one that takes 70 s here): their time-out leaves room for that.
   if("display" IN_LIST ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1800)
   endif()
   if(ARG_PEERS)
     add_peer_fixture()
