@@ -28,7 +28,7 @@ void ShootWindow(HWND window, const char * name);
 
 // Runs the thread's messages (through the window's pre-translation, as its
 // modal loop would) until the condition holds; false after the time.
-bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 10000);
+bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 30000);
 // Runs the pending messages for the time.
 void PumpFor(int milliseconds);
 

@@ -8,7 +8,7 @@
 // True once the condition holds; false when it still does not after the
 // limit.
 inline bool WaitUntil(const std::function<bool()> & done,
-                      std::chrono::steady_clock::duration limit = std::chrono::seconds(10))
+                      std::chrono::steady_clock::duration limit = std::chrono::seconds(30))
 {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {

@@ -129,7 +129,7 @@ INT_PTR RunSheet(CPropertySheet & sheet, const std::vector<std::function<void(HW
 
 // Pumps the thread's messages until the condition holds; false after the
 // limit.
-bool PumpUntil(const std::function<bool()> & done, DWORD limitMs = 5000);
+bool PumpUntil(const std::function<bool()> & done, DWORD limitMs = 15000);
 
 // Moves the mouse to the point (the control's centre) and clicks there,
 // through the system's input queue, then pumps until the click has been

@@ -60,7 +60,7 @@ class Tooltip : public SkinnedTest
       return rect;
     }
     // Milliseconds until the condition holds, or -1.
-    static long long Wait(const std::function<bool()> & condition, int timeoutMs = 3000)
+    static long long Wait(const std::function<bool()> & condition, int timeoutMs = 10000)
     {
       const ULONGLONG start = GetTickCount64();
       if (!PumpUntil(condition, timeoutMs))

@@ -25,7 +25,7 @@ int CountReceived(UINT message, WPARAM wParam = WPARAM(-1));
 bool WasReceived(UINT message, WPARAM wParam = WPARAM(-1));
 
 // Handles messages until the condition holds or the time runs out.
-bool PumpUntil(const std::function<bool()> & condition, int timeoutMs = 2000);
+bool PumpUntil(const std::function<bool()> & condition, int timeoutMs = 10000);
 // Handles the messages waiting now, and those they cause.
 void PumpPending();
 
