@@ -52,7 +52,9 @@ failure_digest() {
 }
 [ $status -eq 0 ] || failure_digest
 
-# Where the time went: the tests that took longest, from every suite's output.
+# Where the time went: the machine, and the tests that took longest, from
+# every suite's output.
+echo "---- machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
 if [ -f "$BUILD_DIR/Testing/Temporary/LastTest.log" ]; then
   echo "---- slowest tests"
   grep -a '^\[ slow \]' "$BUILD_DIR/Testing/Temporary/LastTest.log" | sort -k4 -g -r | head -n 40 || true

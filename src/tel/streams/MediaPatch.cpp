@@ -256,8 +256,7 @@ bool TelMediaPatch::MakeCodecs(Sink & sink, const RTP_DataFrame::PayloadMapType 
 
 bool TelMediaPatch::AddSink(TelMediaStream * stream, const RTP_DataFrame::PayloadMapType & payloadMap)
 {
-  // A closed sink would never let go of the patch, nor of its leg's filters.
-  if (stream == nullptr || m_source == nullptr || !stream->IsOpen())
+  if (stream == nullptr || m_source == nullptr)
     return false;
 
   // The sink enters the list only once its path is settled; a refused sink
