@@ -11,7 +11,7 @@ start_display() {
   done
   Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   SERVICE_PIDS+=($!)
-  export DISPLAY=:$n
+  export DISPLAY=:$n PBASE_NO_WINDOW_MANAGER=1
   for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   # A wineserver started without a display would serve the tests without one.
   WINEPREFIX=$BUILD_DIR/wineprefix wineserver -k 2>/dev/null || true

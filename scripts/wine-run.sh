@@ -54,14 +54,25 @@ fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # One process creates the prefix; the others wait for it.
+# On a display without a window manager (PBASE_NO_WINDOW_MANAGER, set by the
+# scripts that start their own), Wine waits two seconds for every managed
+# window it hides: the prefix leaves windows unmanaged. Wine reads that when a
+# program starts, so it must be in place before the first one.
+unmanaged_mark=$WINEPREFIX/unmanaged-windows
+needs_unmanaged() { [ -n "${PBASE_NO_WINDOW_MANAGER:-}" ] && [ ! -f "$unmanaged_mark" ]; }
+
+if [ ! -f "$WINEPREFIX/system.reg" ] || needs_unmanaged; then
+  # One process prepares the prefix; the others wait for it.
   mkdir -p "$(dirname "$WINEPREFIX")"
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$loader" wineboot -i >/dev/null 2>&1 || true
     wineserver -w
+  fi
+  if needs_unmanaged; then
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+      touch "$unmanaged_mark"
   fi
   flock -u 9
 fi

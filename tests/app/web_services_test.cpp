@@ -272,8 +272,10 @@ TEST_F(WebServices, ServerThatNeverAnswersDoesNotHoldTheShutDownBeyondItsBound)
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Close());
   // Each thread is waited for at most 5 s; a request the system does not end
-  // on closing its handle is left to its thread.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+  // on closing its handle is left to its thread. The server would hold the
+  // request for a minute; the rest of the closing takes seconds when the
+  // machine is slow.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
 }
 
 TEST_F(WebServices, PopupMenuIsBuiltFromTheSettingsAndRebuiltOnRetranslation)

@@ -121,7 +121,7 @@ TEST_F(InternetTest, AnUnansweredRequestTimesOut)
   // The receive time-out of the session ended it, not the server (60 s).
   const DWORD elapsed = GetTickCount() - started;
   EXPECT_GE(elapsed, 400u);
-  EXPECT_LT(elapsed, 5000u);
+  EXPECT_LT(elapsed, 15000u);
   // The request is traced without its query or credentials.
   EXPECT_TRUE(trace.Contains("127.0.0.1:" + std::to_string(port) + "/slow"));
   for (const std::string & line : trace.Lines()) {

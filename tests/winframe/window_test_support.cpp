@@ -1,6 +1,5 @@
 #include "winframe/window_test_support.h"
 
-#include "common/test_main.h"
 #include "winframe/trace.h"
 
 #include <memory>
@@ -162,28 +161,3 @@ void AnswerMessageBox(int button)
 {
   EnumThreadWindows(GetCurrentThreadId(), &AnswerIfMessageBox, button);
 }
-
-namespace {
-
-// Without a window manager on the virtual display, Wine waits two seconds
-// for every managed window that is hidden: this suite's windows are left
-// unmanaged. Wine reads the setting when its display driver loads, before
-// any code of the process runs, so it takes effect from the suite's next
-// run in the same prefix; it applies to the running executable alone.
-void LeaveWindowsUnmanaged()
-{
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const wchar_t * name = wcsrchr(path, L'\\') != nullptr ? wcsrchr(path, L'\\') + 1 : path;
-  std::wstring subKey = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver";
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
-    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"N"), 2 * sizeof(wchar_t));
-    RegCloseKey(key);
-  }
-}
-
-const TestSuiteSetUp unmanagedWindows(&LeaveWindowsUnmanaged);
-
-} // namespace

@@ -1,6 +1,5 @@
 #include "phone/PhoneAPI.h"
 
-#include "common/test_main.h"
 #include "pbase/runtime/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Without a window manager on the virtual display, Wine waits for every
-// managed window that stays hidden: this suite's windows are unmanaged (from
-// its next run in the prefix on; Wine reads the setting at process start).
-void LeaveWindowsUnmanaged()
-{
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\phone_api_tests.exe\\X11 Driver", 0,
-                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"N"), 2 * sizeof(wchar_t));
-    RegCloseKey(key);
-  }
-}
-
-const TestSuiteSetUp unmanagedWindows(&LeaveWindowsUnmanaged);
 
 // Stands in for the main window: records what the command window asks of it
 // ("show", "exit", "device <event> <data>", "dial <number>",

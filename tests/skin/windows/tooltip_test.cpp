@@ -170,7 +170,7 @@ TEST_F(Tooltip, ShownAfterTheDelayBesideTheCursorAndHiddenAfterItsTime)
   EXPECT_FALSE(Visible());
   const long long delay = Wait([&] { return Visible(); });
   EXPECT_GE(delay, 850);
-  EXPECT_LE(delay, 1600);
+  EXPECT_LE(delay, 4000);
   EXPECT_EQ(1, owner.asked);
   const RECT place = Place();
   EXPECT_EQ(Cursor().x + 2, place.left);

@@ -13,23 +13,6 @@ namespace {
 
 const wchar_t RecordingClass[] = L"SkinTestWindow";
 
-// Without a window manager on the virtual display, Wine waits for one on
-// every managed window it hides or destroys. The windows of this program
-// are left to Wine itself (the display driver reads the setting when it
-// starts, before the first window).
-struct UnmanagedWindows
-{
-  UnmanagedWindows()
-  {
-    HKEY key = nullptr;
-    const wchar_t path[] = L"Software\\Wine\\AppDefaults\\skin_window_tests.exe\\X11 Driver";
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == 0) {
-      RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"N"), 2 * sizeof(wchar_t));
-      RegCloseKey(key);
-    }
-  }
-} unmanagedWindows;
-
 bool Recorded(UINT message)
 {
   return (message >= WM_USER && message < 0xC000) || message == WM_COMMAND ||
