@@ -3,6 +3,7 @@
 // first forward and ends), two folders side by side, and the close message
 // of another process ending a phone through its exit path.
 #include "gui/gui_test_support.h"
+#include "tools/demo-driver/ProcessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,38 +33,6 @@ bool WaitFor(const std::function<bool()> & condition, int milliseconds = 20000)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-struct WindowSearch
-{
-  DWORD process;
-  const wchar_t * className;
-  const wchar_t * title;
-  HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
-{
-  WindowSearch & search = *reinterpret_cast<WindowSearch *>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t text[64] = {};
-  if (owner != search.process)
-    return TRUE;
-  if (search.className != nullptr && (GetClassNameW(window, text, 64) == 0 || lstrcmpW(text, search.className) != 0))
-    return TRUE;
-  if (search.title != nullptr && (GetWindowTextW(window, text, 64) == 0 || lstrcmpW(text, search.title) != 0))
-    return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-// The top-level window of the process with that class or title.
-HWND FindWindowOf(DWORD process, const wchar_t * className, const wchar_t * title)
-{
-  WindowSearch search = { process, className, title, nullptr };
-  EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 // One installation: the program with its files in a folder of its own and

@@ -18,6 +18,7 @@ target_sources(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_tes
                                  ${PROJECT_SOURCE_DIR}/tests/tel/call/call_doubles.cpp
                                  ${PROJECT_SOURCE_DIR}/tests/tel/sipcall/baresip_client.cpp
                                  ${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/endpoint_support.cpp
+                                 ${PROJECT_SOURCE_DIR}/src/tools/demo-driver/ProcessWindow.cpp
                                  ${GUI_RESOURCES_OBJECT})
 add_dependencies(app_tests app_test_skins gui_resources gui_logo Varnel)
 # One screen and the registrar's location table are shared with other suites.

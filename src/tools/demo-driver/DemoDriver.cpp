@@ -10,6 +10,7 @@
 // A line "quit" on standard input ends the run early: the phone gets the
 // close message, which ends its call and unregisters.
 #include "skin/lib/skin_lib.h"
+#include "tools/demo-driver/ProcessWindow.h"
 
 #include <windows.h>
 
@@ -72,38 +73,6 @@ bool WaitFor(const std::function<bool()> & condition, int milliseconds)
 void Pause(int milliseconds)
 {
   WaitFor([] { return false; }, milliseconds);
-}
-
-struct WindowSearch
-{
-  DWORD process;
-  const wchar_t * className;
-  const wchar_t * title;
-  HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
-{
-  WindowSearch & search = *reinterpret_cast<WindowSearch *>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t text[64] = {};
-  if (owner != search.process || (search.className == nullptr && !IsWindowVisible(window)))
-    return TRUE;
-  if (search.className != nullptr && (GetClassNameW(window, text, 64) == 0 || lstrcmpW(text, search.className) != 0))
-    return TRUE;
-  if (search.title != nullptr && (GetWindowTextW(window, text, 64) == 0 || lstrcmpW(text, search.title) != 0))
-    return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-// The process's top-level window with that class (any) or title (visible).
-HWND FindWindowOf(DWORD process, const wchar_t * className, const wchar_t * title)
-{
-  WindowSearch search = { process, className, title, nullptr };
-  EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 // A control's text, asked of the window's own thread.
