@@ -407,23 +407,27 @@ TEST_F(UpdateNotice, NewVersionIsOfferedAndYesOpensTheDownload)
 
 HWND questionOwner = nullptr;
 
+// Pictures the update question once it shows and answers it No.
+void CALLBACK AnswerUpdateQuestionNo(HWND, UINT, UINT_PTR timer, DWORD)
+{
+  HWND box = nullptr;
+  while ((box = FindWindowExW(nullptr, box, L"#32770", L"Varnel Phone")) != nullptr)
+    if (GetWindow(box, GW_OWNER) == questionOwner && IsWindowVisible(box))
+      break;
+  if (box == nullptr)
+    return;
+  KillTimer(nullptr, timer);
+  ShootWindow(box, "update_question");
+  PostMessageW(box, WM_COMMAND, IDNO, 0);
+}
+
 TEST_F(UpdateNotice, QuestionShowsLineBreaksAndNoOpensNothing)
 {
   OpenWithUpdate("9.1|https://127.0.0.1/Varnel-9.1.exe|Faster dialling");
   window->realUpdateBox = true;
   // The real message box, pictured and answered No by a timer.
   questionOwner = window->GetSafeHwnd();
-  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND box = nullptr;
-    while ((box = FindWindowExW(nullptr, box, L"#32770", L"Varnel Phone")) != nullptr)
-      if (GetWindow(box, GW_OWNER) == questionOwner && IsWindowVisible(box))
-        break;
-    if (box == nullptr)
-      return;
-    KillTimer(nullptr, timer);
-    ShootWindow(box, "update_question");
-    PostMessageW(box, WM_COMMAND, IDNO, 0);
-  });
+  SetTimer(nullptr, 0, 100, AnswerUpdateQuestionNo);
   ASSERT_TRUE(Asked());
   EXPECT_EQ(L"Varnel Phone|Update for Varnel Phone is available.\n\nLatest version:  9.1\nLocal version:    "
             L"2.4.517\n\nFaster dialling\n\nDo you want to update now?",

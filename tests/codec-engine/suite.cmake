@@ -31,3 +31,13 @@ add_test(NAME echo_peer_reference
 set_tests_properties(echo_peer_reference PROPERTIES FIXTURES_SETUP echo_reference)
 set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED echo_reference)
 target_compile_definitions(codec_engine_tests PRIVATE ECHO_PEER_REFERENCE="${ECHO_PEER_REFERENCE}")
+
+# Tests that set the SSE control register or compute SSE2 reference results:
+# the 32-bit tree builds for the x87 unit by default.
+if(PBASE_TARGET_ARCH STREQUAL "i686")
+  set_source_files_properties(
+    ${CMAKE_CURRENT_LIST_DIR}/echo/residual_vectors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/magnitude/magnitude_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/square_root/root_cores_test.cpp
+    PROPERTIES COMPILE_OPTIONS -msse2)
+endif()

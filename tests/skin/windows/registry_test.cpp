@@ -122,16 +122,19 @@ TEST(SkinRegistry, KnowsTheKindsOfWindowClasses)
   EXPECT_EQ(0u, registry.GetClassKind(nullptr));
 }
 
+DWORD WINAPI MakeSkinnedWindowAndEnd(void * out)
+{
+  HWND window = CreateTestWindow(WS_POPUP, 10, 10, 50, 50);
+  SkinGetWndMan().AttachShapeWnd(window, "MainShapeWindow");
+  *static_cast<HWND *>(out) = window;
+  return 0;
+}
+
 TEST_F(SkinChange, WindowsOfEndedThreadsAreForgotten)
 {
   // A skinned window whose thread ends dies without WM_NCDESTROY.
   HWND orphan = nullptr;
-  HANDLE thread = CreateThread(nullptr, 0, [](void * out) -> DWORD {
-    HWND window = CreateTestWindow(WS_POPUP, 10, 10, 50, 50);
-    SkinGetWndMan().AttachShapeWnd(window, "MainShapeWindow");
-    *static_cast<HWND *>(out) = window;
-    return 0;
-  }, &orphan, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, MakeSkinnedWindowAndEnd, &orphan, 0, nullptr);
   WaitForSingleObject(thread, 5000);
   CloseHandle(thread);
   ASSERT_NE(nullptr, orphan);
