@@ -1,6 +1,7 @@
 #include "app/app_test_support.h"
 
 #include "common/test_main.h"
+#include "common/test_paths.h"
 #include "gui/gui_test_support.h"
 #include "gui/resource.h"
 #include "phone/Settings.h"

@@ -2,6 +2,7 @@
 // folders of the test's: one phone per folder (a second start brings the
 // first forward and ends), two folders side by side, and the close message
 // of another process ending a phone through its exit path.
+#include "common/test_paths.h"
 #include "gui/gui_test_support.h"
 #include "tools/demo-driver/ProcessWindow.h"
 

@@ -7,7 +7,7 @@ add_test(NAME g723_peer_reference
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/g723/native/g723_peer.sh ${G723_PEER_REFERENCE})
 set_tests_properties(g723_peer_reference PROPERTIES FIXTURES_SETUP g723_reference)
 set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED g723_reference)
-target_compile_definitions(codec_engine_tests PRIVATE G723_PEER_REFERENCE="${G723_PEER_REFERENCE}")
+add_test_paths(codec_engine_tests G723_PEER_REFERENCE "${G723_PEER_REFERENCE}")
 
 # bcg729's encodes and decodes of the G.729 corpus and the native tool the
 # tests run on our streams, made before the suite runs.
@@ -16,7 +16,7 @@ add_test(NAME g729_peer_reference
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/g729/native/g729_peer.sh ${G729_PEER_REFERENCE})
 set_tests_properties(g729_peer_reference PROPERTIES FIXTURES_SETUP g729_reference)
 set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED g729_reference)
-target_compile_definitions(codec_engine_tests PRIVATE G729_PEER_REFERENCE="${G729_PEER_REFERENCE}")
+add_test_paths(codec_engine_tests G729_PEER_REFERENCE "${G729_PEER_REFERENCE}")
 
 # ffmpeg's decoder on the frames our encoder wrote during the suite.
 add_test(NAME g723_encoder_peer
@@ -30,7 +30,7 @@ add_test(NAME echo_peer_reference
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/echo/native/echo_peer.sh ${ECHO_PEER_REFERENCE})
 set_tests_properties(echo_peer_reference PROPERTIES FIXTURES_SETUP echo_reference)
 set_property(TEST codec_engine_tests APPEND PROPERTY FIXTURES_REQUIRED echo_reference)
-target_compile_definitions(codec_engine_tests PRIVATE ECHO_PEER_REFERENCE="${ECHO_PEER_REFERENCE}")
+add_test_paths(codec_engine_tests ECHO_PEER_REFERENCE "${ECHO_PEER_REFERENCE}")
 
 # Tests that set the SSE control register or compute SSE2 reference results:
 # the 32-bit tree builds for the x87 unit by default.

@@ -1,6 +1,7 @@
 #include "gui/gui_test_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "gui/ProgramEntry.h"
 
 #include "common/temp_directory.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 

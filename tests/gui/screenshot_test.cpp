@@ -8,6 +8,7 @@
 #include "gui/resource.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "skin/lib/skin_lib.h"
 #include "winframe/dialog.h"
 #include "winframe/window_test_support.h"

@@ -1,5 +1,6 @@
 #include "setup/setup_test_support.h"
 
+#include "common/test_paths.h"
 #include "gui/ExternalPrograms.h"
 
 #include "common/host_command.h"

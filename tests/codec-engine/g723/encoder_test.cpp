@@ -6,6 +6,7 @@
 #include "codec-engine/g723/silence_coding.h"
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/harness/harness.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "phone/ModuleVersionInfo.h"
 
 #include "common/temp_directory.h"
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 
 #include <gtest/gtest.h>

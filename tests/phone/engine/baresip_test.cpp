@@ -4,6 +4,7 @@
 // and automatically, and a second call refused busy.
 #include "phone/engine/engine_support.h"
 
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 #include "pbase/audio/wav_samples.h"
 #include "phone/Settings.h"

@@ -10,6 +10,5 @@ target_sources(phone_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../tel/ca
 # The registrar's location table and baresip are shared with the SIP suites;
 # real-time audio runs alone.
 set_tests_properties(phone_engine_tests PROPERTIES RESOURCE_LOCK sip_registrar RUN_SERIAL TRUE)
-target_compile_definitions(phone_engine_tests PRIVATE
-                           TEL_SIP_ENDPOINT_SCENARIOS="${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/scenarios"
-                           ENGINE_PEERS_DIR="${CMAKE_BINARY_DIR}/peers")
+add_test_paths(phone_engine_tests TEL_SIP_ENDPOINT_SCENARIOS "${CMAKE_CURRENT_LIST_DIR}/../../tel/sipendpoint/scenarios"
+  ENGINE_PEERS_DIR "${CMAKE_BINARY_DIR}/peers")

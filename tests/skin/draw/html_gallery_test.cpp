@@ -3,6 +3,7 @@
 // check the layout and the pixels.
 #include "html_drawer_fixture.h"
 
+#include "common/test_paths.h"
 #include "skin/support/skin_test_support.h"
 
 namespace {

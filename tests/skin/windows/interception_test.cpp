@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/hook/user32_hooks.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/support/skin_test_support.h"

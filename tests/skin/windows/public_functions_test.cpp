@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/data/memory_stream.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"

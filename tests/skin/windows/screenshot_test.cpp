@@ -6,6 +6,7 @@
 // skinned by kind. The other tests check the pixels in detail.
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/ctrl/scroll_window.h"
 #include "skin/ctrl/skin_animate_ctrl.h"
 #include "skin/ctrl/skin_bars.h"

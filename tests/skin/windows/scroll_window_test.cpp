@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/ctrl/scroll_window.h"
 #include "skin/ctrl/scroll_window_draw.h"
 #include "skin/lib/skin_lib.h"

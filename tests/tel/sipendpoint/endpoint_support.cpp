@@ -1,6 +1,7 @@
 #include "tel/sipendpoint/endpoint_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "tel/transports/Interfaces.h"
 
 #include <gtest/gtest.h>
