@@ -144,6 +144,7 @@ TEST_F(EstablishedCall, OversizedDatagramsOnBothPortsLeaveTheAudioAndTheCallGoin
   PSafePtr<RTP_Session> session = network->GetRtpSession();
   RTP_UDP * udp = dynamic_cast<RTP_UDP *>(&*session);
   ASSERT_NE(udp, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() >= 10; })) << session->GetPacketsReceived();
 
   // Each just larger than its port's read buffer, and one near the
   // largest a datagram can be, from an address the call does not know.
