@@ -4,7 +4,9 @@
 
 #include "common/wait_until.h"
 #include "tel/rtp/tone_analysis.h"
+#include "tel/rtp/RTP_UDP.h"
 #include "tel/sip/SIPConnection.h"
+#include "tel/streams/RTPMediaStream.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,45 @@ TEST_F(EstablishedCall, BaresipsHoldAndResumeAreFollowed)
   ASSERT_TRUE(test.baresip.Command("resume").ok);
   EXPECT_TRUE(WaitUntil([&] { return !sip->IsConnectionOnHold(); }));
   ExpectHearingBaresip();
+}
+
+TEST_F(EstablishedCall, OversizedDatagramsOnBothPortsLeaveTheAudioAndTheCallGoingOn)
+{
+  PSafePtr<TelMediaStream> source = sip->GetMediaStream(1, true);
+  ASSERT_NE(source, nullptr);
+  TelRTPMediaStream * network = dynamic_cast<TelRTPMediaStream *>(&*source);
+  ASSERT_NE(network, nullptr);
+  PSafePtr<RTP_Session> session = network->GetRtpSession();
+  RTP_UDP * udp = dynamic_cast<RTP_UDP *>(&*session);
+  ASSERT_NE(udp, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() >= 10; })) << session->GetPacketsReceived();
+
+  // Each just larger than its port's read buffer, and one near the
+  // largest a datagram can be, from an address the call does not know.
+  PUDPSocket stranger;
+  ASSERT_TRUE(stranger.Listen(PIPSocket::Address(127, 0, 0, 1), 0, 0));
+  const PIPSocket::Address target(127, 0, 0, 1);
+  const std::vector<BYTE> bytes(60000, 0x80);
+  const std::pair<PINDEX, WORD> sends[] = {
+    { 2061, udp->GetLocalDataPort() }, { 2049, udp->GetLocalControlPort() },
+    { 60000, udp->GetLocalDataPort() }, { 60000, udp->GetLocalControlPort() },
+  };
+  for (const auto & send : sends)
+    ASSERT_TRUE(stranger.WriteTo(bytes.data(), send.first, target, send.second)) << send.second;
+  EXPECT_TRUE(WaitUntil([&] { return session->GetOversizedDatagrams() == 4; })) << session->GetOversizedDatagrams();
+
+  const DWORD received = session->GetPacketsReceived();
+  ExpectHearingBaresip();
+  // 1.5 s of 20 ms packets came after them.
+  EXPECT_GT(session->GetPacketsReceived(), received + 50);
+
+  PSafePtr<TelCall> call = test.manager.FindCallWithLock(token, ModeReference);
+  ASSERT_NE(call, nullptr);
+  EXPECT_TRUE(call->IsEstablished());
+  test.manager.ClearCall(token, TelConnection::EndedByLocalUser);
+  ASSERT_TRUE(test.baresip.WaitForEvent("CALL_CLOSED")) << test.baresip.PendingEvents();
+  EXPECT_TRUE(test.WaitCleared(token));
+  EXPECT_EQ(call->GetCallEndReason(), TelConnection::EndedByLocalUser);
 }
 
 TEST_F(EstablishedCall, DigitsBothWaysAsTelephoneEventsAndByInfo)
