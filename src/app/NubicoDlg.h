@@ -168,6 +168,7 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     void OnShowCommand();
+    void OnSettingsCommand();
     void OnExitCommand();
     void OnNumberBoxSetFocus() { numberBoxFocused = true; }
     void OnNumberBoxKillFocus() { numberBoxFocused = false; }
