@@ -105,6 +105,23 @@ TEST_F(MainWindow, RegistrationStatesShowInTheStatusLineAndDetailedStatus)
   EXPECT_EQ(window->UpdateStatusLine(MyTelManager::Registered, true, 0.0, PString()), L"On-line Balance: 0.00");
 }
 
+TEST_F(MainWindow, EveryRegistrationStateTakesTheEmbeddedAddressAnew)
+{
+  SetSetting("Main", "EmbeddedFlashUrl", "http://127.0.0.1/flash?u={LOGIN}");
+  Open();
+  Settings::Instance()->SetAccount("1000");
+  window->SetRegistrationState(MyTelManager::Registering, false, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1000");
+  // Another account shows with the next state, not before.
+  Settings::Instance()->SetAccount("1001");
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1000");
+  window->SetRegistrationState(MyTelManager::Registered, false, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1001");
+  SetSetting("Main", "EmbeddedFlashUrl", "");
+  window->SetRegistrationState(MyTelManager::NotRegistered, true, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "");
+}
+
 TEST_F(MainWindow, DetailedStatusKeepsErrorsAndCallTextsAndTimesOut)
 {
   Open();
