@@ -1,5 +1,6 @@
 #include "skin/lib/skin_wnd_man.h"
 
+#include "skin/ctrl/skin_tool_bar.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_dialog.h"
@@ -169,6 +170,21 @@ int CSkinWndMan::AttachDialog(HWND window, const char * name)
   if (data == nullptr)
     return 0;
   return Adopt(std::unique_ptr<CSkinWnd>(new CSkinDialog), window, data);
+}
+
+int CSkinWndMan::AttachToolBar(HWND window)
+{
+  if (!skin)
+    return 0;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  DropDeadWindows();
+  // A second object would subclass the window behind the registered one.
+  if (windows.count(window) != 0)
+    return 0;
+  CSkinData * data = skin->FindObjectByKind(SkinKindToolBar);
+  if (data == nullptr)
+    return 0;
+  return Adopt(std::unique_ptr<CSkinWnd>(new CSkinToolBar(nullptr)), window, data);
 }
 
 int CSkinWndMan::AddWindow(CSkinWnd * object, HWND window)

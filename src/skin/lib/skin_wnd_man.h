@@ -37,6 +37,9 @@ class CSkinWndMan
     // Skins a frame window (and its MDI client) from a frame-window object,
     // the first one when no name is given.
     int AttachFrameWnd(HWND window, const char * name);
+    // Skins a tool bar that stands outside any skinned window with the
+    // skin's tool-bar object.
+    int AttachToolBar(HWND window);
     int AddWindow(CSkinWnd * object, HWND window);
     void RegisterWindow(CSkinWnd * object, HWND window);
     int RemoveWindow(HWND window, bool destroying);
