@@ -60,6 +60,9 @@ class CSkinWndMan
     // failure. Called under the lock.
     int Adopt(std::unique_ptr<CSkinWnd> object, HWND window, CSkinData * data);
     void DropDeadWindows();
+    // Whether the window has no object yet (its dead namesakes dropped).
+    // Called under the lock.
+    bool IsNewWindow(HWND window);
 
     std::recursive_mutex lock;
     std::map<HWND, CSkinWnd *> windows;

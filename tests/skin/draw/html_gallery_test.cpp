@@ -7,6 +7,7 @@
 
 #include "skin/support/skin_test_support.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,51 +65,39 @@ class HtmlGallery : public HtmlDrawerTest
           }
       return box;
     }
+    // The stretches of places 0 to count - 1 where the test holds.
+    static std::vector<Span> Spans(int count, const std::function<bool(int)> & holds)
+    {
+      std::vector<Span> spans;
+      for (int place = 0; place < count; ++place) {
+        if (!holds(place))
+          continue;
+        if (!spans.empty() && spans.back().last == place - 1)
+          spans.back().last = place;
+        else
+          spans.push_back(Span{ place, place });
+      }
+      return spans;
+    }
     // The first stretch of the colour down the column.
     Span Column(int x, COLORREF color) const
     {
-      Span span = { -1, -1 };
-      for (int y = 0; y < height; ++y) {
-        if (At(x, y) == color) {
-          if (span.first < 0)
-            span.first = y;
-          span.last = y;
-        }
-        else if (span.first >= 0) {
-          break;
-        }
-      }
-      return span;
+      const std::vector<Span> spans = Spans(height, [&](int y) { return At(x, y) == color; });
+      return spans.empty() ? Span{ -1, -1 } : spans.front();
     }
     std::vector<Span> Runs(int y, COLORREF color) const
     {
-      std::vector<Span> runs;
-      for (int x = 0; x < width; ++x) {
-        if (At(x, y) != color)
-          continue;
-        if (!runs.empty() && runs.back().last == x - 1)
-          runs.back().last = x;
-        else
-          runs.push_back(Span{ x, x });
-      }
-      return runs;
+      return Spans(width, [&](int x) { return At(x, y) == color; });
     }
     // Bands of rows holding ink (anything but paper), top to bottom.
     std::vector<Span> TextBands() const
     {
-      std::vector<Span> bands;
-      for (int y = 0; y < height; ++y) {
-        bool ink = false;
-        for (int x = 0; x < width && !ink; ++x)
-          ink = At(x, y) != Paper;
-        if (!ink)
-          continue;
-        if (!bands.empty() && bands.back().last == y - 1)
-          bands.back().last = y;
-        else
-          bands.push_back(Span{ y, y });
-      }
-      return bands;
+      return Spans(height, [&](int y) {
+        for (int x = 0; x < width; ++x)
+          if (At(x, y) != Paper)
+            return true;
+        return false;
+      });
     }
     // The first and last column with ink within the rows.
     Span InkColumns(const Span & rows) const
