@@ -110,7 +110,6 @@ CSystemTray::CSystemTray()
 CSystemTray::~CSystemTray()
 {
   RemoveIcon();
-  animationIcons.clear();
   if (hiddenWindow != nullptr)
     DestroyWindow(hiddenWindow);
   if (currentTray == this)
