@@ -5,7 +5,13 @@
 #include "phone/engine/PhoneApiMessages.h"
 #include "phone/engine/StateTexts.h"
 
+#include "common/wait_until.h"
+#include "pbaseex/MsgQueue/msgqueueprocessor.h"
+
+#include <atomic>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace engine_test;
 
@@ -71,16 +77,55 @@ TEST(RequestMessages, InitialiseRequestsKeepTheMessageForm)
   EXPECT_TRUE(uninit.IsDescendantOf("PMessage"));
 }
 
-TEST(RequestMessages, NullTargetDoesNothing)
+// A request that counts its deletion.
+template <class Request>
+class Counted : public Request
 {
-  CallMsg(CallMsg::MakeCall, "1").Process(nullptr);
-  CallMsg(CallMsg::ClearAllCalls, "").Process(nullptr);
-  SendDTMFMsg('1').Process(nullptr);
-  InitializeMsg().Process(nullptr);
-  UnInitializeMsg().Process(nullptr);
-  SIPRegisterMsg("a", "b", "c", "d", "", 0).Process(nullptr);
-  SIPUnRegisterMsg("a", "b", 0).Process(nullptr);
-  SIPSetStunMsg("a").Process(nullptr);
+  public:
+    template <class... Args>
+    explicit Counted(std::atomic<int> & deleted, Args &&... args)
+      : Request(std::forward<Args>(args)...)
+      , deleted(deleted)
+    {
+    }
+    ~Counted() override { ++deleted; }
+
+  private:
+    std::atomic<int> & deleted;
+};
+
+class RequestsWithoutEngine : public EngineTest
+{
+};
+
+TEST_F(RequestsWithoutEngine, AreDeletedUnheardOf)
+{
+  // A queue of requests whose target is no engine: each request is carried
+  // out and deleted, and the engine standing by hears of none of them.
+  std::atomic<int> deleted{ 0 };
+  const std::vector<PMessage *> requests = {
+    new Counted<CallMsg>(deleted, CallMsg::MakeCall, "1"),
+    new Counted<CallMsg>(deleted, CallMsg::ClearAllCalls, ""),
+    new Counted<SendDTMFMsg>(deleted, '1'),
+    new Counted<InitializeMsg>(deleted),
+    new Counted<UnInitializeMsg>(deleted),
+    new Counted<SIPRegisterMsg>(deleted, "127.0.0.1", "1000", "1000", "pw", "", 0u),
+    new Counted<SIPUnRegisterMsg>(deleted, "127.0.0.1", "1000", 0u),
+    new Counted<SIPSetStunMsg>(deleted, "127.0.0.1"),
+  };
+  PString notAnEngine;
+  PMsgQueueProcessor queue(nullptr);
+  queue.Start();
+  for (PMessage * request : requests) {
+    request->Process(&notAnEngine);
+    queue.PostMsg(request);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return deleted == int(requests.size()); }));
+  ASSERT_TRUE(queue.Stop(PTimeInterval(10000)));
+  gui.Drain();
+  EXPECT_TRUE(gui.All<PMessage>().empty());
+  EXPECT_TRUE(engine->IsIdle());
+  EXPECT_EQ(engine->GetRegistrationState(), MyTelManager::NotRegistered);
 }
 
 TEST(RequestMessages, DialCharacters)
