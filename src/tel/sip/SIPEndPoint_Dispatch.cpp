@@ -132,8 +132,8 @@ bool SIPEndPoint::WaitForPDU(TelTransport & transport)
   PTRACE(1, "SIP\tMalformed request received on " << transport);
   // What could not be read has no usable Via: the answer goes to whoever
   // sent the datagram, and only a request is answered.
-  if (pdu->GetMethod() != SIP_PDU::NumMethods) {
-    SIP_PDU response(*pdu, 400);
+  if (pdu->GetMethod() != SIP_PDU::NumMethods && pdu->GetMethod() != SIP_PDU::Method_ACK) {
+    SIP_PDU response(*pdu, pdu->GetRefusalCode() != 0 ? pdu->GetRefusalCode() : 400);
     if (transport.IsReliable())
       response.Write(transport, transport.GetLocalAddress());
     else
@@ -159,11 +159,14 @@ bool SIPEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
 {
   const bool isRequest = pdu.GetMethod() != SIP_PDU::NumMethods;
   const char * missing = MissingHeader(pdu);
-  if (missing != nullptr) {
-    PTRACE(2, "SIP\tReceived message without " << missing << " header, " << (isRequest ? "refused" : "dropped"));
-    if (isRequest && pdu.GetMethod() != SIP_PDU::Method_ACK && strcmp(missing, "Via") != 0) {
+  const char * repeated = missing == nullptr ? pdu.GetMIME().FindRepeatedSingleHeader() : nullptr;
+  if (missing != nullptr || repeated != nullptr) {
+    const PString problem = missing != nullptr ? psprintf("Missing %s header", missing)
+                                               : psprintf("Repeated %s header", repeated);
+    PTRACE(2, "SIP\tReceived message: " << problem << ", " << (isRequest ? "refused" : "dropped"));
+    if (isRequest && pdu.GetMethod() != SIP_PDU::Method_ACK && (missing == nullptr || strcmp(missing, "Via") != 0)) {
       pdu.AdjustVia(transport);
-      SendResponse(transport, pdu, 400, psprintf("Missing %s header", missing));
+      SendResponse(transport, pdu, 400, problem);
     }
     return false;
   }
