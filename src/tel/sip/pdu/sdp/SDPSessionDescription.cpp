@@ -56,7 +56,9 @@ void SDPSessionDescription::PrintOn(std::ostream & strm) const
     if (media.GetTransportAddress() == first)
       ++onFirst;
   }
-  bool useCommon = common == first;
+  // Without media the session's own connection line is all there is of
+  // its address: it is always written, so the text reads back the same.
+  bool useCommon = common == first || mediaDescriptions.IsEmpty();
   if (!useCommon && onFirst > onCommon) {
     common = first;
     useCommon = true;
