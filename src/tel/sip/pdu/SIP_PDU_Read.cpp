@@ -266,6 +266,7 @@ bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
     return false;
   }
   method = static_cast<Methods>(found);
+  statusCode = 0;
   reasonPhrase.MakeEmpty();
 
   // A request is answered from here on, so it is read on whatever its
