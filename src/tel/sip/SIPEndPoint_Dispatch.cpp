@@ -39,14 +39,20 @@ const char * MissingHeader(const SIP_PDU & pdu)
   return nullptr;
 }
 
-// A read that failed because a datagram sent earlier drew an ICMP
-// port-unreachable: the socket is still good.
-bool IsConnectionReset(const TelTransport & transport)
+// A read on a datagram transport that failed for one datagram alone: an
+// empty one, one too large for the buffer, or an ICMP port-unreachable drawn
+// by a datagram sent earlier. The socket is still good and reading goes on;
+// anything else ends it.
+bool IsOneDatagramFailed(const TelTransport & transport)
 {
+  if (transport.IsReliable())
+    return false;
+  if (transport.GetErrorCode(PChannel::ReadGroup) == PChannel::ErrNone)
+    return true;
 #ifdef _WIN32
-  return transport.GetErrorNumber(PChannel::ReadGroup) == WSAECONNRESET;
+  const int error = transport.GetErrorNumber(PChannel::ReadGroup);
+  return error == WSAECONNRESET || error == WSAEMSGSIZE;
 #else
-  (void)transport;
   return false;
 #endif
 }
@@ -126,8 +132,11 @@ bool SIPEndPoint::WaitForPDU(TelTransport & transport)
     return false;
 
   const PChannel::ErrorCode code = transport.GetErrorCode(PChannel::ReadGroup);
-  if (code != PChannel::ErrNone || transport.GetLastReadCount() < 1)
-    return code == PChannel::ErrTimeout || IsConnectionReset(transport);
+  if (code != PChannel::ErrNone || transport.GetLastReadCount() < 1) {
+    PTRACE_IF(2, code != PChannel::ErrTimeout, "SIP\tRead of no message on " << transport << ": "
+                                                << transport.GetErrorText(PChannel::ReadGroup));
+    return code == PChannel::ErrTimeout || IsOneDatagramFailed(transport);
+  }
 
   PTRACE(1, "SIP\tMalformed request received on " << transport);
   // What could not be read has no usable Via: the answer goes to whoever
