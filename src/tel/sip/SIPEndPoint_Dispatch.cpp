@@ -47,11 +47,11 @@ bool IsOneDatagramFailed(const TelTransport & transport)
 {
   if (transport.IsReliable())
     return false;
-  if (transport.GetErrorCode(PChannel::ReadGroup) == PChannel::ErrNone)
+  const PChannel::ErrorCode code = transport.GetErrorCode(PChannel::ReadGroup);
+  if (code == PChannel::ErrNone || code == PChannel::ErrBufferTooSmall)
     return true;
 #ifdef _WIN32
-  const int error = transport.GetErrorNumber(PChannel::ReadGroup);
-  return error == WSAECONNRESET || error == WSAEMSGSIZE;
+  return (transport.GetErrorNumber(PChannel::ReadGroup) & ~PChannel::Win32ErrorMark) == WSAECONNRESET;
 #else
   return false;
 #endif

@@ -247,6 +247,10 @@ TEST_F(SIPMessageTest, ADatagramWithoutAMessageEndsNoReadLoop)
 {
   transport.incoming.push_back("");
   EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  transport.readErrors.push_back(PChannel::ErrBufferTooSmall);
+  EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  transport.readErrors.push_back(PChannel::ErrNotOpen);
+  EXPECT_FALSE(endpoint.WaitForPDU(transport));
   transport.incoming.push_back("OPTIONS sip:bob@host SIP/2.0\r\nVia: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK1\r\n"
                                "From: <sip:a@h>;tag=1\r\nTo: <sip:bob@host>\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n\r\n");
   EXPECT_TRUE(endpoint.WaitForPDU(transport));
