@@ -118,6 +118,12 @@ def ask(what):
 
 
 ok = ask('before')
+# Ten thousand bytes of short header lines, the largest datagram read.
+lines, _ = options(OWN)
+head, rest = lines.split('\r\n', 1)
+long_list = head + '\r\n' + 'v:x\r\n' * ((10000 - len(lines)) // 5) + rest
+sender.sendto(long_list.encode(), TARGET)
+ok = ask('long header list') and ok
 for batch in range(BATCHES):
     for _ in range(PER_BATCH):
         pick = rng.random()
