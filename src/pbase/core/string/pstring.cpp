@@ -33,18 +33,35 @@ PString::PString()
 {
 }
 
-PString::PString(const char * cstr)
-  : PCharArray(1), knownLength(0)
+namespace {
+
+// The buffer size for a copy of count bytes and its NUL (1 for none).
+PINDEX CopySize(const char * bytes, PINDEX count)
 {
-  if (cstr != nullptr)
-    AppendBytes(cstr, static_cast<PINDEX>(std::strlen(cstr)));
+  return bytes != nullptr && count > 0 && count < PMaxIndex ? count + 1 : 1;
 }
 
-PString::PString(const char * cstr, PINDEX len)
-  : PCharArray(1), knownLength(0)
+PINDEX CStringLength(const char * cstr)
 {
-  if (cstr != nullptr && len > 0)
-    AppendBytes(cstr, len);
+  return cstr != nullptr ? static_cast<PINDEX>(std::strlen(cstr)) : 0;
+}
+
+} // namespace
+
+PString::PString(const char * cstr)
+  : PString(cstr, CStringLength(cstr))
+{
+}
+
+// The buffer is made at its final size at once: one allocation.
+PString::PString(const char * cstr, PINDEX len)
+  : PCharArray(CopySize(cstr, len)), knownLength(0)
+{
+  if (GetSize() <= 1 || theArray == nullptr)
+    return;
+  std::memcpy(theArray, cstr, static_cast<size_t>(len));
+  const void * nul = std::memchr(cstr, '\0', static_cast<size_t>(len));
+  knownLength = nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - cstr) : len;
 }
 
 PString::PString(char c)
