@@ -63,17 +63,10 @@ std::vector<PString> ContactEntries(const PString & contacts)
 {
   std::vector<PString> entries;
   PString current;
-  bool quoted = false;
-  int angle = 0;
+  SIPValueNesting nesting;
   for (PINDEX i = 0; i < contacts.GetLength(); ++i) {
     const char c = contacts[i];
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && c == '<')
-      ++angle;
-    else if (!quoted && c == '>' && angle > 0)
-      --angle;
-    if (!quoted && angle == 0 && (c == ',' || c == '\n')) {
+    if (nesting.Next(c) && (c == ',' || c == '\n')) {
       entries.push_back(current.Trim());
       current.MakeEmpty();
     }

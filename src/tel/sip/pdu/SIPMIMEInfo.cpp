@@ -189,17 +189,9 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
   const char * const text = field;
   const PINDEX length = field.GetLength();
   const PINDEX nameLength = name.GetLength();
-  bool quoted = false;
-  int angle = 0;
+  SIPValueNesting nesting;
   for (PINDEX i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && c == '<')
-      ++angle;
-    else if (!quoted && c == '>' && angle > 0)
-      --angle;
-    if (quoted || angle > 0 || c != ';')
+    if (!nesting.Next(text[i]) || text[i] != ';')
       continue;
 
     ParameterPlace place;

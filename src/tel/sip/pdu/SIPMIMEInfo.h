@@ -8,6 +8,29 @@
 #include "pbase/network/mime.h"
 #include "tel/sip/pdu/SIPURL.h"
 
+// Follows a header value character by character: whether each stands
+// outside double quotes and angle brackets, where separators count.
+class SIPValueNesting
+{
+  public:
+    // Takes the next character; true when it stands outside.
+    bool Next(char c)
+    {
+      if (c == '"')
+        quoted = !quoted;
+      else if (!quoted && c == '<')
+        ++angle;
+      else if (!quoted && c == '>' && angle > 0)
+        --angle;
+      return !quoted && angle == 0;
+    }
+
+  private:
+    bool quoted = false;
+    int angle = 0;
+};
+
+
 class SIPMIMEInfo : public PMIMEInfo
 {
   PCLASSINFO(SIPMIMEInfo, PMIMEInfo)
