@@ -43,8 +43,9 @@ class PThread : public PObject
     PThread(PINDEX stackSize, AutoDeleteFlag deletion = AutoDeleteThread,
             Priority priorityLevel = NormalPriority, const PString & threadName = PString());
 
-    // Ends the thread forcibly when it has not finished, unless called on
-    // the thread itself (a thread may delete its own object and go on).
+    // Ends the thread through Terminate when it has not finished (one that
+    // never ran is waited for as it returns), unless called on the thread
+    // itself (a thread may delete its own object and go on).
     ~PThread() override;
 
     PThread(const PThread &) = delete;
