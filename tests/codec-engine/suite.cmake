@@ -40,4 +40,16 @@ if(PBASE_TARGET_ARCH STREQUAL "i686")
     ${CMAKE_CURRENT_LIST_DIR}/magnitude/magnitude_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/square_root/root_cores_test.cpp
     PROPERTIES COMPILE_OPTIONS -msse2)
+  # Tests that work out what the SIMD copies give by doing the same float
+  # arithmetic: on the x87 unit g++ keeps intermediate results in wider
+  # registers, so they compute on SSE, where every operation rounds to its
+  # type as in the copies.
+  set_source_files_properties(
+    ${CMAKE_CURRENT_LIST_DIR}/fft/quarter_pair_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filter/convolution_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filter/correlation_order_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filter/iir_i16_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filter/iir_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/g729/lsp_to_lpc_test.cpp
+    PROPERTIES COMPILE_OPTIONS "-msse2;-mfpmath=sse")
 endif()

@@ -70,8 +70,9 @@ TEST(EcFilterState, InitLaysOutTheRecordWithItsFactors)
   ForEachSlot([&](int) {
     for (const auto & r : rates)
       for (size_t offset : { 0, 1 }) {
-        std::vector<uint8_t> memory(1136 + 32, 0xCD);
-        uint8_t * at = memory.data() + 16 + offset;
+        std::vector<uint8_t> memory(1136 + 48, 0xCD);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(memory.data());
+        uint8_t * at = memory.data() + (16 - start % 16) + offset;
         ASSERT_EQ(Checked([&] { return EcFilterStateInit(at, 65, 64, 25, r.rate); }), EngineOk);
         EcFilterState * record = EcFilterRecord(at);
         EXPECT_EQ(reinterpret_cast<uint8_t *>(record) - at, offset == 0 ? 0 : 15);

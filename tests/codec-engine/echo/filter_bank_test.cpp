@@ -32,16 +32,18 @@ struct Bank
 
 TEST(EcFilterBank, SizesStatusesAndPrototypes)
 {
-  ForEachSlot([](int) {
+  ForEachSlot([](int slot) {
     int32_t s, i, w;
+    // Order 5 takes the integer transform's specification, larger in the
+    // SIMD copies (320 bytes against 180).
     const struct
     {
-      int32_t order, l, state, work;
-    } sizes[] = { { 6, 64, 752, 568 }, { 5, 128, 752, 312 }, { 6, 256, 1520, 568 } };
+      int32_t order, l, state, simdState, work;
+    } sizes[] = { { 6, 64, 752, 752, 568 }, { 5, 128, 752, 880, 312 }, { 6, 256, 1520, 1520, 568 } };
     for (const auto & c : sizes) {
       ASSERT_EQ(EcMode2FilterBankGetSize(c.order, c.l, &s, &i, &w), EngineOk);
       if (sizeof(void *) == 4) {
-        EXPECT_EQ(s, c.state);
+        EXPECT_EQ(s, slot == 0 ? c.state : c.simdState);
         EXPECT_EQ(w, c.work);
       }
       EXPECT_EQ(i, 0);

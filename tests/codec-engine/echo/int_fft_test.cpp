@@ -44,9 +44,11 @@ TEST(EcIntFft, SizesStatusesAndTransforms)
       EXPECT_EQ(w, 296);
     }
     EXPECT_EQ(i, 0);
+    // Order 5: the SIMD copies' float specification holds recombination
+    // tables there (256 bytes against 116).
     ASSERT_EQ(copy.getSize(5, 2, 0, &s, &i, &w), EngineOk);
     if (narrow) {
-      EXPECT_EQ(s, 180);
+      EXPECT_EQ(s, slot == 0 ? 180 : 320);
     }
     EXPECT_EQ(w, 168);
     EXPECT_EQ(copy.getSize(31, 2, 0, &s, &i, &w), EngineBadOrder);

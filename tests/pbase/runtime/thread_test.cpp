@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -347,6 +349,32 @@ TEST(ThreadTest, WaitTimesOutOnRunningThreadAndTerminateEndsIt)
   DWORD exitCode = 0;
   GetExitCodeThread(thread.GetHandle(), &exitCode);
   EXPECT_EQ(exitCode, 1u);
+}
+
+
+TEST(ThreadTest, ThreadsEndedBeforeTheyRanNeverRunMain)
+{
+  // Many of them, parked in their first suspension (some suspended twice):
+  // killing such a thread brings a 32-bit Wine process down now and then.
+  std::atomic<int> ran(0);
+  std::vector<std::unique_ptr<FunctionThread>> threads;
+  for (int i = 0; i < 100; ++i) {
+    threads.emplace_back(new FunctionThread([&](FunctionThread &) { ++ran; }, PThread::NoAutoDeleteThread));
+    if (i % 4 == 0)
+      threads.back()->Suspend();
+  }
+  PThread::Sleep(PTimeInterval(50));
+  for (size_t i = 0; i < threads.size(); ++i) {
+    if (i % 2 == 0) {
+      threads[i]->Terminate();
+      EXPECT_TRUE(threads[i]->WaitForTermination(Deadline));
+      DWORD exitCode = 0;
+      GetExitCodeThread(threads[i]->GetHandle(), &exitCode);
+      EXPECT_EQ(exitCode, 1u);
+    }
+  }
+  threads.clear();   // the others end in their destructors
+  EXPECT_EQ(ran, 0);
 }
 
 

@@ -1,6 +1,7 @@
 #include "phone/CrashReporter.h"
 #include "phone/ModuleVersionInfo.h"
 
+#include "common/child_program.h"
 #include "common/temp_directory.h"
 #include "common/test_paths.h"
 #include "common/wait_until.h"
@@ -315,22 +316,7 @@ class CrashReporterChild : public ::testing::Test
           RegSetValueExA(key, "dbghelp", 0, REG_SZ, reinterpret_cast<const BYTE *>(""), 1);
         RegCloseKey(key);
       }
-      std::string commandLine = "\"" + ExampleFile() + "\" " + mode;
-      STARTUPINFOA startup{};
-      startup.cb = sizeof(startup);
-      PROCESS_INFORMATION process{};
-      const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                          folder.Path().c_str(), &startup, &process);
-      if (!started)
-        return DWORD(-1);
-      DWORD exitCode = DWORD(-1);
-      if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &exitCode);
-      else
-        TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      return exitCode;
+      return RunChildProgram("\"" + ExampleFile() + "\" " + mode, folder.Path().c_str());
     }
 
     // The reporter's command lines, one a line, once the expected number

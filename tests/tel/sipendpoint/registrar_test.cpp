@@ -88,9 +88,11 @@ TEST_F(RegistrarTest, RegistersRefreshesKeepsAliveAndUnregisters)
   EXPECT_TRUE(transport->IsShared());
   transport = nullptr;
 
-  // The registrar's nonces change with its own clock's second.
+  // The registrar's nonces change with its own clock's second, which turns
+  // a little after ours (a refresh just past our turn met the same nonce and
+  // failed as a repeated challenge): a whole second goes by.
   const std::time_t registered = std::time(nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) != registered; }));
+  ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) >= registered + 2; }));
 
   // Nothing is due before nine tenths of the granted 60 s.
   Advance(50000);
