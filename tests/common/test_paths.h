@@ -35,6 +35,7 @@ extern const char G729_PEER_REFERENCE[];
 extern const char TEL_CODEC_REFERENCE[];
 
 // Test data of the source tree.
+extern const char ENGINE_SCENARIOS[];
 extern const char PEERS_DIR[];
 extern const char SKIN_FIXTURES[];
 extern const char TEL_HEADLESS_FEEDER[];

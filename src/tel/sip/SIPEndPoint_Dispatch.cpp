@@ -176,7 +176,7 @@ bool SIPEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
   if (isRequest)
     pdu.AdjustVia(transport);
 
-  PSafePtr<SIPConnection> connection = GetSIPConnection(pdu.GetMIME().GetCallID(), ModeReadOnly);
+  PSafePtr<SIPConnection> connection = GetSIPConnectionWithLock(pdu.GetMIME().GetCallID(), ModeReadOnly);
   if (connection != nullptr) {
     if (!isRequest) {
       PSafePtr<SIPTransaction> transaction = connection->GetTransaction(pdu.GetTransactionKey());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dbghelp.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -17,6 +18,23 @@
 #include <string>
 
 namespace {
+
+// Breakpoints that reached the test's own handler, which lets them pass
+// (past the byte the dispatcher steps back for a breakpoint instruction).
+LONG volatile breakpointsSeen = 0;
+
+LONG WINAPI CountBreakpoint(EXCEPTION_POINTERS * exception)
+{
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT)
+    return EXCEPTION_CONTINUE_SEARCH;
+  InterlockedIncrement(&breakpointsSeen);
+#ifdef _WIN64
+  exception->ContextRecord->Rip = reinterpret_cast<ULONG_PTR>(exception->ExceptionRecord->ExceptionAddress);
+#else
+  exception->ContextRecord->Eip = reinterpret_cast<ULONG_PTR>(exception->ExceptionRecord->ExceptionAddress);
+#endif
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
 
 std::string ReadWholeFile(const std::string & path)
 {
@@ -233,6 +251,49 @@ TEST(CrashReportModules, ModuleWithoutVersionInformation)
     info.GetProductName(text);
     EXPECT_STREQ("", text) << file;
   }
+}
+
+// The code of the exception a minidump holds, 0 when it holds none.
+DWORD DumpedExceptionCode(const std::string & dump)
+{
+  auto word = [&dump](size_t at) {
+    DWORD value = 0;
+    if (at + 4 <= dump.size())
+      std::copy(dump.begin() + at, dump.begin() + at + 4, reinterpret_cast<char *>(&value));
+    return value;
+  };
+  const DWORD streams = word(8);
+  const DWORD directory = word(12);
+  for (DWORD i = 0; i < streams; ++i) {
+    const size_t entry = directory + i * 12;
+    if (word(entry) == ExceptionStream)
+      return word(word(entry + 8) + 8);   // after the thread id and its padding
+  }
+  return 0;
+}
+
+// Asked for a dump without an exception, the writer raises a breakpoint,
+// dumps it, and the caller carries on.
+TEST(CrashReportDump, WithoutAnExceptionABreakpointIsRaisedAndDumped)
+{
+  TempDirectory folder;
+  const std::string path = folder.File("Crash.dmp");
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  WriteMinidumpFile(file, nullptr);
+  CloseHandle(file);
+  const std::string dump = ReadWholeFile(path);
+  ASSERT_EQ("MDMP", dump.substr(0, 4));
+  EXPECT_EQ(DWORD(EXCEPTION_BREAKPOINT), DumpedExceptionCode(dump));
+
+  // The writer's handler went with its breakpoint: the next one passes it
+  // by and reaches a handler behind it.
+  PVOID own = AddVectoredExceptionHandler(0, &CountBreakpoint);
+  breakpointsSeen = 0;
+  RaiseException(EXCEPTION_BREAKPOINT, 0, 0, nullptr);
+  RemoveVectoredExceptionHandler(own);
+  EXPECT_EQ(1, breakpointsSeen);
 }
 
 // The crash tests: the child program "Example" crashes (or reports

@@ -93,6 +93,16 @@ class BaresipEngineTest : public EngineTest
       EXPECT_GT(ToneShare(recorded, ours), 0.5) << "rms " << Rms(recorded);
     }
 
+    // Every report named the far end by a text of its own: never empty
+    // brackets where its address was gone.
+    void ExpectPartyTextsWhole()
+    {
+      gui.Drain();
+      for (const GuiCallStateMessage * message : gui.All<GuiCallStateMessage>())
+        EXPECT_EQ(std::string(message->remoteParty).find("()"), std::string::npos)
+          << message->callState << ": " << message->remoteParty;
+    }
+
     PString registrar;
     BaresipClient baresip;
 };
@@ -114,6 +124,7 @@ TEST_F(BaresipEngineTest, CallToBaresipConnectsWithAudioBothWays)
   // Idle while the call is being set up, then as the far end goes.
   EXPECT_EQ(gui.CallStates(), (std::vector<int>{ MyTelManager::CallIdle, MyTelManager::CallRinging,
                                                  MyTelManager::CallConnected, MyTelManager::CallDisconnected }));
+  ExpectPartyTextsWhole();
 }
 
 TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredOnRequest)
@@ -132,6 +143,7 @@ TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredOnRequest)
   ASSERT_TRUE(baresip.Command("hangup").ok);
   ASSERT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
   EXPECT_EQ(gui.All<GuiCallStateMessage>().back()->endReason, TelConnection::EndedByRemoteUser);
+  ExpectPartyTextsWhole();
 }
 
 TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredAutomaticallyAndASecondRefusedBusy)
@@ -152,6 +164,7 @@ TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredAutomaticallyAndASecondRefuse
 
   Run(new CallMsg(CallMsg::ClearAllCalls, ""));
   ASSERT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
+  ExpectPartyTextsWhole();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "phone/engine/PhoneApiMessages.h"
 #include "phone/engine/StateTexts.h"
 #include "tel/call/call_doubles.h"
+#include "tel/sipendpoint/endpoint_support.h"
 
 #include "pbase/core/thread/process.h"
 #include "pbase/core/trace.h"
@@ -230,6 +231,44 @@ TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistrati
   Advance(12000, 1000);
   gui.Drain();
   EXPECT_TRUE(gui.RegistrationStates().empty());
+}
+
+// A registrar that refuses for now (480), late in the timer's period: the
+// state falls to 0 with the code, the timer keeps its period and its phase,
+// and the next REGISTER waits for the timer's next tick. Nothing else (the
+// SIP endpoint's own refresh ticks every 5 s among them) sends one before.
+TEST_F(RegistrationTest, AfterATemporaryRefusalTheNextRegistrationWaitsForTheTimersTick)
+{
+  endpoint_test::UdpPeer peer;
+  const PString address = "127.0.0.1:" + PString(unsigned(peer.Port()));
+  SetSetting("SIP", "SipProxyAddress", address);
+  SetSetting("SIP", "ReregisterPeriod", "30000");
+  Initialize(address);
+  const std::string first = peer.Receive();
+  ASSERT_EQ(first.rfind("REGISTER ", 0), 0u) << first;
+
+  // Half a second at a time: what a tick sends arrives before the next.
+  PInt64 elapsed = 0;
+  auto step = [&] {
+    clock.Forward(500);
+    clock.RunTimers();
+    elapsed += 500;
+    return peer.Receive(100);
+  };
+  while (elapsed < 12000)
+    step();   // the request's repeats
+  ASSERT_TRUE(peer.Send(endpoint_test::Response(first, 480), endpoint_test::ViaPort(first)));
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 480))
+    << ::testing::PrintToString(gui.RegistrationStates());
+
+  while (elapsed < 29500) {
+    const std::string early = step();
+    ASSERT_TRUE(early.empty()) << "after " << elapsed << " ms: " << early;
+  }
+  std::string next = step();
+  if (next.empty())
+    next = peer.Receive(10000);
+  EXPECT_EQ(next.rfind("REGISTER ", 0), 0u) << next;
 }
 
 TEST_F(RegistrationTest, NoAccountOrNoRegistrarIsReported)
