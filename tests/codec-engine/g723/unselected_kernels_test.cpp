@@ -1274,7 +1274,8 @@ TEST(G723UnselectedKernels, RowProductsAndBlockEnergies)
     EXPECT_EQ(INT32_MIN, out[0]);
   }
   const struct { int slot; decltype(&BlockEnergiesI16Len60Core_Ssse3) energies; } blockCopies[] = {
-    { 3, BlockEnergiesI16Len60Core_Ssse3 }, { 4, BlockEnergiesI16Len60Core_Sse41 }, { 5, BlockEnergiesI16Len60Core_Avx },
+    { 2, BlockEnergiesI16Len60Core_Sse3 }, { 3, BlockEnergiesI16Len60Core_Ssse3 },
+    { 4, BlockEnergiesI16Len60Core_Sse41 }, { 5, BlockEnergiesI16Len60Core_Avx },
   };
   std::vector<int16_t> blocks(120, 0);
   blocks[0] = 3;
