@@ -287,6 +287,28 @@ static inline int32_t G723LspToLpcBody(const int16_t * lsp, int16_t * lpc)
 // ---------------------------------------------------------------------------
 // Adaptive codebook and pitch post-filter.
 
+// The lagged excitation: the two samples before the lag's period, then the
+// period repeated where the lag is shorter than the subframe.
+static inline void G723BuildLaggedExcitationBody(const int16_t * hist, int16_t * v, int32_t lag)
+{
+  v[0] = hist[143 - lag];
+  v[1] = hist[144 - lag];
+  for (int32_t i = 0; i < 62; ++i)
+    v[2 + i] = hist[145 - lag + i % lag];
+}
+
+// out[n] = sum of v[n + k] gains[k] (Q14 gains) brought back to the
+// excitation's scale, rounded and saturated.
+static inline void G723FiveTapStep(const int16_t * gains, const int16_t * v, int16_t * out)
+{
+  for (int32_t n = 0; n < G723SubframeLength; ++n) {
+    int32_t a = 0;
+    for (int k = 0; k < 5; ++k)
+      a = FxWrapAdd(a, v[n + k] * gains[k]);
+    out[n] = a > 0x1FFFFFFF ? INT16_MAX : a < -0x20000000 ? INT16_MIN : FxRoundHigh(a * 4);
+  }
+}
+
 static inline int32_t G723DecodeAdaptiveCodebookBody(int32_t lag, int32_t lagIndex, int32_t gainIndex,
                                                      const int16_t * hist, int16_t * out, int32_t rateCode)
 {
@@ -301,20 +323,9 @@ static inline int32_t G723DecodeAdaptiveCodebookBody(int32_t lag, int32_t lagInd
   if (small && gainIndex >= G723PitchGain85Entries)
     return EngineBadPitchLag;
   const int16_t * gains = G723PitchGainTables[small ? 0 : 1] + G723PitchGainEntryValues * gainIndex;
-  // The lagged excitation: the two samples before the lag's period, then the
-  // period repeated where the lag is shorter than the subframe.
-  const int32_t l = lag + lagIndex - 1;
   int16_t v[64];
-  v[0] = hist[143 - l];
-  v[1] = hist[144 - l];
-  for (int32_t i = 0; i < 62; ++i)
-    v[2 + i] = hist[145 - l + i % l];
-  for (int32_t n = 0; n < G723SubframeLength; ++n) {
-    int32_t a = 0;
-    for (int k = 0; k < 5; ++k)
-      a = FxWrapAdd(a, v[n + k] * gains[k]);
-    out[n] = a > 0x1FFFFFFF ? INT16_MAX : a < -0x20000000 ? INT16_MIN : FxRoundHigh(a * 4);
-  }
+  G723BuildLaggedExcitationBody(hist, v, lag + lagIndex - 1);
+  G723FiveTapStep(gains, v, out);
   return EngineOk;
 }
 

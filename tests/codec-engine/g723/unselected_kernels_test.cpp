@@ -476,7 +476,10 @@ struct MmxCopies
   decltype(&GaussNoiseI16CoreMmx_Sse3) gauss;
 };
 
+// The SSE2 module's names of the same four cores.
 const MmxCopies mmxCopies[] = {
+  { 1, WeightedSumRoundI16Core_Sse2, WeightedSumShiftI16Core_Sse2, MulConstShiftRoundI16Core_Sse2,
+    GaussianNoiseI16Core_Sse2 },
   { 2, AddWeightedI16CoreMmx_Sse3, AddWeightedTruncI16CoreMmx_Sse3, MulConstShiftRoundI16CoreMmx_Sse3,
     GaussNoiseI16CoreMmx_Sse3 },
   { 3, AddWeightedI16CoreMmx_Ssse3, AddWeightedTruncI16CoreMmx_Ssse3, MulConstShiftRoundI16CoreMmx_Ssse3,
