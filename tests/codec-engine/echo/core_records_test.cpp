@@ -166,6 +166,19 @@ TEST(EcCoreState, SetF64StoresThePatternInEveryCopy)
   });
 }
 
+TEST(EcCoreState, PointerAsIntegerGivesTheAddress)
+{
+  alignas(16) static char block[48];
+  EXPECT_EQ(PointerAsInteger(block), reinterpret_cast<uintptr_t>(block));
+  EXPECT_EQ(PointerAsInteger(nullptr), uintptr_t(0));
+  // The alignment step it serves: the next multiple of 16.
+  for (int k = 1; k <= 16; ++k) {
+    const char * p = block + k;
+    const char * aligned = p + ((0 - PointerAsInteger(p)) & 15);
+    EXPECT_EQ(aligned, block + 16 + (k > 16 ? 16 : 0)) << k;
+  }
+}
+
 TEST(EcDisableTone, RecordAndStatuses)
 {
   ForEachSlot([](int) {
