@@ -24,7 +24,7 @@ const EcModeRoutines mode1Routines = {
 };
 
 const EcModeRoutines mode2Routines = {
-  EcGetFrameLength, EcMode2GetSize, EcMode2Init, EcMode2Control, EcMode2GetStatus, EcMode0GetDelay,
+  EcGetFrameLength, EcMode2GetSize, EcMode2Init, EcMode2Control, EcMode2GetStatus, EcMode0Query,
   EcMode2ProcessFrame, EcMode2SetResidualStageEnable, EcMode2SetResidualStageLevel, EcMode2SelectPreset,
 };
 
