@@ -476,7 +476,7 @@ struct MmxCopies
   decltype(&GaussNoiseI16CoreMmx_Sse3) gauss;
 };
 
-// The SSE2 module's names of the same four cores.
+// The SSE2, SSE4.1 and AVX modules' names of the same four cores.
 const MmxCopies mmxCopies[] = {
   { 1, WeightedSumRoundI16Core_Sse2, WeightedSumShiftI16Core_Sse2, MulConstShiftRoundI16Core_Sse2,
     GaussianNoiseI16Core_Sse2 },
@@ -484,6 +484,10 @@ const MmxCopies mmxCopies[] = {
     GaussNoiseI16CoreMmx_Sse3 },
   { 3, AddWeightedI16CoreMmx_Ssse3, AddWeightedTruncI16CoreMmx_Ssse3, MulConstShiftRoundI16CoreMmx_Ssse3,
     GaussNoiseI16CoreMmx_Ssse3 },
+  { 4, AddWeightedRoundShiftI16Core_Sse41, AddWeightedShiftI16Core_Sse41, MulConstRoundShiftI16Core_Sse41,
+    RandomSum12I16Core_Sse41 },
+  { 5, AddWeightedRoundShiftI16Core_Avx, AddWeightedShiftI16Core_Avx, MulConstRoundShiftI16Core_Avx,
+    RandomSum12I16Core_Avx },
 };
 
 // One step of the 16-bit generator the noise tables jump along.
