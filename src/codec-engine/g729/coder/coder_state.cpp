@@ -4,6 +4,7 @@
 #include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
 #include "codec-engine/g729/hybrid_window/hybrid_window.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -34,11 +35,6 @@ bool KindValid(int32_t kind)
   return kind >= 0 && kind <= 4;
 }
 
-int32_t DecoderSize(int32_t kind)
-{
-  return decoderFixed + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes +
-         (kind == 1 ? 0 : G729PostfilterStateBytes);
-}
 
 void Unit(float * a, int32_t n)
 {
@@ -93,13 +89,34 @@ void G729BiquadRun(G729Biquad * f, float * x, int32_t n)
   }
 }
 
+int32_t G729EncoderStateSize(void)
+{
+  return encoderSize;
+}
+
+int32_t G729PostfilterStateSize(void)
+{
+  return G729PostfilterStateBytes;
+}
+
+int32_t G729PhaseDispersionStateSize(void)
+{
+  return G729PhaseDispersionStateBytes;
+}
+
+int32_t G729DecoderStateSize(int32_t kind)
+{
+  return decoderFixed + biquadBytes + G729PhaseDispersionStateSize() + hybridWindowBytes +
+         (kind == 1 ? 0 : G729PostfilterStateSize());
+}
+
 int32_t G729GetEncoderStateSize(int32_t kind, int32_t * size)
 {
   if (!KindValid(kind))
     return G729BadKindOrTag;
   if (!size)
     return G729NullPointer;
-  *size = encoderSize;
+  *size = G729EncoderStateSize();
   return 0;
 }
 
@@ -109,7 +126,7 @@ int32_t G729GetDecoderStateSize(int32_t kind, int32_t * size)
     return G729BadKindOrTag;
   if (!size)
     return G729NullPointer;
-  *size = DecoderSize(kind);
+  *size = G729DecoderStateSize(kind);
   return 0;
 }
 
@@ -191,7 +208,7 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   if (kind != 1)
     return G729BadKindOrTag;
   ClearKeepingScratch(s);
-  s->size = DecoderSize(kind);
+  s->size = G729DecoderStateSize(kind);
   s->tag = G729DecoderTag;
   s->kind = kind;
   uint8_t * sub = reinterpret_cast<uint8_t *>(s) + decoderFixed;
@@ -212,8 +229,7 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   s->erasureSeed = 21845;
   s->prevFrameType = G729FrameSpeech;
   s->noiseSeed = 11111;
-  for (int32_t i = 0; i < 10; ++i)
-    s->sidLsp[i] = static_cast<float>(__builtin_cos(static_cast<double>(G729ResetLsf[i])));
+  G729LsfToLsp(G729ResetLsf, s->sidLsp, 10);
   s->sidGain = 0.502f;
   s->gainMemory = 1.0f;
   s->residualCurrent = s->residualHistory + 143;
