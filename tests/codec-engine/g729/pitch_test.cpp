@@ -293,3 +293,89 @@ TEST(G729OpenLoopPitch, SpeechFramesFollowTheModel)
   });
   EXPECT_TRUE(lags.Identical({ 1, 2, 3, 4, 5 }));
 }
+
+namespace {
+
+// A four-lane partial-sum step-2 dot product of 40 products, product k to
+// lane k mod 4, added as (s0 + s2) + (s1 + s3); every step rounded to
+// float (volatile: the test's own code may run on the x87 unit).
+float FourLaneSum(const float * a, const float * b)
+{
+  volatile float s[4] = {};
+  for (int k = 0; k < 40; ++k) {
+    volatile float p = a[2 * k] * b[2 * k];
+    s[k % 4] = s[k % 4] + p;
+  }
+  volatile float low = s[0] + s[2], high = s[1] + s[3];
+  return low + high;
+}
+
+} // namespace
+
+// The SIMD copies' search kernels by name, every copy: the arranged frame,
+// each range's winner and correlation, the energies, as the four-lane sums
+// give them.
+TEST(G729OpenLoopPitch, SearchKernelsByName)
+{
+  typedef void (*Prepare)(const float *, G729OpenLoopPitchWork *);
+  typedef int32_t (*Range)(const G729OpenLoopPitchWork *, int32_t, int32_t, float *);
+  typedef void (*Energies)(const G729OpenLoopPitchWork *, int32_t, int32_t, float *, float *);
+  typedef void (*EvenEnergy)(const G729OpenLoopPitchWork *, int32_t, float *);
+  struct Copy
+  {
+    int slot;
+    Prepare prepare;
+    Range range, decimated;
+    Energies energies;
+    EvenEnergy evenEnergy;
+  };
+#define PITCH_COPY(slot, s) \
+  { slot, G729OpenLoopPitchPrepare_##s, G729OpenLoopPitchRangeMax_##s, G729OpenLoopPitchRangeMaxDecimated_##s, \
+    G729OpenLoopPitchEnergies_##s, G729OpenLoopPitchEvenEnergy_##s }
+  const Copy copies[] = { PITCH_COPY(1, Sse2), PITCH_COPY(2, Sse3), PITCH_COPY(3, Ssse3), PITCH_COPY(4, Sse41),
+                          PITCH_COPY(5, Avx) };
+#undef PITCH_COPY
+  const std::vector<float> & speech = PreprocessedSpeech();
+  for (const Copy & c : copies) {
+    if (!HostRunsSlot(c.slot))
+      continue;
+    SCOPED_TRACE(c.slot);
+    for (size_t start = 143; start + 80 <= speech.size() && start < 143 + 80 * 40; start += 80) {
+      std::vector<float> buffer(speech.begin() + start - 143, speech.begin() + start + 80);
+      const float * x = buffer.data() + 143;
+      alignas(16) G729OpenLoopPitchWork work;
+      c.prepare(x, &work);
+      EXPECT_EQ(work.frame[7], x[14]);
+      EXPECT_EQ(work.even[0], x[-142]);
+      EXPECT_EQ(work.odd[100], x[57]);
+      struct
+      {
+        int32_t highest, count, step;
+      } ranges[] = { { 39, 20, 1 }, { 79, 40, 1 }, { 142, 32, 2 } };
+      int32_t winners[3];
+      for (int r = 0; r < 3; ++r) {
+        float best = -3.4028234663852886e38f;
+        int32_t expectedLag = 0;
+        for (int32_t lag = ranges[r].highest - ranges[r].step * (ranges[r].count - 1); lag <= ranges[r].highest;
+             lag += ranges[r].step) {
+          const float v = FourLaneSum(x, x - lag);
+          if (v > best) {
+            best = v;
+            expectedLag = lag;
+          }
+        }
+        float got = 0;
+        const Range search = ranges[r].step == 1 ? c.range : c.decimated;
+        winners[r] = search(&work, ranges[r].highest, ranges[r].count, &got);
+        EXPECT_EQ(winners[r], expectedLag) << start << " range " << r;
+        EXPECT_EQ(got, best);
+      }
+      float e1 = 0, e2 = 0, e3 = 0;
+      c.energies(&work, winners[0], winners[1], &e1, &e2);
+      c.evenEnergy(&work, winners[2], &e3);
+      EXPECT_EQ(e1, FourLaneSum(x - winners[0], x - winners[0]));
+      EXPECT_EQ(e2, FourLaneSum(x - winners[1], x - winners[1]));
+      EXPECT_EQ(e3, FourLaneSum(x - winners[2], x - winners[2]));
+    }
+  }
+}
