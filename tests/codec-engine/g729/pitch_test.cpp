@@ -113,6 +113,42 @@ TEST(G729InterpolationTables, FilterRowsAndPhases)
   EXPECT_EQ(G729InterpolationPhaseTaps[9], c[0]);
   EXPECT_EQ(G729InterpolationPhaseTaps[10], c[3]);
   EXPECT_EQ(G729InterpolationPhaseTaps[19], c[30]);
+  // By alignment: row a is a zeros, the phase's 20 taps, 4 - a zeros.
+  for (int f = 0; f < 3; ++f)
+    for (int a = 0; a < 4; ++a)
+      for (int i = 0; i < 24; ++i) {
+        const int t = i - a;
+        const float expected = t >= 0 && t < 20 ? G729InterpolationPhaseTaps[32 * f + t] : 0.0f;
+        EXPECT_EQ(G729InterpolationPhaseTapsByAlignment[f][a][i], expected) << f << " " << a << " " << i;
+      }
+}
+
+// The SSE4.1 and AVX entries' kernel by name: the core's outputs, short
+// lags reading back their own.
+TEST(G729AdaptiveCodebookVector, ShiftKernelIsTheCore)
+{
+  const struct
+  {
+    int slot;
+    void (*kernel)(const float *, int32_t, float *, float *);
+  } copies[] = { { 4, G729AdaptiveCodebookVectorCoreShift_Sse41 }, { 5, G729AdaptiveCodebookVectorCoreShift_Avx } };
+  std::vector<float> history(200);
+  for (size_t i = 0; i < history.size(); ++i)
+    history[i] = float(std::sin(0.37 * double(i)) * 1000.0);
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    for (int32_t t0 : { 18, 40, 61, 143 })
+      for (int32_t phase = 0; phase < 3; ++phase) {
+        std::vector<float> a = history, b = history;
+        float * excA = a.data() + 155;
+        float * excB = b.data() + 155;
+        alignas(16) float scratch[4];
+        k.kernel(excA - t0 - (phase == 2), phase, excA, scratch);
+        G729AdaptiveCodebookVectorCore_Sse2(excB - t0 - (phase == 2), excB, 40, phase);
+        EXPECT_EQ(a, b) << k.slot << " " << t0 << " " << phase;
+      }
+  }
 }
 
 TEST(G729AdaptiveCodebookVector, StatusesInTheirOrder)
