@@ -3,11 +3,15 @@
 // lag tracking of the full decoder kinds.
 #include "codec-engine/g729/coder/coder_state.h"
 #include "codec-engine/g729/coder/coder_steps.h"
+#include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
+
+#include <vector>
 
 TEST(G729NamedSteps, StateSizesAddUp)
 {
@@ -87,4 +91,65 @@ TEST(G729NamedSteps, PitchTrackingKeepsStableLags)
   EXPECT_EQ(stability, 0);
   EXPECT_EQ(savedLag, 100);
   EXPECT_EQ(previous, 201);
+}
+
+TEST(G729NamedSteps, PostfilterRecordAndStandaloneSteps)
+{
+  std::vector<uint8_t> record(G729PostfilterStateSize(), 0xA5);
+  G729PostfilterInit(record.data());
+  const G729PostfilterRecord * r = reinterpret_cast<const G729PostfilterRecord *>(record.data());
+  EXPECT_EQ(r->gainMemory, 1.0f);
+  EXPECT_EQ(r->residualHistory[151], 0.0f);
+  EXPECT_EQ(r->numerator[0], 0.0f);
+  EXPECT_EQ(reinterpret_cast<const uint8_t *>(&r->gainMemory) + 4, record.data() + 1140);
+
+  // First reflection: -r1 / r0; 0 for silence and for |r1| above r0.
+  const float h[4] = { 1.0f, 0.5f, 0.25f, 0.0f };
+  EXPECT_FLOAT_EQ(G729FirstReflectionCoef(h, 4), -(0.5f + 0.125f) / (1.0f + 0.25f + 0.0625f));
+  const float silent[3] = {};
+  EXPECT_EQ(G729FirstReflectionCoef(silent, 3), 0.0f);
+  const float odd[2] = { 1e-3f, 1.0f };
+  EXPECT_LT(G729FirstReflectionCoef(odd, 2), 0.0f);
+
+  // Tilt: mu = 0.9 k for k <= 0 (-0.45 here), the last input carried.
+  float x[3] = { 1.0f, 2.0f, -1.0f }, memory = 4.0f;
+  G729TiltCompensate(x, 3, -0.5f, &memory);
+  EXPECT_FLOAT_EQ(x[0], float((1.0 - 0.45 * 4.0) / 0.55));
+  EXPECT_FLOAT_EQ(x[1], float((2.0 - 0.45 * 1.0) / 0.55));
+  EXPECT_FLOAT_EQ(x[2], float((-1.0 - 0.45 * 2.0) / 0.55));
+  EXPECT_EQ(memory, -1.0f);
+  float y[1] = { 1.0f }, m = 0.0f;
+  G729TiltCompensate(y, 1, 0.5f, &m);   // mu = 0.1
+  EXPECT_FLOAT_EQ(y[0], float(1.0 / 0.9));
+
+  // Gain control: the ratio of the absolute sums, smoothed by 0.9875.
+  std::vector<float> speech(40, 2.0f), output(40, 1.0f);
+  float gain = 1.0f;
+  G729PostfilterGainControl(speech.data(), output.data(), &gain);
+  EXPECT_FLOAT_EQ(output[0], 0.9875f + 0.025f);
+  EXPECT_GT(output[39], output[0]);
+  std::vector<float> quiet(40, 0.0f), before = quiet;
+  gain = 0.7f;
+  G729PostfilterGainControl(speech.data(), quiet.data(), &gain);
+  EXPECT_EQ(gain, 0.0f);
+  EXPECT_EQ(quiet, before);
+}
+
+TEST(G729NamedSteps, PhaseDispersionRecordUpdates)
+{
+  std::vector<uint8_t> memory(G729PhaseDispersionStateSize(), 0x5A);
+  G729PhaseDispersionInit(memory.data());
+  const G729PhaseDispersionRecord * r = reinterpret_cast<const G729PhaseDispersionRecord *>(memory.data());
+  EXPECT_EQ(r->mode, 0);
+  EXPECT_EQ(r->onset, 0);
+  EXPECT_EQ(r->pitchGains[5], 0.0f);
+  G729PhaseDispersionRecord * w = reinterpret_cast<G729PhaseDispersionRecord *>(memory.data());
+  w->onset = 2;
+  for (int i = 0; i < 7; ++i)
+    G729PhaseDispersionUpdate(memory.data(), 0.1f * float(i + 1), -3.0f);
+  EXPECT_EQ(r->mode, 2);
+  EXPECT_EQ(r->onset, 0);
+  EXPECT_EQ(r->previousCodeGain, 3.0f);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_FLOAT_EQ(r->pitchGains[k], 0.1f * float(7 - k)) << k;
 }

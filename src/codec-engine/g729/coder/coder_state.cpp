@@ -1,6 +1,7 @@
 #include "codec-engine/g729/coder/coder_state.h"
 
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
 #include "codec-engine/g729/hybrid_window/hybrid_window.h"
@@ -214,11 +215,11 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   uint8_t * sub = reinterpret_cast<uint8_t *>(s) + decoderFixed;
   s->postprocess = reinterpret_cast<G729Biquad *>(sub);
   s->phaseDispersion = sub + biquadBytes;
-  memset(s->phaseDispersion, 0, G729PhaseDispersionStateBytes);
+  G729PhaseDispersionInit(s->phaseDispersion);
   s->hybridWindow = sub + biquadBytes + G729PhaseDispersionStateBytes;
   s->postfilter = kind == 1 ? nullptr : sub + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes;
   if (s->postfilter)
-    memset(s->postfilter, 0, G729PostfilterStateBytes);
+    G729PostfilterInit(s->postfilter);
   s->sharp = 0.2f;
   s->prevLag = 60;
   memcpy(s->prevLsp, G729StartLsp, sizeof s->prevLsp);
