@@ -608,12 +608,13 @@ static inline int32_t G723AllPoleFilter60Body(const int16_t * coeffs, const int1
   return EngineOk;
 }
 
-// dst[n] = src[n] + (gain src[n - lag]) / 2^15, rounded.
+// dst[n] = src[n] + (gain src[n - lag]) / 2^15, rounded and saturated (the
+// sum is exact in 32 bits; G.723.1's harmonic filter saturates there).
 static inline void AddLaggedScaledI16Step(int32_t gain, int32_t lag, const int16_t * src, int16_t * dst, int32_t len)
 {
   const int32_t g = (int16_t)gain;
   for (int32_t n = 0; n < len; ++n)
-    dst[n] = FxLow16((src[n] * 32768 + g * src[n - lag] + 16384) >> 15);
+    dst[n] = FxSat16((src[n] * 32768 + g * src[n - lag] + 16384) >> 15);
 }
 
 static inline int32_t AddLaggedScaledI16Body(int32_t gain, int32_t lag, const int16_t * src, int16_t * dst,

@@ -33,7 +33,8 @@ static inline int32_t DotSat32(const int16_t * a, const int16_t * b, int32_t len
 
 // The five rows of a lagged excitation u filtered by the impulse response:
 // row 4 the convolution with u[4 ..], each row above from the one below it
-// by one sample's shift plus the response times u[r]; values 60..63 zero.
+// by one sample's shift plus the response times u[r], that addition
+// saturated; values 60..63 zero.
 static inline void G723FilterRows(const int16_t * impulse, const int16_t * u, int16_t (*rows)[G723AcbRow])
 {
   for (int32_t n = 0; n < G723SubframeLength; ++n) {
@@ -45,7 +46,7 @@ static inline void G723FilterRows(const int16_t * impulse, const int16_t * u, in
   for (int32_t r = 3; r >= 0; --r) {
     rows[r][0] = (int16_t)((u[r] * 8192 + 0x4000) >> 15);
     for (int32_t n = 1; n < G723SubframeLength; ++n)
-      rows[r][n] = FxLow16(rows[r + 1][n - 1] + ((impulse[n] * u[r] + 0x4000) >> 15));
+      rows[r][n] = FxSat16(rows[r + 1][n - 1] + ((impulse[n] * u[r] + 0x4000) >> 15));
   }
   for (int32_t r = 0; r < 5; ++r)
     for (int32_t n = G723SubframeLength; n < G723AcbRow; ++n)
@@ -155,8 +156,7 @@ enum
 };
 
 // out[k - 1] = the rounded upper half of (sum of x[i] x[i + k step] over i
-// < n - k step) << shift, for k = 1 .. count: 32767 from 0x7FFF7FFF up, the
-// low 32 bits below.
+// < n - k step) << shift, for k = 1 .. count, saturated to 16 bits.
 static inline void G723LagTermsRounded(const int16_t * x, int32_t n, int32_t step, int16_t * out, int32_t count,
                                        int32_t shift)
 {
@@ -165,7 +165,7 @@ static inline void G723LagTermsRounded(const int16_t * x, int32_t n, int32_t ste
     for (int32_t i = 0; i < n - k * step; ++i)
       s += x[i] * x[i + k * step];
     const int64_t v = FxShiftSat64(s, shift);
-    out[k - 1] = v >= 0x7FFF7FFF ? INT16_MAX : (int16_t)(((uint32_t)v + 0x8000u) >> 16);
+    out[k - 1] = FxSat16((v >= 0x7FFF7FFF ? v : v + 0x8000) >> 16);
   }
 }
 

@@ -119,12 +119,19 @@ static inline int32_t MulShiftRoundI16Body(const int16_t * a, const int16_t * b,
   return EngineOk;
 }
 
-// vec[n] += (gain vec[n - lag]) >> 15 in ascending n.
+// vec[n] += (gain vec[n - lag]) >> 15 in ascending n. Lags below 4 wrap the
+// sum; from 4 it saturates, the term taken by its low 16 bits up to lag 7
+// and saturated itself from lag 8 (G.723.1's add of a mult).
 static inline void AddLaggedScaledInPlaceI16Step(int32_t gain, int32_t lag, int16_t * vec, int32_t len)
 {
   const int32_t g = (int16_t)gain;
-  for (int32_t n = 0; n < len; ++n)
-    vec[n] = FxLow16(vec[n] + ((g * vec[n - lag]) >> 15));
+  for (int32_t n = 0; n < len; ++n) {
+    const int32_t t = (g * vec[n - lag]) >> 15;
+    if (lag < 4)
+      vec[n] = FxLow16(vec[n] + t);
+    else
+      vec[n] = FxSat16(vec[n] + (lag < 8 ? FxLow16(t) : FxSat16(t)));
+  }
 }
 
 static inline int32_t AddLaggedScaledInPlaceI16Body(int32_t gain, int32_t lag, int16_t * vec, int32_t len)
