@@ -3,6 +3,11 @@
 // lag tracking of the full decoder kinds.
 #include "codec-engine/g729/coder/coder_state.h"
 #include "codec-engine/g729/coder/coder_steps.h"
+#include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/encoder.h"
+#include "codec-engine/g729/coder/vad.h"
+#include "codec-engine/harness/harness.h"
+#include "codec-engine/primitives/correlation.h"
 #include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
@@ -17,6 +22,8 @@ TEST(G729NamedSteps, StateSizesAddUp)
 {
   EXPECT_EQ(G729PostfilterStateSize(), 1140);
   EXPECT_EQ(G729PhaseDispersionStateSize(), 36);
+  EXPECT_EQ(G729VadStateSize(), 1256);
+  EXPECT_EQ(G729DtxStateSize(), 340);
   for (int32_t kind = 0; kind <= 4; ++kind) {
     int32_t size = 0;
     ASSERT_EQ(G729GetEncoderStateSize(kind, &size), 0);
@@ -152,4 +159,29 @@ TEST(G729NamedSteps, PhaseDispersionRecordUpdates)
   EXPECT_EQ(r->previousCodeGain, 3.0f);
   for (int k = 0; k < 6; ++k)
     EXPECT_FLOAT_EQ(r->pitchGains[k], 0.1f * float(7 - k)) << k;
+}
+
+// The windowed autocorrelation of the analysis: the window's product and
+// the lags in every slot, r[0] at least 1.
+TEST(G729NamedSteps, WindowedAutocorrelation)
+{
+  engine_test::ForEachSlot([](int) {
+    std::vector<float> x(240), work(240), expected(13), window(240), r(13);
+    for (int i = 0; i < 240; ++i)
+      x[size_t(i)] = float(1000.0 * std::sin(0.1 * i) + 10.0 * (i % 7));
+    G729WindowedAutocorr(x.data(), r.data(), 12, work.data());
+    // The window is what the product leaves of x: largest in the middle.
+    for (int i = 0; i < 240; ++i)
+      window[size_t(i)] = x[size_t(i)] != 0.0f ? work[size_t(i)] / x[size_t(i)] : 0.0f;
+    AutoCorrF32(work.data(), 240, expected.data(), 13);
+    // The sums may take another order for another destination address.
+    for (int k = 0; k <= 12; ++k)
+      EXPECT_NEAR(r[size_t(k)], expected[size_t(k)], 1e-5 * std::fabs(expected[0])) << k;
+    EXPECT_GT(window[120], window[5]);
+    std::vector<float> silent(240, 0.0f);
+    G729WindowedAutocorr(silent.data(), r.data(), 12, work.data());
+    EXPECT_EQ(r[0], 1.0f);
+    for (int k = 1; k <= 12; ++k)
+      EXPECT_EQ(r[size_t(k)], 0.0f);
+  });
 }
