@@ -7,6 +7,7 @@
 #include "codec-engine/g723/correlation_cores.h"
 #include "codec-engine/g723/entry_cores.h"
 #include "codec-engine/g723/speech.h"
+#include "codec-engine/g723/random_samples.h"
 #include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +15,16 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
 
 using engine_test::ExpectEveryCopy;
-using Samples = std::vector<int16_t>;
-using Words = std::vector<int32_t>;
-
-Samples Noise(size_t n, int amplitude, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> value(-amplitude, amplitude);
-  Samples s(n);
-  for (int16_t & v : s)
-    v = static_cast<int16_t>(value(rng));
-  return s;
-}
-
-int16_t Sat16(int64_t v)
-{
-  return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-int32_t Wrapped(int64_t v)
-{
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
+using g723_test::Noise;
+using g723_test::Sat16;
+using g723_test::Wrapped;
+using g723_test::Samples;
+using g723_test::Words;
 
 // An impulse response of a resonant filter, decaying over the subframe.
 Samples Response(int peak, unsigned seed)

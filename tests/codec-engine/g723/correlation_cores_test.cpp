@@ -7,6 +7,7 @@
 #include "codec-engine/g723/correlation_cores.h"
 #include "codec-engine/g723/lag_kernels.h"
 #include "codec-engine/g723/speech.h"
+#include "codec-engine/g723/random_samples.h"
 #include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,15 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
 
 using engine_test::ExpectEveryCopy;
-using Samples = std::vector<int16_t>;
-using Words = std::vector<int32_t>;
-
-Samples Noise(size_t n, int amplitude, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> value(-amplitude, amplitude);
-  Samples s(n);
-  for (int16_t & v : s)
-    v = static_cast<int16_t>(value(rng));
-  return s;
-}
+using g723_test::Noise;
+using g723_test::Wrapped;
+using g723_test::Samples;
+using g723_test::Words;
 
 int64_t Dot(const int16_t * a, const int16_t * b, int n)
 {
@@ -44,11 +36,6 @@ int64_t Dot(const int16_t * a, const int16_t * b, int n)
 int32_t Saturated(int64_t v)
 {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-int32_t Wrapped(int64_t v)
-{
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
 // Rows of 64 values, the last four zero, as the adaptive codebook lays

@@ -7,40 +7,22 @@
 #include "codec-engine/g723/filter_cores.h"
 #include "codec-engine/g723/lsp_tables.h"
 #include "codec-engine/g723/speech.h"
+#include "codec-engine/g723/random_samples.h"
 #include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
 
 #include <stdint.h>
 
-#include <random>
 #include <vector>
 
 namespace {
 
 using engine_test::ExpectEveryCopy;
-using Samples = std::vector<int16_t>;
-using Words = std::vector<int32_t>;
-
-Samples Noise(size_t n, int amplitude, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> value(-amplitude, amplitude);
-  Samples s(n);
-  for (int16_t & v : s)
-    v = static_cast<int16_t>(value(rng));
-  return s;
-}
-
-Words WideNoise(size_t n, int32_t amplitude, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int32_t> value(-amplitude, amplitude);
-  Words s(n);
-  for (int32_t & v : s)
-    v = value(rng);
-  return s;
-}
+using g723_test::Noise;
+using g723_test::WideNoise;
+using g723_test::Samples;
+using g723_test::Words;
 
 // Ten coefficients that keep a filter stable: a decaying resonance.
 Samples Coefficients(int16_t first)

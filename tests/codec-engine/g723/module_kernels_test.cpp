@@ -4,6 +4,7 @@
 #include "codec-engine/g723/codebook_kernels.h"
 #include "codec-engine/g723/filter_cores.h"
 #include "codec-engine/g729/adaptive_codebook/interpolation_table.h"
+#include "codec-engine/g723/random_samples.h"
 #include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,16 @@
 #include <math.h>
 #include <stdint.h>
 
-#include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
 
 using engine_test::ExpectEveryCopy;
-using Samples = std::vector<int16_t>;
+using g723_test::Noise;
+using g723_test::Sat16;
+using g723_test::Samples;
 
 #define WIDE_COPIES(f) NAMED_COPY(4, f##_Sse41), NAMED_COPY(5, f##_Avx)
-
-Samples Noise(size_t n, int amplitude, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> value(-amplitude, amplitude);
-  Samples s(n);
-  for (int16_t & v : s)
-    v = static_cast<int16_t>(value(rng));
-  return s;
-}
-
-int16_t Sat16(int64_t v)
-{
-  return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
 
 int16_t Square(int16_t c)
 {
