@@ -53,3 +53,11 @@ if(PBASE_TARGET_ARCH STREQUAL "i686")
     ${CMAKE_CURRENT_LIST_DIR}/g729/lsp_to_lpc_test.cpp
     PROPERTIES COMPILE_OPTIONS "-msse2;-mfpmath=sse")
 endif()
+
+# The engine's routines against their list: each defined under its name and
+# called by the test program (codec-engine/names).
+get_target_property(CODEC_ENGINE_BINARY_DIR codec_engine BINARY_DIR)
+add_test(NAME codec_engine_routine_names
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/names/check_routine_names.py ${CMAKE_OBJDUMP} ${CMAKE_NM}
+                 ${CMAKE_CURRENT_LIST_DIR}/names/routine_names.txt ${CODEC_ENGINE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR})

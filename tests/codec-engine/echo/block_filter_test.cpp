@@ -1,5 +1,7 @@
 // The block filter's record, update and pair comparison in every slot.
 #include "codec-engine/echo/block_filter/block_filter.h"
+#include "codec-engine/core/dispatch.h"
+#include "codec-engine/echo/canceller/mode0.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,14 @@ TEST(EcFilterState, InitLaysOutTheRecordWithItsFactors)
   });
 }
 
+namespace {
+
+int32_t (*const stepCores[])(const ComplexF32 * const *, const ComplexF32 *, double *, float, void *) = {
+  EcFilterStepSizesCore_Generic, EcFilterStepSizesCore_Sse2, EcFilterStepSizesCore_Sse3,
+  EcFilterStepSizesCore_Ssse3, EcFilterStepSizesCore_Sse41, EcFilterStepSizesCore_Avx };
+
+} // namespace
+
 TEST(EcFilterUpdate, OutputStepsAndAdaptation)
 {
   ForEachSlot([](int) {
@@ -141,6 +151,12 @@ TEST(EcFilterUpdate, OutputStepsAndAdaptation)
     EXPECT_DOUBLE_EQ(steps[2], 0.5 / 2.5e7);
     EXPECT_EQ(steps[3], double(record->floorStep));
     EXPECT_EQ(record.array(EcFilterInputPowerSum)[2], 2.5e7f);   // k - 1 = 2 partitions kept
+    // Mode 0's step-size rule is the slot's core with the caller's numerator.
+    std::vector<double> viaMode(static_cast<size_t>(n)), viaCore(static_cast<size_t>(n));
+    Record second(n, k, 8000), third(n, k, 8000);
+    ASSERT_EQ(EcMode0StepSizes(silent.reads(), nullptr, viaMode.data(), 0.5f, second.at),
+              stepCores[ReadCpuSlot()](silent.reads(), nullptr, viaCore.data(), 0.5f, third.at));
+    EXPECT_EQ(viaMode, viaCore);
 
     // Adaptation: a negative step refuses the call and writes nothing.
     SpectrumSet before = w;
