@@ -9,6 +9,7 @@
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/g723/speech.h"
 #include "codec-engine/harness/named_copies.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 
