@@ -5,10 +5,15 @@
 #include <functional>
 #include <thread>
 
+// How long a test waits for an outcome that another thread or process brings
+// about: far beyond what it takes on a loaded machine, so that only a fault
+// reaches it. A wait that succeeds costs nothing.
+constexpr std::chrono::seconds WaitLimit(30);
+constexpr unsigned WaitLimitMs = 30000;
+
 // True once the condition holds; false when it still does not after the
 // limit.
-inline bool WaitUntil(const std::function<bool()> & done,
-                      std::chrono::steady_clock::duration limit = std::chrono::seconds(30))
+inline bool WaitUntil(const std::function<bool()> & done, std::chrono::steady_clock::duration limit = WaitLimit)
 {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
