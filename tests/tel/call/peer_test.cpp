@@ -85,9 +85,9 @@ TEST(FfmpegPeer, HearsTheLocalMicrophoneAndIsHeardWithDigitsAsEvents)
   local->OnUserInputTone('9', 100);
   ASSERT_TRUE(WaitUntil([&] { return events.GetTransmitState() == TelRFC2833Proto::StateIdle; }));
 
-  EXPECT_TRUE(WaitForExit(sender, 15)) << ReadFile(sender.LogFile());
+  EXPECT_TRUE(WaitForExit(sender)) << ReadFile(sender.LogFile());
   EXPECT_TRUE(manager.ClearCallSynchronous(token, TelConnection::EndedByLocalUser));
-  EXPECT_TRUE(WaitForExit(receiver, 15)) << ReadFile(receiver.LogFile());
+  EXPECT_TRUE(WaitForExit(receiver)) << ReadFile(receiver.LogFile());
   receiver.Stop();
   capture.Stop();
 

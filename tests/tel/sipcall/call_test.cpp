@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace call_test {
 namespace {
@@ -24,8 +23,8 @@ namespace {
 // baresip's recording once the call is over.
 void ExpectAudioBothWays(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const std::vector<short> heard = test.Heard();
+  const std::vector<short> heard =
+    WaitForSecondOfTone([&] { return test.Heard(); }, BaresipCall::BaresipFrequency, 1000);
   ASSERT_GE(heard.size(), 4000u);
   EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
   EXPECT_GT(Rms(heard), 1000);
@@ -33,11 +32,10 @@ void ExpectAudioBothWays(BaresipCall & test)
 
 void ExpectBaresipHeardUs(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<short> recorded = test.BaresipHeard();
+  // The last second before the end, once baresip has written it.
+  const std::vector<short> recorded =
+    WaitForSecondOfTone([&] { return test.BaresipHeard(); }, BaresipCall::OurFrequency, 1000);
   ASSERT_GE(recorded.size(), 8000u);
-  // The last second before the end.
-  recorded.erase(recorded.begin(), recorded.end() - 8000);
   EXPECT_GT(ToneShare(recorded, BaresipCall::OurFrequency), 0.5) << "rms " << Rms(recorded);
   EXPECT_GT(Rms(recorded), 1000);
 }
@@ -99,8 +97,8 @@ class EstablishedCall : public ::testing::Test
     void ExpectHearingBaresip()
     {
       TestSound::ClearPlayed();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      const std::vector<short> heard = test.Heard();
+      const std::vector<short> heard =
+        WaitForSecondOfTone([&] { return test.Heard(); }, BaresipCall::BaresipFrequency, 0);
       EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
     }
 

@@ -114,12 +114,11 @@ TEST_F(TPKTTest, ReadsFramesHoweverTheyArriveInWrites)
 
   // Several frames in one write, an empty one among them; the reserved
   // byte may hold anything.
-  Bytes several = Frame("first");
-  const Bytes empty{ 3, 0, 0, 4 };
-  several.insert(several.end(), empty.begin(), empty.end());
   Bytes third = Frame("third");
   third[1] = 0x55;
-  several.insert(several.end(), third.begin(), third.end());
+  Bytes several = Frame("first");
+  for (const Bytes & frame : { Bytes{ 3, 0, 0, 4 }, third })
+    several.insert(several.end(), frame.begin(), frame.end());
   PeerWrites(several);
   EXPECT_EQ("first", Read());
   EXPECT_EQ("", Read());
