@@ -76,7 +76,7 @@ TEST(FfmpegPeer, HearsTheLocalMicrophoneAndIsHeardWithDigitsAsEvents)
     const std::vector<short> played = TestSound::Played(TestSound::SpeakerA);
     return played.size() > 4000 && ToneShare(std::vector<short>(played.end() - 4000, played.end()), 440) > 0.5;
   };
-  EXPECT_TRUE(WaitUntil(toneAtSpeaker, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil(toneAtSpeaker));
   TelRFC2833Proto & events = *remote->GetRFC2833Handler();
   local->OnUserInputTone('5', 100);
   ASSERT_TRUE(WaitUntil([&] { return events.GetTransmitState() == TelRFC2833Proto::StateIdle; }));
