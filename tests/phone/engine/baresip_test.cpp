@@ -61,11 +61,12 @@ class BaresipEngineTest : public EngineTest
     // baresip calls 1000 at the registrar.
     bool BaresipDials() { return baresip.Command("dial", std::string("sip:1000@") + (const char *)registrar).ok; }
 
-    // Our loudspeaker plays baresip's tone: a whole second of it comes.
+    // Two seconds of the call on our loudspeaker, the last of them
+    // baresip's tone; our microphone has sent as long.
     void ExpectWeHearBaresip()
     {
       const std::vector<short> heard =
-        WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerA); }, BaresipFrequency, 1000);
+        WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerA); }, BaresipFrequency, 1000, 2 * 8000);
       ASSERT_GE(heard.size(), 8000u);
       EXPECT_GT(ToneShare(heard, BaresipFrequency), 0.5) << "rms " << Rms(heard);
       EXPECT_GT(Rms(heard), 1000);

@@ -42,20 +42,22 @@ inline double ToneShare(const std::vector<short> & samples, double frequency)
   return power / (n * n * rms * rms / 2);
 }
 
-// The last second of the samples once it holds the tone at the frequency
-// (more than half the power) above the level; the samples are looked at
-// again every 20 ms within the generous limit. When the tone never came,
-// the last second seen.
+// The last second of the samples once there are at least that many and the
+// second holds the tone at the frequency (more than half the power) above
+// the level; the samples are looked at again every 20 ms within the generous
+// limit. When the tone never came, the last second seen. Samples a device
+// plays come at its pace: their count measures how long a call has lasted.
 inline std::vector<short> WaitForSecondOfTone(const std::function<std::vector<short>()> & samples, double frequency,
-                                              double level)
+                                              double level, size_t atLeast = 8000)
 {
   const size_t second = 8000;
   std::vector<short> last;
   WaitUntil([&] {
     last = samples();
+    const size_t total = last.size();
     if (last.size() > second)
       last.erase(last.begin(), last.end() - second);
-    if (last.size() == second && ToneShare(last, frequency) > 0.5 && Rms(last) > level)
+    if (total >= atLeast && last.size() == second && ToneShare(last, frequency) > 0.5 && Rms(last) > level)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return false;

@@ -23,8 +23,10 @@ namespace {
 // baresip's recording once the call is over.
 void ExpectAudioBothWays(BaresipCall & test)
 {
-  const std::vector<short> heard =
-    WaitForSecondOfTone([&] { return test.Heard(); }, BaresipCall::BaresipFrequency, 1000);
+  // Two seconds of the call on our loudspeaker, the last of them baresip's
+  // tone; our microphone has sent as long.
+  const std::vector<short> heard = WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerB); },
+                                                       BaresipCall::BaresipFrequency, 1000, 2 * 8000);
   ASSERT_GE(heard.size(), 4000u);
   EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
   EXPECT_GT(Rms(heard), 1000);
