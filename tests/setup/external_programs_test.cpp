@@ -108,7 +108,7 @@ TEST(ExternalProgramsTest, AWebAddressLeavesThroughTheShellToTheBrowser)
   EXPECT_TRUE(WaitUntil([&] {
     std::ifstream file(seen.c_str());
     return std::getline(file, line) && !line.empty();
-  }, std::chrono::seconds(20)));
+  }));
   EXPECT_EQ("http://127.0.0.1:8/phone", line);
   RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
 }
