@@ -1,4 +1,8 @@
 add_test_suite(codec_engine_tests DIR codec-engine DEPS codec_engine pbaseex pbase_audio)
+# Thousands of exact comparisons in every processor's copy, and the peers'
+# programs run per corpus signal: it takes two minutes beside the other
+# suites, and on a loaded or two-core machine several times that.
+set_tests_properties(codec_engine_tests PROPERTIES TIMEOUT 1800)
 
 # ffmpeg's G.723.1 encodes and decodes of the corpus and of packed streams,
 # made natively before the suite runs.

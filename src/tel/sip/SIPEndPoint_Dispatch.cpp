@@ -349,8 +349,13 @@ void SIPEndPoint::OnReceivedAuthenticationRequired(SIPTransaction & transaction,
     realmAuth.SetPassword(proxyPassword);
   }
 
+  // Only a request that carried credentials can have had them refused: a
+  // refresh goes without them, and a registrar may challenge it with the
+  // nonce the last credentials answered.
+  const bool sentCredentials = transaction.GetMIME().Contains(isProxy ? "Proxy-Authorization" : "Authorization");
   const SIPAuthentication & callIdAuth = callIdHandler->GetAuthentication();
-  if (callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName && callIdAuth.GetNonce() == lastNonce) {
+  if (sentCredentials && callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName &&
+      callIdAuth.GetNonce() == lastNonce) {
     PTRACE(1, "SIP\tAlready done REGISTER/SUBSCRIBE for " << prefix << "Authentication Required");
     callIdHandler->OnFailed(401);
     return;

@@ -17,7 +17,7 @@
 namespace {
 
 // Only a hang reaches it.
-const PTimeInterval Deadline(20000);
+const PTimeInterval Deadline(60000);
 
 PString AddressText(const char * format, const PThread * thread)
 {
@@ -503,7 +503,7 @@ TEST(ThreadTest, ThreadBeyondOneWaitIsReapedWhileTheOthersStillRun)
         : PThread(65536, AutoDeleteThread), release(release), deleted(deleted),
           allDeleted(allDeleted), count(count) { Resume(); }
       ~WaitingThread() override { if (++deleted == count) allDeleted.Signal(); }
-      void Main() override { release.Wait(Deadline); }
+      void Main() override { release.Wait(); }
 
     private:
       PSyncPoint & release;
@@ -517,8 +517,10 @@ TEST(ThreadTest, ThreadBeyondOneWaitIsReapedWhileTheOthersStillRun)
   for (int i = 0; i < ending; ++i)
     new WaitingThread(releaseEnding, endingDeleted, allEndingDeleted, ending);
 
+  // The holding threads wait until released: the ending ones are reaped
+  // while they run or not at all, however long the machine takes.
   releaseEnding.Signal();
-  EXPECT_TRUE(allEndingDeleted.Wait(PTimeInterval(10000)));
+  EXPECT_TRUE(allEndingDeleted.Wait(Deadline));
   EXPECT_EQ(holdingDeleted, 0);
 
   releaseHolding.Signal();

@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 using namespace engine_test;
 
@@ -63,13 +62,13 @@ class BaresipEngineTest : public EngineTest
     // baresip calls 1000 at the registrar.
     bool BaresipDials() { return baresip.Command("dial", std::string("sip:1000@") + (const char *)registrar).ok; }
 
-    // Our loudspeaker played baresip's tone over the last second.
+    // Two seconds of the call on our loudspeaker, the last of them
+    // baresip's tone; our microphone has sent as long.
     void ExpectWeHearBaresip()
     {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      std::vector<short> heard = TestSound::Played(TestSound::SpeakerA);
+      const std::vector<short> heard =
+        WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerA); }, BaresipFrequency, 1000, 2 * 8000);
       ASSERT_GE(heard.size(), 8000u);
-      heard.erase(heard.begin(), heard.end() - 8000);
       EXPECT_GT(ToneShare(heard, BaresipFrequency), 0.5) << "rms " << Rms(heard);
       EXPECT_GT(Rms(heard), 1000);
     }

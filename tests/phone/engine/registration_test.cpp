@@ -37,6 +37,15 @@ class SilentSink
 
     PString Address() const { return "127.0.0.1:" + PString(unsigned(port)); }
 
+    // Waits for something sent to it: the request whose time-out a test
+    // then brings about on the clock.
+    bool WaitForDatagram()
+    {
+      socket.SetReadTimeout(WaitLimitMs);
+      char datagram[4096];
+      return socket.Read(datagram, sizeof(datagram));
+    }
+
   private:
     PUDPSocket socket;
     WORD port = 0;
@@ -79,20 +88,23 @@ class RegistrationTest : public EngineTest
       }
     }
 
-    // Moves the clock on until the registration state is reported (the
-    // SIP layer may start its timers a moment after the request).
+    // Moves the clock on (100 s of it at most) until the registration state
+    // is reported; what follows a time-out may then still take its time.
     bool AdvanceUntilRegistrationState(int state, int code = -1)
     {
-      for (int step = 0; step < 200; ++step) {
-        clock.Forward(500);
-        clock.RunTimers();
+      const auto reported = [&] {
         gui.Drain();
         for (const GuiRegistrationStateMessage * message : gui.All<GuiRegistrationStateMessage>())
           if (message->state == state && (code < 0 || message->statusCode == code))
             return true;
+        return false;
+      };
+      for (int step = 0; step < 200 && !reported(); ++step) {
+        clock.Forward(500);
+        clock.RunTimers();
         PThread::Sleep(10);
       }
-      return false;
+      return gui.WaitForRegistrationState(state, code);
     }
 
     PString registrar;
@@ -160,6 +172,7 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 {
   SilentSink sink;
   Initialize(sink.Address() + ";" + registrar);
+  ASSERT_TRUE(sink.WaitForDatagram());
   gui.Drain();
   EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200" }));
   // Two registrars: the proxy follows the registrar in use.
@@ -176,6 +189,7 @@ TEST_F(RegistrationTest, EveryRegistrarFailingDropsTheWaitingCall)
   // One registrar: the requests go to the settings' proxy, dead as well.
   SetSetting("SIP", "SipProxyAddress", sink.Address());
   Initialize(sink.Address());
+  ASSERT_TRUE(sink.WaitForDatagram());
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
   ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst))
       << ::testing::PrintToString(gui.RegistrationStates());
