@@ -9,6 +9,7 @@
 
 #include "common/host_command.h"
 #include "common/test_paths.h"
+#include "common/wait_until.h"
 #include "skin/lib/skin_lib.h"
 #include "winframe/dialog.h"
 #include "winframe/window_test_support.h"
@@ -279,17 +280,25 @@ TEST_F(ScreenshotTest, TheTrayMenuOpen)
       GetWindowRect(menu, &rect);
       // The menu opens at the cursor.
       EXPECT_LE(std::abs(rect.left - 500), 2);
-      ShootWindow("tray_menu", menu);
-      shot = true;
-      // Its default item, "Show", is bold: more ink than "Exit" of as many
-      // letters; the separator is a line across.
       HMENU shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
       RECT show = {}, separator = {}, exit = {};
       const bool placed = GetMenuItemRect(nullptr, shown, 0, &show) && GetMenuItemRect(nullptr, shown, 2, &separator) &&
                           GetMenuItemRect(nullptr, shown, 3, &exit);
       EXPECT_TRUE(placed);
+      const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
+      // The menu window exists before it has reached the screen.
       if (placed) {
-        const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
+        EXPECT_TRUE(WaitUntil([&] {
+          UpdateWindow(menu);
+          Sleep(10);
+          return CountOnScreen(show, ink) > 0;
+        }));
+      }
+      ShootWindow("tray_menu", menu);
+      shot = true;
+      // Its default item, "Show", is bold: more ink than "Exit" of as many
+      // letters; the separator is a line across.
+      if (placed) {
         EXPECT_GT(CountOnScreen(show, ink) * 10, CountOnScreen(exit, ink) * 12);
         const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
         EXPECT_GE(CountOnScreen(separator, [&](COLORREF c) { return c != background; }),
