@@ -14,13 +14,15 @@ namespace engine_test {
 
 namespace {
 
+// Dithered with a fixed seed: sox's dither is random otherwise, and the
+// tests' bounds hold for one signal, the same every run.
 std::vector<short> RawSpeech()
 {
   TempDirectory directory;
   const int status = RunHostCommand(
       "espeak-ng -w speech.wav 'The quick brown fox jumps over the lazy dog. "
       "Seven silver swans swam silently seaward, and nobody noticed.' && "
-      "sox speech.wav -r 8000 -c 1 -b 16 -e signed-integer -L -t raw speech.raw",
+      "sox -R speech.wav -r 8000 -c 1 -b 16 -e signed-integer -L -t raw speech.raw",
       directory.Path());
   EXPECT_EQ(0, status) << "espeak-ng and sox (scripts/setup.sh installs them)";
   std::ifstream file(directory.File("speech.raw"), std::ios::binary);
