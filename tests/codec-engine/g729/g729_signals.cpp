@@ -1,39 +1,10 @@
 #include "codec-engine/g729/g729_signals.h"
 
-#include "common/host_command.h"
-#include "common/temp_directory.h"
-
-#include <gtest/gtest.h>
+#include "common/spoken_sentence.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace engine_test {
-
-namespace {
-
-// Dithered with a fixed seed: sox's dither is random otherwise, and the
-// tests' bounds hold for one signal, the same every run.
-std::vector<short> RawSpeech()
-{
-  TempDirectory directory;
-  const int status = RunHostCommand(
-      "espeak-ng -w speech.wav 'The quick brown fox jumps over the lazy dog. "
-      "Seven silver swans swam silently seaward, and nobody noticed.' && "
-      "sox -R speech.wav -r 8000 -c 1 -b 16 -e signed-integer -L -t raw speech.raw",
-      directory.Path());
-  EXPECT_EQ(0, status) << "espeak-ng and sox (scripts/setup.sh installs them)";
-  std::ifstream file(directory.File("speech.raw"), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<short> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<short>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  return samples;
-}
-
-} // namespace
 
 const std::vector<float> & PreprocessedSpeech()
 {
@@ -41,7 +12,7 @@ const std::vector<float> & PreprocessedSpeech()
     // 140 Hz high-pass with the halving folded into its numerator.
     const double b0 = 0.92727435 / 2, b1 = -1.8544941 / 2, b2 = 0.92727435 / 2;
     const double a1 = 1.9059465, a2 = -0.9114024;
-    const std::vector<short> raw = RawSpeech();
+    const std::vector<short> raw = SpokenSentence();
     std::vector<float> out(raw.size());
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (size_t n = 0; n < raw.size(); ++n) {
