@@ -101,6 +101,43 @@ TEST(TextScan, FindLineEnd)
       << c.text;
 }
 
+TEST(TextScan, FindByteAtEveryOffsetAndAlignment)
+{
+  const std::string base(70, 'a');
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t at = start; at < base.size(); ++at) {
+      std::string text = base;
+      text[at] = ':';
+      text[base.size() - 1] = ':';  // a later one is not the first
+      const char * begin = text.data() + start;
+      EXPECT_EQ(static_cast<long>(at), OffsetIn(text, FindByte(begin, text.data() + text.size(), ':')));
+      // A range that ends before the byte finds nothing: its end.
+      EXPECT_EQ(static_cast<long>(at), OffsetIn(text, FindByte(begin, text.data() + at, ':')));
+    }
+  }
+  const std::string nul("ab\0c\xff", 5);
+  EXPECT_EQ(2, OffsetIn(nul, FindByte(nul.data(), nul.data() + nul.size(), '\0')));
+  EXPECT_EQ(4, OffsetIn(nul, FindByte(nul.data(), nul.data() + nul.size(), '\xff')));
+}
+
+TEST(TextScan, Utf8FindsOneBadByteAnywhereInALongText)
+{
+  const std::string text = "Via: SIP/2.0/UDP 10.0.0.5:5060;branch=z9hG4bK1\r\nTo: <sip:bob@host>\r\n\r\n";
+  EXPECT_TRUE(IsValidUtf8(text.data(), static_cast<PINDEX>(text.size())));
+  for (const char bad : { '\x01', '\x0b', '\x1f', '\x7f', '\x80', '\xff' }) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      std::string damaged = text;
+      damaged[at] = bad;
+      EXPECT_FALSE(IsValidUtf8(damaged.data(), static_cast<PINDEX>(damaged.size()))) << int(bad) << " at " << at;
+    }
+  }
+  // A sequence that straddles the words read at once.
+  for (size_t at = 0; at < 12; ++at) {
+    std::string accented = std::string(at, 'x') + "\xe2\x82\xac" + std::string(12, 'y');
+    EXPECT_TRUE(IsValidUtf8(accented.data(), static_cast<PINDEX>(accented.size()))) << at;
+  }
+}
+
 struct Utf8Case
 {
   std::string bytes;
