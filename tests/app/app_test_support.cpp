@@ -158,7 +158,7 @@ void MainWindowTest::Open()
 bool MainWindowTest::Close()
 {
   window->ExitApplicationNow();
-  return PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000);
+  return PumpUntil([this] { return window->GetSafeHwnd() == nullptr; });
 }
 
 

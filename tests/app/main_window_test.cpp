@@ -297,7 +297,7 @@ TEST_F(MainWindow, CloseMinimisesOrExitsAsConfigured)
   window->minimize = false;
   window->SendMessage(WM_CLOSE);
   EXPECT_TRUE(window->IsClosing());
-  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
 }
 
 TEST_F(MainWindow, CloseAsksWhetherToMinimiseInItsOwnDialog)
@@ -386,7 +386,7 @@ TEST_F(MainWindow, CloseMessageFromAnotherThreadEndsThroughTheExitPath)
   window->MakeCall("1001");
   std::thread other([this] { window->ExitApplication(); });
   other.join();
-  ASSERT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  ASSERT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
   EXPECT_TRUE(window->IsDestroyed());
   EXPECT_TRUE(window->questions.empty());
   EXPECT_EQ(std::string(GetSetting("Recent Calls", "1")), "1001");

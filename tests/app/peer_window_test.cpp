@@ -194,7 +194,7 @@ TEST_F(PeerWindow, ClosingDuringACallAsksFirst)
   window->answer = IDYES;
   window->SendMessage(WM_CLOSE);
   EXPECT_EQ(window->questions.size(), 2u);
-  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
   EXPECT_TRUE(PumpUntilEvent("CALL_CLOSED"));
 }
 

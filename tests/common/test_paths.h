@@ -19,6 +19,7 @@ extern const char GUI_SCREENSHOTS[];
 extern const char GUI_TEST_SKIN[];
 extern const char SETUP_WORK[];
 extern const char SKIN_GALLERY[];
+extern const char SKIN_INTERCEPTION_CHILD[];
 extern const char SKIN_PACKER[];
 extern const char SKIN_SCREENSHOTS[];
 extern const char SKIN_TEST_WORK[];
@@ -34,8 +35,10 @@ extern const char G729_PEER_REFERENCE[];
 extern const char TEL_CODEC_REFERENCE[];
 
 // Test data of the source tree.
+extern const char ENGINE_SCENARIOS[];
 extern const char PEERS_DIR[];
 extern const char SKIN_FIXTURES[];
+extern const char TEL_HEADLESS_FEEDER[];
 extern const char TEL_SIP_ENDPOINT_SCENARIOS[];
 extern const char TEL_SIP_TEST_DATA[];
 extern const char TEL_TRANSPORT_TEST_DATA[];

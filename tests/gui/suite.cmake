@@ -29,4 +29,4 @@ link_source_libraries(gui_entry_crash gui)
 add_dependencies(gui_tests gui_entry_crash crash_report_stub)
 add_test_paths(gui_tests GUI_ENTRY_CRASH_EXE "$<TARGET_FILE:gui_entry_crash>"
   CRASH_REPORT_STUB_EXE "$<TARGET_FILE:crash_report_stub>")
-set_tests_properties(gui_tests PROPERTIES RESOURCE_LOCK "display;crash_reports")
+set_tests_properties(gui_tests PROPERTIES RESOURCE_LOCK "display;crash_reports;settings_registry")

@@ -4,6 +4,7 @@
 #include "gui/SettingsRefreshSource.h"
 #include "gui/WebAnswer.h"
 
+#include "common/wait_until.h"
 #include "pbase/core/ptime.h"
 #include "pbase/core/thread/process.h"
 #include "phone/Settings.h"
@@ -247,7 +248,7 @@ class RecordingSink : public RefreshSink
     std::vector<std::string> WaitFor(size_t n)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(10), [&] { return posted.size() >= n; });
+      changed.wait_for(lock, WaitLimit, [&] { return posted.size() >= n; });
       return posted;
     }
 
@@ -298,7 +299,7 @@ class ManualClock : public RefreshClock
     std::vector<unsigned> WaitForWait(size_t n)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(10), [&] { return waits.size() >= n; });
+      changed.wait_for(lock, WaitLimit, [&] { return waits.size() >= n; });
       return waits;
     }
 
@@ -542,12 +543,11 @@ TEST_F(WebRefreshTest, ClosingDoesNotWaitForAServerThatNeverAnswers)
   // The thread holds the shared state only; it may outlive the test.
   std::thread([rate = std::make_shared<RateRefresh>(shared)] { rate->Run(); }).detach();
   shared->rateEvent.Signal();
-  for (int i = 0; i < 200 && !shared->HasOpenRequest(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(shared->HasOpenRequest());
+  ASSERT_TRUE(WaitUntil([&] { return shared->HasOpenRequest(); }));
+  // The server would hold the request for a minute.
   const DWORD started = GetTickCount();
   shared->Close();
-  EXPECT_LT(GetTickCount() - started, 1000u);
+  EXPECT_LT(GetTickCount() - started, WaitLimitMs);
   EXPECT_FALSE(shared->HasOpenRequest());
   EXPECT_TRUE(sink->WaitFor(0).empty());
 }

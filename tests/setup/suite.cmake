@@ -11,3 +11,5 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/setup_work ${CMAKE_BINARY_DIR}/tes
 add_test_paths(setup_tests GUI_TEST_SKIN "${CMAKE_BINARY_DIR}/tests/gui_work/gui.smf"
   GUI_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/gui_screenshots"
   SETUP_WORK "${CMAKE_BINARY_DIR}/tests/setup_work")
+# Its settings live in the registry store that phone_settings_tests empties.
+set_property(TEST setup_tests APPEND PROPERTY RESOURCE_LOCK settings_registry)

@@ -47,3 +47,13 @@ target_sources(skin_window_tests PRIVATE ${skin_windows_res})
 target_link_libraries(skin_window_tests PRIVATE skin_test_support comctl32)
 add_test_paths(skin_window_tests SKIN_WINDOWS_SMF "${skin_windows_smf}"
   SKIN_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/skin_screenshots")
+
+# The interception of USER32 is 32-bit code whose mechanism follows the
+# system's version: it runs in a child program, which Wine shows the version
+# a test asks for.
+add_executable(skin_interception_child ${CMAKE_CURRENT_LIST_DIR}/programs/interception_child.cpp)
+target_compile_options(skin_interception_child PRIVATE ${PROJECT_WARNINGS})
+target_include_directories(skin_interception_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
+link_source_libraries(skin_interception_child skin pbaseex)
+add_dependencies(skin_window_tests skin_interception_child)
+add_test_paths(skin_window_tests SKIN_INTERCEPTION_CHILD "$<TARGET_FILE:skin_interception_child>")

@@ -176,7 +176,7 @@ bool SIPEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
   if (isRequest)
     pdu.AdjustVia(transport);
 
-  PSafePtr<SIPConnection> connection = GetSIPConnection(pdu.GetMIME().GetCallID(), ModeReadOnly);
+  PSafePtr<SIPConnection> connection = GetSIPConnectionWithLock(pdu.GetMIME().GetCallID(), ModeReadOnly);
   if (connection != nullptr) {
     if (!isRequest) {
       PSafePtr<SIPTransaction> transaction = connection->GetTransaction(pdu.GetTransactionKey());
@@ -349,8 +349,13 @@ void SIPEndPoint::OnReceivedAuthenticationRequired(SIPTransaction & transaction,
     realmAuth.SetPassword(proxyPassword);
   }
 
+  // Only a request that carried credentials can have had them refused: a
+  // refresh goes without them, and a registrar may challenge it with the
+  // nonce the last credentials answered.
+  const bool sentCredentials = transaction.GetMIME().Contains(isProxy ? "Proxy-Authorization" : "Authorization");
   const SIPAuthentication & callIdAuth = callIdHandler->GetAuthentication();
-  if (callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName && callIdAuth.GetNonce() == lastNonce) {
+  if (sentCredentials && callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName &&
+      callIdAuth.GetNonce() == lastNonce) {
     PTRACE(1, "SIP\tAlready done REGISTER/SUBSCRIBE for " << prefix << "Authentication Required");
     callIdHandler->OnFailed(401);
     return;

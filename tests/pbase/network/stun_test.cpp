@@ -432,7 +432,9 @@ class STUNPoll : public ::testing::Test
     {
       ASSERT_TRUE(socket.Listen(Loopback(), 1, 0));
       socket.SetSendAddress(Loopback(), responder.GetPort());
-      socket.SetReadTimeout(200);
+      // Every request of these tests is answered: a late answer would send
+      // the request again and change the count.
+      socket.SetReadTimeout(WaitLimitMs);
       request.SetType(PSTUNMessage::BindingRequest);
       request.AddAttribute(PSTUNChangeRequest());
     }
@@ -701,10 +703,12 @@ Responder::Handler NatHandler(Answers answers, Mapping mapping, bool withChanged
 
 std::unique_ptr<PSTUNClient> FastClient(const PString & server)
 {
-  // Long enough for a responder thread on a loaded machine, short enough for
-  // the cases where no answer comes.
+  // Two tries of a second each: room for a responder thread on a loaded
+  // machine, and not too long for the cases where no answer comes. A late
+  // answer still makes the client ask again: counts of what the server was
+  // asked are counts of transactions.
   std::unique_ptr<PSTUNClient> client(new PSTUNClient(server));
-  client->SetReplyTimeout(300);
+  client->SetReplyTimeout(1000);
   client->SetPollRetries(2);
   return client;
 }
@@ -765,7 +769,7 @@ TEST(STUNClientNatTypeCache, BlockedIsKeptWithoutFurtherTraffic)
   Responder silent;
   std::unique_ptr<PSTUNClient> client = FastClient(silent.GetServer());
   EXPECT_EQ(PNatMethod::BlockedNat, client->GetNatType(false));
-  EXPECT_EQ(2u, silent.GetRequestCount());   // one per retry
+  EXPECT_EQ(2u, silent.WaitForRequestCount(2));   // one per retry
   EXPECT_EQ(PNatMethod::BlockedNat, client->GetNatType(false));
   EXPECT_EQ(PString("Blocked"), client->GetNatTypeName(false));
   EXPECT_EQ(2u, silent.GetRequestCount());
@@ -777,7 +781,7 @@ TEST(STUNClientNatTypeCache, UnknownIsTestedAgain)
   Responder responder(NatHandler(Everything, NoMapped, true, 1));
   std::unique_ptr<PSTUNClient> client = FastClient(responder.GetServer());
   EXPECT_EQ(PNatMethod::UnknownNat, client->GetNatType(false));
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   responder.SetHandler(NatHandler(Everything, Elsewhere, true, 1));
   EXPECT_EQ(PNatMethod::ConeNat, client->GetNatType(false));
@@ -796,9 +800,9 @@ TEST(STUNClientNatTypeCache, ForcedRetestWithoutSecondaryMappingKeepsTheType)
   // The trace names the primary server.
   EXPECT_TRUE(Contains(trace.Text(), WithPort("STUN\tExpected mapped address attribute from server 127.0.0.1:%u", primary.GetPort())));
 
-  const size_t requests = primary.GetRequestCount();
+  const size_t transactions = primary.GetTransactionCount();
   EXPECT_EQ(PNatMethod::RestrictedNat, client->GetNatType(false));
-  EXPECT_EQ(requests, primary.GetRequestCount());
+  EXPECT_EQ(transactions, primary.GetTransactionCount());
 }
 
 TEST(STUNClientNatTypeCache, WriteErrorLeavesTheTypeUnknown)
@@ -837,16 +841,16 @@ TEST(STUNClientExternalAddress, LearntThenAnsweredFromTheCache)
   Address external;
   ASSERT_TRUE(client->GetExternalAddress(external, 60000));
   EXPECT_EQ(MappedAddress, external);
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   Address cached;
   ASSERT_TRUE(client->GetExternalAddress(cached, 60000));
   EXPECT_EQ(MappedAddress, cached);
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   // No age is young enough: asked again.
   ASSERT_TRUE(client->GetExternalAddress(cached, 0));
-  EXPECT_EQ(2u, responder.GetRequestCount());
+  EXPECT_EQ(2u, responder.GetTransactionCount());
 }
 
 TEST(STUNClientExternalAddress, FailureKeepsTheEarlierAnswer)
@@ -1066,7 +1070,7 @@ TEST(STUNClientCreateSocketPairRange, SocketsComeFromThePairRange)
   Responder responder(PairHandler({ 9000, 7000, 7001, 7002, 7003 }));
   std::unique_ptr<PSTUNClient> client(new PSTUNClient(responder.GetServer(), 0, 0, base,
                                                       static_cast<WORD>(base + 3)));
-  client->SetReplyTimeout(100);
+  client->SetReplyTimeout(1000);
   client->SetPollRetries(2);
 
   PUDPSocket * first = nullptr;

@@ -19,4 +19,4 @@ add_test_paths(phone_crash_tests CRASH_EXAMPLE_EXE "$<TARGET_FILE:crash_example>
   CRASH_REPORT_STUB_EXE "$<TARGET_FILE:crash_report_stub>")
 # Crashing children of this suite and of gui_tests write their reports into
 # the same application-data folder of the prefix.
-set_tests_properties(phone_crash_tests PROPERTIES RESOURCE_LOCK crash_reports)
+set_tests_properties(phone_crash_tests PROPERTIES RESOURCE_LOCK "crash_reports;settings_registry")

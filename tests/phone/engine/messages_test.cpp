@@ -4,6 +4,7 @@
 
 #include "phone/engine/PhoneApiMessages.h"
 #include "phone/engine/StateTexts.h"
+#include "pbase/runtime/trace_capture.h"
 
 #include "common/wait_until.h"
 #include "pbaseex/MsgQueue/msgqueueprocessor.h"
@@ -170,11 +171,41 @@ TEST(GuiMessages, EachKindReachesItsHandler)
   InitializeCompletedMessage().Process(&window);
   UnInitializeCompletedMessage().Process(&window);
   EXPECT_EQ(window.seen, "call t1;reg 3;error 700;balance;credit;rate;save 1001;dial 1002;init;uninit;");
+}
 
-  // A target that is no window is left alone.
+// A message with no window to go to leaves only a trace line naming it, at
+// the level that is always written.
+TEST(GuiMessages, WithoutAWindowEachWritesItsTraceLine)
+{
+  const struct
+  {
+    std::shared_ptr<PMessage> message;
+    const char * processName;
+  } cases[] = {
+    { std::make_shared<GuiCallStateMessage>("t1", 8, "bob", 0, 503, "Service Unavailable"), "GuiCallStateMessage" },
+    { std::make_shared<GuiRegistrationStateMessage>(3, false, true, 200), "GuiRegistrationStateMessage" },
+    { std::make_shared<GuiBalanceMessage>(1.5, "EUR"), "GuiBalanceMessage" },
+    { std::make_shared<GuiCreditTimeMessage>(90, true), "GuiCreditTimeMessage" },
+    { std::make_shared<GuiRateMessage>(0.1, true), "GuiRateMessage" },
+    { std::make_shared<GuiErrorMessage>(700), "GuiErrorMessage" },
+    { std::make_shared<InitializeCompletedMessage>(), "InitializeCompleted" },
+    { std::make_shared<UnInitializeCompletedMessage>(), "UnInitializeCompleted" },
+    { std::make_shared<MakeCallMessage>("1002"), "MakeCallMessage" },
+    { std::make_shared<NewVersionAvailableMessage>("2.5", "http://127.0.0.1/get", ""), "NewVersionAvailableMessage" },
+    { std::make_shared<GuiNonceMessage>("n1"), "GuiNonceMessage" },
+    { std::make_shared<GuiSaveRemotePartyNumberMessage>("1001"), "GuiSaveRemotePartyNumberMessage" },
+  };
+  for (const auto & c : cases) {
+    TraceCapture trace(0);
+    c.message->Process(nullptr);
+    EXPECT_EQ(trace.Text(), std::string("[") + c.processName + "::Process] CNubico dialog is NULL\n");
+  }
+
+  // A target that is there but no window: nothing at all.
+  TraceCapture trace(0);
   PString other;
   GuiErrorMessage(700).Process(&other);
-  GuiErrorMessage(700).Process(nullptr);
+  EXPECT_EQ(trace.Text(), "");
 }
 
 TEST(GuiMessages, PrintedFormsNameTheStates)

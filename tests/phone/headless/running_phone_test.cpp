@@ -3,6 +3,7 @@
 // answers OPTIONS within a second between the batches and after them.
 #include "common/host_command.h"
 #include "common/temp_directory.h"
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 
 #include "pbase/core/platform.h"

@@ -225,14 +225,14 @@ TEST(RTP_UDPTest, ClosingReadingWakesTheReaderOnce)
   auto blocked = std::async(std::launch::async, [&] { return session->ReadData(frame); });
   EXPECT_EQ(std::future_status::timeout, blocked.wait_for(std::chrono::milliseconds(50)));
   session->Close(true);
-  ASSERT_EQ(std::future_status::ready, blocked.wait_for(std::chrono::seconds(10)));
+  ASSERT_EQ(std::future_status::ready, blocked.wait_for(WaitLimit));
   EXPECT_FALSE(blocked.get());
 
   // The next read blocks as usual and takes the next packet.
   auto next = std::async(std::launch::async, [&] { return session->ReadData(frame); });
   RTP_DataFrame packet = Audio(800);
   ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(packet), 172, Loopback, session->GetLocalDataPort()));
-  ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(10)));
+  ASSERT_EQ(std::future_status::ready, next.wait_for(WaitLimit));
   EXPECT_TRUE(next.get());
   EXPECT_EQ(800u, frame.GetTimestamp());
 }
@@ -303,9 +303,7 @@ TEST_F(RelayPlanTest, CountsWithoutAJitterBuffer)
 TEST_F(RelayPlanTest, JitterBufferPutsThemBackInOrder)
 {
   Relay(true);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (receiver->GetPacketsReceived() < 20 && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
+  WaitUntil([&] { return receiver->GetPacketsReceived() >= 20; });
   ASSERT_EQ(20u, receiver->GetPacketsReceived());
   EXPECT_EQ(2u, receiver->GetPacketsLost());
   EXPECT_EQ(2u, receiver->GetPacketsOutOfOrder());

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace call_test {
 namespace {
@@ -26,8 +25,10 @@ namespace {
 // baresip's recording once the call is over.
 void ExpectAudioBothWays(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const std::vector<short> heard = test.Heard();
+  // Two seconds of the call on our loudspeaker, the last of them baresip's
+  // tone; our microphone has sent as long.
+  const std::vector<short> heard = WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerB); },
+                                                       BaresipCall::BaresipFrequency, 1000, 2 * 8000);
   ASSERT_GE(heard.size(), 4000u);
   EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
   EXPECT_GT(Rms(heard), 1000);
@@ -35,11 +36,10 @@ void ExpectAudioBothWays(BaresipCall & test)
 
 void ExpectBaresipHeardUs(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<short> recorded = test.BaresipHeard();
+  // The last second before the end, once baresip has written it.
+  const std::vector<short> recorded =
+    WaitForSecondOfTone([&] { return test.BaresipHeard(); }, BaresipCall::OurFrequency, 1000);
   ASSERT_GE(recorded.size(), 8000u);
-  // The last second before the end.
-  recorded.erase(recorded.begin(), recorded.end() - 8000);
   EXPECT_GT(ToneShare(recorded, BaresipCall::OurFrequency), 0.5) << "rms " << Rms(recorded);
   EXPECT_GT(Rms(recorded), 1000);
 }
@@ -101,8 +101,8 @@ class EstablishedCall : public ::testing::Test
     void ExpectHearingBaresip()
     {
       TestSound::ClearPlayed();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      const std::vector<short> heard = test.Heard();
+      const std::vector<short> heard =
+        WaitForSecondOfTone([&] { return test.Heard(); }, BaresipCall::BaresipFrequency, 0);
       EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
     }
 

@@ -203,6 +203,17 @@ std::string UdpPeer::Receive(unsigned timeoutMs)
   return std::string(buffer.data(), static_cast<size_t>(socket.GetLastReadCount()));
 }
 
+std::vector<std::string> UdpPeer::ReceiveAll(size_t expected, unsigned quietMs)
+{
+  std::vector<std::string> datagrams;
+  for (;;) {
+    std::string datagram = Receive(datagrams.size() < expected ? WaitLimitMs : quietMs);
+    if (datagram.empty())
+      return datagrams;
+    datagrams.push_back(std::move(datagram));
+  }
+}
+
 std::string Request(const std::string & method, WORD peerPort, WORD listenerPort, const std::string & extraHeaders)
 {
   static int serial = 0;

@@ -24,6 +24,9 @@ const ULONG_PTR ThreadNamingType = 0x1000;
 
 const int InvalidHandleRetries = 10;
 
+// How long a destructor waits for a thread whose start it called off (ms).
+const DWORD CancelledStartWait = 10000;
+
 // True when the text, used as a printf format with one unsigned int
 // argument, reads nothing else: at most one conversion of an int-sized
 // value, no '*' and no wider length modifier.
@@ -102,6 +105,7 @@ PThread::PThread(PINDEX stackSize, AutoDeleteFlag deletion, Priority priorityLev
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(stackSize)
+  , startState(StartPending)
 {
   CreateSystemThread(true);
   SetPriority(priorityLevel);
@@ -122,6 +126,7 @@ PThread::PThread()
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(0)
+  , startState(StartEntered)
 {
 }
 
@@ -156,6 +161,11 @@ PThread::~PThread()
   if (threadId != GetCurrentThreadId() && !IsTerminated())
     Terminate();
 
+  // A thread whose start was called off still reads its state on its way
+  // out; it needs nothing but a turn on the processor.
+  if (startState == StartCancelled && !WaitForEnd(CancelledStartWait) && threadHandle != nullptr)
+    TerminateThread(threadHandle, 1);
+
   if (threadHandle != nullptr)
     CloseHandle(threadHandle);
 }
@@ -163,6 +173,7 @@ PThread::~PThread()
 
 void PThread::CreateSystemThread(bool suspended)
 {
+  startState = StartPending;
   unsigned id = 0;
   // Always created suspended, so that handle and id are stored before it runs.
   uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stackSize), &PThread::StartRoutine,
@@ -191,6 +202,9 @@ void PThread::Unregister(DWORD id, const PThread * thread)
 unsigned __stdcall PThread::StartRoutine(void * arg)
 {
   PThread * thread = static_cast<PThread *>(arg);
+  int pending = StartPending;
+  if (!thread->startState.compare_exchange_strong(pending, StartEntered))
+    return 1;   // called off: the owner may be deleting the object
   DWORD id = GetCurrentThreadId();
 
   thread->SetThreadName(thread->GetThreadName());
@@ -238,8 +252,26 @@ void PThread::Terminate()
 {
   if (threadId == GetCurrentThreadId())
     _endthreadex(0);
-  else if (threadHandle != nullptr)
+  else if (threadHandle != nullptr && !CancelStart())
     TerminateThread(threadHandle, 1);
+}
+
+
+// A thread that has not entered its routine is let go to return at once
+// rather than killed: killing a thread is the last resort on Windows (its
+// run-time data is lost), and under 32-bit Wine it now and then brings the
+// whole process down. True when the thread ends without running Main.
+bool PThread::CancelStart()
+{
+  int pending = StartPending;
+  if (!startState.compare_exchange_strong(pending, StartCancelled) && pending != StartCancelled)
+    return false;
+  // Suspended at creation, and perhaps once more by its owner.
+  DWORD previous;
+  do
+    previous = ResumeThread(threadHandle);
+  while (previous != static_cast<DWORD>(-1) && previous > 1);
+  return true;
 }
 
 

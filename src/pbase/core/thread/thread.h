@@ -10,6 +10,8 @@
 
 #include "pbase/core/platform.h"
 
+#include <atomic>
+
 class PTimeInterval;
 
 class PThread : public PObject
@@ -41,8 +43,9 @@ class PThread : public PObject
     PThread(PINDEX stackSize, AutoDeleteFlag deletion = AutoDeleteThread,
             Priority priorityLevel = NormalPriority, const PString & threadName = PString());
 
-    // Ends the thread forcibly when it has not finished, unless called on
-    // the thread itself (a thread may delete its own object and go on).
+    // Ends the thread through Terminate when it has not finished (one that
+    // never ran is waited for as it returns), unless called on the thread
+    // itself (a thread may delete its own object and go on).
     ~PThread() override;
 
     PThread(const PThread &) = delete;
@@ -56,7 +59,8 @@ class PThread : public PObject
     virtual void Restart();
 
     // Ends the calling thread (exit code 0) when this is its own object,
-    // otherwise kills the thread without unwinding (exit code 1).
+    // otherwise kills the thread without unwinding (exit code 1). A thread
+    // that never ran ends with exit code 1 without running Main.
     virtual void Terminate();
 
     // False for the calling thread's own object.
@@ -123,8 +127,18 @@ class PThread : public PObject
     void InitialiseProcessThread();
 
   private:
+    // Whether the system thread has entered its routine: until then the
+    // owner may call the start off instead of killing the thread.
+    enum StartState
+    {
+      StartPending,
+      StartEntered,
+      StartCancelled
+    };
+
     static unsigned __stdcall StartRoutine(void * arg);
     void CreateSystemThread(bool suspended);
+    bool CancelStart();
     bool WaitForEnd(DWORD waitTime) const;
     // Takes the thread out of the process's thread dictionary, but only while
     // the entry of its id still names it. Uses the address only.
@@ -137,6 +151,7 @@ class PThread : public PObject
     HANDLE threadHandle;
     DWORD threadId;
     PINDEX stackSize;
+    std::atomic<int> startState;
 };
 
 
