@@ -70,6 +70,33 @@ TEST(BlockHeap, BlocksOfEverySizeAreAlignedAndKeepTheirBytes)
   PBlockHeap::Free(zeroed, 40);
 }
 
+TEST(BlockHeap, AFreedBlockServesTheNextRequestOfItsClassOnly)
+{
+  // What the C run time's malloc guarantees, the heap guarantees too: room
+  // for any scalar, 64-bit integers and doubles on i686 included.
+  static_assert(PBlockHeap::Granularity >= alignof(long long), "64-bit integers need their alignment");
+  static_assert(PBlockHeap::Granularity >= alignof(double), "doubles need their alignment");
+  static_assert(PBlockHeap::LargestBlock % PBlockHeap::Granularity == 0, "classes tile the small sizes");
+
+  const size_t g = PBlockHeap::Granularity;
+  for (size_t classEnd = g; classEnd <= PBlockHeap::LargestBlock; classEnd += g) {
+    void * block = PBlockHeap::Allocate(classEnd);
+    ASSERT_NE(nullptr, block) << classEnd;
+    PBlockHeap::Free(block, classEnd);
+
+    // A size just past the class comes from the next class...
+    void * larger = PBlockHeap::Allocate(classEnd + 1);
+    EXPECT_NE(block, larger) << classEnd;
+    // ...and the smallest size of the class gets the freed block back.
+    void * reused = PBlockHeap::Allocate(classEnd - g + 1);
+    EXPECT_EQ(block, reused) << classEnd;
+    // Growing within the class keeps the block where it is.
+    EXPECT_EQ(block, PBlockHeap::Reallocate(reused, classEnd - g + 1, classEnd)) << classEnd;
+    PBlockHeap::Free(reused, classEnd);
+    PBlockHeap::Free(larger, classEnd + 1);
+  }
+}
+
 TEST(BlockHeap, ReallocationKeepsTheBytesAcrossEverySizeClass)
 {
   const size_t sizes[] = { 1, 7, 8, 9, 16, 100, 1000, 1024, 1025, 5000, 1023, 40, 3, 2000, 8 };
