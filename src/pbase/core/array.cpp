@@ -1,7 +1,6 @@
 #include "pbase/core/array.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iomanip>
 
 namespace {
@@ -13,39 +12,82 @@ PInt64 ByteCount(PINDEX elementSize, PINDEX elements)
   return bytes > PMaxIndex ? -1 : bytes;
 }
 
+// An owned buffer lives in one allocation with its reference block: one
+// allocation per string instead of two. The elements start at the heap's
+// alignment after the block.
+constexpr size_t BlockHeaderBytes =
+    (sizeof(PContainerReference) + PBlockHeap::Granularity - 1) / PBlockHeap::Granularity * PBlockHeap::Granularity;
+
+char * ElementsOf(PContainerReference * block)
+{
+  return reinterpret_cast<char *>(block) + BlockHeaderBytes;
+}
+
+// A block of size elements taking bytes, the elements uninitialised, or
+// null when no memory can be had.
+PContainerReference * NewBlockWithElements(PINDEX size, size_t bytes)
+{
+  void * memory = PBlockHeap::Allocate(BlockHeaderBytes + bytes);
+  if (memory == nullptr)
+    return nullptr;
+  PContainerReference * block = ::new (memory) PContainerReference(size);
+  block->holdsElements = true;
+  return block;
+}
+
+// The block of a new array of size elements: with its elements when there
+// are any and memory can be had, else an empty one. The elements begin with
+// a copy of the given bytes (as many as fit), zeros after them.
+PContainerReference * NewArrayBlock(PINDEX elementSize, PINDEX size, const void * initial = nullptr,
+                                    PINDEX initialBytes = 0)
+{
+  const PInt64 bytes = ByteCount(elementSize, size);
+  if (bytes > 0) {
+    PContainerReference * block = NewBlockWithElements(size, static_cast<size_t>(bytes));
+    if (block != nullptr) {
+      const size_t copied = initial != nullptr && initialBytes > 0 ? std::min(static_cast<size_t>(initialBytes), static_cast<size_t>(bytes)) : 0;
+      if (copied > 0)
+        std::memcpy(ElementsOf(block), initial, copied);
+      std::memset(ElementsOf(block) + copied, 0, static_cast<size_t>(bytes) - copied);
+      return block;
+    }
+  }
+  return new PContainerReference(0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- PAbstractArray
 
 PAbstractArray::PAbstractArray(PINDEX elementSizeInBytes, PINDEX initialSize)
-  : PContainer(initialSize), elementSize(elementSizeInBytes), theArray(nullptr),
+  : PContainer(NewArrayBlock(elementSizeInBytes, initialSize)), elementSize(elementSizeInBytes),
+    theArray(reference->holdsElements ? ElementsOf(reference) : nullptr), allocatedDynamically(true)
+{
+}
+
+PAbstractArray::PAbstractArray(PINDEX elementSizeInBytes, PINDEX initialSize, const void * initialBytes,
+                               PINDEX initialByteCount)
+  : PContainer(NewArrayBlock(elementSizeInBytes, initialSize, initialBytes, initialByteCount)),
+    elementSize(elementSizeInBytes), theArray(reference->holdsElements ? ElementsOf(reference) : nullptr),
     allocatedDynamically(true)
 {
-  const PInt64 bytes = ByteCount(elementSize, GetSize());
-  if (bytes > 0)
-    theArray = static_cast<char *>(std::calloc(static_cast<size_t>(bytes), 1));
-  if (theArray == nullptr)
-    reference->size = 0;
 }
 
 PAbstractArray::PAbstractArray(PINDEX elementSizeInBytes, const void * buffer,
                                PINDEX bufferSizeInElements, bool dynamicAllocation)
-  : PContainer(bufferSizeInElements), elementSize(elementSizeInBytes), theArray(nullptr),
-    allocatedDynamically(true)
+  : PContainer(dynamicAllocation || buffer == nullptr
+                 ? NewArrayBlock(elementSizeInBytes, bufferSizeInElements, buffer,
+                                 static_cast<PINDEX>(ByteCount(elementSizeInBytes, bufferSizeInElements)))
+                 : new PContainerReference(bufferSizeInElements)),
+    elementSize(elementSizeInBytes), theArray(nullptr), allocatedDynamically(true)
 {
-  const PInt64 bytes = ByteCount(elementSize, GetSize());
-  if (bytes > 0) {
-    if (dynamicAllocation || buffer == nullptr) {
-      theArray = static_cast<char *>(std::calloc(static_cast<size_t>(bytes), 1));
-      if (theArray != nullptr && buffer != nullptr)
-        std::memcpy(theArray, buffer, static_cast<size_t>(bytes));
-    }
-    else {
-      theArray = static_cast<char *>(const_cast<void *>(buffer));
-      allocatedDynamically = false;
-    }
+  if (reference->holdsElements)
+    theArray = ElementsOf(reference);
+  else if (buffer != nullptr && !dynamicAllocation && ByteCount(elementSize, GetSize()) > 0) {
+    theArray = static_cast<char *>(const_cast<void *>(buffer));
+    allocatedDynamically = false;
   }
-  if (theArray == nullptr)
+  else
     reference->size = 0;
 }
 
@@ -151,26 +193,49 @@ bool PAbstractArray::InternalSetSize(PINDEX newSize, bool force)
     return false;
 
   const size_t newBytes = static_cast<size_t>(newBytes64);
-  const size_t oldBytes = static_cast<size_t>(elementSize) * GetSize();
+  const size_t oldBytes = BufferBytes();
   if (!force && newBytes == oldBytes)
     return true;
 
   char * newArray = nullptr;
-  if (IsUnique()) {
+  if (IsUnique() && reference != nullptr && reference->holdsElements) {
+    // The elements move with their block.
+    void * moved = PBlockHeap::Reallocate(reference, BlockHeaderBytes + oldBytes, BlockHeaderBytes + newBytes);
+    if (moved == nullptr)
+      return false;
+    reference = static_cast<PContainerReference *>(moved);
+    reference->size = newSize;
+    if (newBytes > 0)
+      newArray = ElementsOf(reference);
+  }
+  else if (IsUnique() && theArray == nullptr && newBytes > 0) {
+    // A first buffer goes into a block of its own with the reference.
+    PContainerReference * block = NewBlockWithElements(newSize, newBytes);
+    if (block == nullptr)
+      return false;
+    if (reference != nullptr) {
+      block->deleteObjects = reference->deleteObjects;
+      delete reference;
+    }
+    reference = block;
+    newArray = ElementsOf(reference);
+    std::memset(newArray, 0, newBytes);
+  }
+  else if (IsUnique()) {
     if (theArray == nullptr) {
-      if (newBytes > 0 && (newArray = static_cast<char *>(std::calloc(newBytes, 1))) == nullptr)
+      if (newBytes > 0 && (newArray = static_cast<char *>(PBlockHeap::AllocateZeroed(newBytes))) == nullptr)
         return false;
     }
     else if (newBytes == 0) {
       if (allocatedDynamically)
-        std::free(theArray);
+        PBlockHeap::Free(theArray, oldBytes);
     }
     else if (allocatedDynamically) {
-      if ((newArray = static_cast<char *>(std::realloc(theArray, newBytes))) == nullptr)
+      if ((newArray = static_cast<char *>(PBlockHeap::Reallocate(theArray, oldBytes, newBytes))) == nullptr)
         return false;
     }
     else {
-      if ((newArray = static_cast<char *>(std::malloc(newBytes))) == nullptr)
+      if ((newArray = static_cast<char *>(PBlockHeap::Allocate(newBytes))) == nullptr)
         return false;
       std::memcpy(newArray, theArray, std::min(newBytes, oldBytes));
     }
@@ -179,16 +244,18 @@ bool PAbstractArray::InternalSetSize(PINDEX newSize, bool force)
     reference->size = newSize;
   }
   else {
+    PContainerReference * block = newBytes > 0 ? NewBlockWithElements(newSize, newBytes) : new PContainerReference(newSize);
+    if (block == nullptr)
+      return false;
     if (newBytes > 0) {
-      if ((newArray = static_cast<char *>(std::malloc(newBytes))) == nullptr)
-        return false;
+      newArray = ElementsOf(block);
       if (theArray != nullptr)
         std::memcpy(newArray, theArray, std::min(newBytes, oldBytes));
       else
         std::memset(newArray, 0, std::min(newBytes, oldBytes));
     }
     --reference->count; // another holder keeps the old block and buffer
-    reference = new PContainerReference(newSize);
+    reference = block;
   }
 
   allocatedDynamically = true;
@@ -208,8 +275,14 @@ bool PAbstractArray::MakeUnique()
 
 void PAbstractArray::DestroyContents()
 {
-  if (allocatedDynamically)
-    std::free(theArray);
+  if (reference != nullptr && reference->holdsElements) {
+    // Block and elements go together; the container then has no block to
+    // free.
+    PBlockHeap::Free(reference, BlockHeaderBytes + BufferBytes());
+    reference = nullptr;
+  }
+  else if (allocatedDynamically)
+    PBlockHeap::Free(theArray, BufferBytes());
   theArray = nullptr;
 }
 
@@ -238,7 +311,7 @@ void PAbstractArray::CloneContents(const PAbstractArray * array)
   theArray = nullptr;
 
   const PInt64 bytes = ByteCount(elementSize, GetSize());
-  if (bytes > 0 && (theArray = static_cast<char *>(std::malloc(static_cast<size_t>(bytes)))) != nullptr) {
+  if (bytes > 0 && (theArray = static_cast<char *>(PBlockHeap::Allocate(static_cast<size_t>(bytes)))) != nullptr) {
     if (source != nullptr)
       std::memcpy(theArray, source, static_cast<size_t>(bytes));
     else
@@ -246,6 +319,11 @@ void PAbstractArray::CloneContents(const PAbstractArray * array)
   }
   if (theArray == nullptr)
     reference->size = 0;
+}
+
+size_t PAbstractArray::BufferBytes() const
+{
+  return reference != nullptr ? static_cast<size_t>(elementSize) * static_cast<size_t>(reference->size) : 0;
 }
 
 void PAbstractArray::PrintElementOn(std::ostream &, PINDEX) const

@@ -59,6 +59,10 @@ class PAbstractArray : public PContainer
     // Cloning constructor: an owned private copy of the source's elements.
     PAbstractArray(int dummy, const PAbstractArray * array);
 
+    // An owned buffer of initialSize elements beginning with a copy of
+    // initialByteCount bytes, zero-filled after them.
+    PAbstractArray(PINDEX elementSizeInBytes, PINDEX initialSize, const void * initialBytes, PINDEX initialByteCount);
+
     // Resizes to newSize elements (zero-filling growth); a shared array gets a
     // private copy when the byte size changes or when forced. False only when
     // memory cannot be had, leaving the array as it was.
@@ -72,6 +76,12 @@ class PAbstractArray : public PContainer
 
     // SetMinSize(index + 1) for a valid index; false for a negative one.
     bool SetMinSizeForIndex(PINDEX index);
+
+    // The byte size of the buffer as allocated: what it is freed with.
+    size_t BufferBytes() const;
+
+    // GetSize without the virtual call, for the element accessors.
+    PINDEX ElementCount() const { return reference != nullptr ? reference->size : 0; }
 
     PINDEX elementSize;
     char * theArray;
@@ -99,7 +109,7 @@ class PBaseArray : public PAbstractArray
 
     // The element, or the zero value at or past the end (or before the start).
     T GetAt(PINDEX index) const
-      { return index >= 0 && index < GetSize() ? reinterpret_cast<const T *>(theArray)[index] : T(); }
+      { return index >= 0 && index < ElementCount() ? reinterpret_cast<const T *>(theArray)[index] : T(); }
 
     // Stores the value, growing the array to hold the index; false for a
     // negative index or when the array cannot grow.
@@ -148,6 +158,10 @@ class PBaseArray : public PAbstractArray
 
   protected:
     PBaseArray(int dummy, const PBaseArray * array) : PAbstractArray(dummy, array) { }
+
+    // initialSize elements beginning with a copy of initialCount ones.
+    PBaseArray(PINDEX initialSize, const T * initial, PINDEX initialCount)
+      : PAbstractArray(sizeof(T), initialSize, initial, initialCount * static_cast<PINDEX>(sizeof(T))) { }
 
     // Per-thread zeroed element handed out for writes that cannot reach the array.
     static T & Scratch()
@@ -206,6 +220,11 @@ class PCharArray : public PBaseArray<char>
 
   protected:
     PCharArray(int dummy, const PCharArray * array) : PBaseArray<char>(dummy, array) { }
+
+    // initialSize characters beginning with a copy of initialCount ones,
+    // zeros after them.
+    PCharArray(PINDEX initialSize, const char * initial, PINDEX initialCount)
+      : PBaseArray<char>(initialSize, initial, initialCount) { }
 
     // Writes count raw characters padded to the stream's width.
     static void PrintPadded(std::ostream & strm, const char * chars, PINDEX count);

@@ -19,7 +19,8 @@ class PFactoryBase
   public:
     virtual ~PFactoryBase() = default;
 
-    typedef std::map<std::string, PFactoryBase *> FactoryMap;
+    // Looked up with the type name as it is, without a string made of it.
+    typedef std::map<std::string, PFactoryBase *, std::less<>> FactoryMap;
 
     // The directory and its lock; both live until process exit, when the
     // directory deletes every factory it holds.
@@ -110,10 +111,11 @@ class PFactory : public PFactoryBase
         KeyType m_key;
     };
 
-    // The one factory of this class.
+    // The one factory of this class, found in the directory once.
     static PFactory & GetFactory()
     {
-      return static_cast<PFactory &>(FindOrAdd(typeid(PFactory).name(), &MakeFactory));
+      static PFactory & factory = static_cast<PFactory &>(FindOrAdd(typeid(PFactory).name(), &MakeFactory));
+      return factory;
     }
 
     // The first registration of a key wins; later ones are ignored.

@@ -78,6 +78,11 @@ PContainer::PContainer(const PContainer & cont)
     ++reference->count;
 }
 
+PContainer::PContainer(PContainerReference * block)
+  : reference(block)
+{
+}
+
 PContainer::PContainer(int, const PContainer * cont)
   : reference(new PContainerReference(cont->GetSize()))
 {

@@ -6,9 +6,12 @@
 // a file which included <windows.h> itself still sees the library's names.
 #include "pbase/core/platform.h"
 
+#include "pbase/core/blockheap.h"
+
 #include <atomic>
 #include <cstring>
 #include <iosfwd>
+#include <new>
 
 // Sizes, indexes and counts are signed 32-bit integers throughout.
 typedef int PINDEX;
@@ -93,6 +96,13 @@ class PObject
     bool operator<=(const PObject & obj) const { return Compare(obj) != GreaterThan; }
     bool operator>=(const PObject & obj) const { return Compare(obj) != LessThan; }
 
+    // Objects live on the block heap; the virtual destructor hands delete
+    // the size of the whole object. Over-aligned classes use the global heap.
+    PBLOCKHEAP_NEW_DELETE
+    static void * operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void * object, size_t size, std::align_val_t alignment)
+      { ::operator delete(object, size, alignment); }
+
   protected:
     // Unsigned byte-wise comparison of two memory areas of the same length.
     static Comparison CompareBytes(const void * a, const void * b, size_t length);
@@ -105,12 +115,16 @@ std::istream & operator>>(std::istream & strm, PObject & obj);
 // The contents block shared by every copy of a container.
 struct PContainerReference
 {
+  PBLOCKHEAP_NEW_DELETE
+
   explicit PContainerReference(PINDEX initialSize)
-    : size(initialSize < 0 ? 0 : initialSize), count(1), deleteObjects(true) { }
+    : size(initialSize < 0 ? 0 : initialSize), count(1), deleteObjects(true), holdsElements(false) { }
 
   PINDEX size;              // element or entry count
   std::atomic<int> count;   // number of containers sharing the block
   bool deleteObjects;       // collections: removing an entry deletes its object
+  bool holdsElements;       // arrays: the elements follow the block in one
+                            // allocation, which the array frees
 };
 
 // A container whose contents are shared between copies (copy-on-write):
@@ -149,6 +163,9 @@ class PContainer : public PObject
     // Cloning constructor: a new block with the source's size and
     // delete-objects flag; the derived class then copies the contents.
     PContainer(int dummy, const PContainer * cont);
+
+    // Takes the block made by the derived class.
+    explicit PContainer(PContainerReference * block);
 
     // Gives up this container's share; the last holder destroys the contents.
     void ReleaseReference();

@@ -1,9 +1,11 @@
 #include "pbase/network/url.h"
 
 #include "pbase/core/string/ascii.h"
+#include "pbase/core/string/textscan.h"
 #include "pbase/network/sockets/ipsock.h"
 #include "pbase/network/urlschemes.h"
 
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -21,18 +23,43 @@ const char * const ExtraSafeCharacters[] = {
   ":@"      // query
 };
 
+// Per translation kind, the characters it leaves alone.
+struct SafeTable
+{
+  bool safe[3][256];
+};
+
+constexpr SafeTable MakeSafeTable()
+{
+  SafeTable table{};
+  for (int type = 0; type < 3; ++type) {
+    for (const char * c = SafeCharacters; *c != '\0'; ++c)
+      table.safe[type][static_cast<unsigned char>(*c)] = true;
+    for (const char * c = ExtraSafeCharacters[type]; *c != '\0'; ++c)
+      table.safe[type][static_cast<unsigned char>(*c)] = true;
+  }
+  return table;
+}
+
+constexpr SafeTable Safe = MakeSafeTable();
+
+bool IsSafe(char c, PURL::TranslationType type)
+{
+  return Safe.safe[type][static_cast<unsigned char>(c)];
+}
+
 bool IsSchemeCharacter(char c)
 {
   return PAsciiIsLetter(c) || PAsciiIsDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
-// The decimal number at the start of the text (digits up to the first
+// The decimal number at the start of [text, end) (digits up to the first
 // non-digit, 0 when none). False for a number past the largest port, which
 // would otherwise wrap round to another port.
-bool ParsePortNumber(const char * text, WORD & port)
+bool ParsePortNumber(const char * text, const char * end, WORD & port)
 {
   unsigned value = 0;
-  for (; PAsciiIsDigit(*text); ++text) {
+  for (; text < end && PAsciiIsDigit(*text); ++text) {
     value = value * 10 + static_cast<unsigned>(*text - '0');
     if (value > 65535)
       return false;
@@ -42,20 +69,140 @@ bool ParsePortNumber(const char * text, WORD & port)
 }
 
 // A bracketed IPv6 literal is held without its brackets.
+void DropBrackets(const char *& begin, const char *& end)
+{
+  if (end - begin >= 2 && *begin == '[' && end[-1] == ']') {
+    ++begin;
+    --end;
+  }
+}
+
 PString WithoutBrackets(const PString & host)
 {
-  const PINDEX length = host.GetLength();
-  if (length >= 2 && host[0] == '[' && host[length - 1] == ']')
-    return host.Mid(1, length - 2);
-  return host;
+  const char * begin = host;
+  const char * end = begin + host.GetLength();
+  DropBrackets(begin, end);
+  return end - begin == host.GetLength() ? host : PString(begin, static_cast<PINDEX>(end - begin));
 }
 
 // The scheme registered under the name, letter case counting.
-const PURLScheme * FindScheme(const char * name)
+const PURLScheme * FindScheme(const PString & name)
 {
   PURLLegacyScheme::RegisterBuiltIns();
-  return PURLSchemeFactory::CreateInstance(PString(name));
+  return PURLSchemeFactory::CreateInstance(name);
 }
+
+// The unescaped text of [begin, end): "%XX" (but "%00") stands for its
+// byte, and a query's "+" for a space.
+PString Untranslate(const char * begin, const char * end, PURL::TranslationType type)
+{
+  const char * first = begin;
+  while (first < end && *first != '%' && !(type == PURL::QueryTranslation && *first == '+'))
+    ++first;
+  if (first == end)
+    return PString(begin, static_cast<PINDEX>(end - begin));
+
+  std::string result(begin, first);
+  for (const char * p = first; p < end; ) {
+    const char c = *p;
+    if (c == '%' && end - p > 2) {
+      const int high = PAsciiHexValue(static_cast<unsigned char>(p[1]));
+      const int low = PAsciiHexValue(static_cast<unsigned char>(p[2]));
+      const int value = high * 16 + low;
+      // "%00" stays as it is: a text cannot hold a NUL character.
+      if (high >= 0 && low >= 0 && value != 0) {
+        result += static_cast<char>(value);
+        p += 3;
+        continue;
+      }
+    }
+    result += type == PURL::QueryTranslation && c == '+' ? ' ' : c;
+    ++p;
+  }
+  return PString(result.data(), static_cast<PINDEX>(result.size()));
+}
+
+// A URL text put together piece by piece in a buffer of its own, made a
+// string once at the end.
+class UrlText
+{
+  public:
+    void Append(const char * text, size_t length)
+    {
+      if (spilled || used + length > sizeof(buffer)) {
+        if (!spilled)
+          overflow.assign(buffer, used);
+        spilled = true;
+        overflow.append(text, length);
+        return;
+      }
+      std::memcpy(buffer + used, text, length);
+      used += length;
+    }
+    void Append(const char * text) { Append(text, std::strlen(text)); }
+    void Append(char c) { Append(&c, 1); }
+    void Append(const PString & text) { Append(text, static_cast<size_t>(text.GetLength())); }
+
+    void AppendDecimal(unsigned value)
+    {
+      char digits[10];
+      char * p = digits + sizeof(digits);
+      do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      Append(p, static_cast<size_t>(digits + sizeof(digits) - p));
+    }
+
+    // The text escaped as the kind asks for.
+    void AppendTranslated(const PString & text, PURL::TranslationType type)
+    {
+      static const char Hex[] = "0123456789ABCDEF";
+      const char * p = text;
+      const char * const end = p + text.GetLength();
+      while (p < end) {
+        const char * run = p;
+        while (p < end && IsSafe(*p, type))
+          ++p;
+        Append(run, static_cast<size_t>(p - run));
+        if (p == end)
+          break;
+        const unsigned char c = static_cast<unsigned char>(*p++);
+        if (type == PURL::QueryTranslation && c == ' ')
+          Append('+');
+        else {
+          const char escape[3] = { '%', Hex[c >> 4], Hex[c & 15] };
+          Append(escape, 3);
+        }
+      }
+    }
+
+    // The query variables as "key=value" items joined by "&".
+    void AppendVars(const PStringToString & vars)
+    {
+      bool first = true;
+      vars.VisitValues([&](const PString & key, const PString & value) {
+        if (!first)
+          Append('&');
+        first = false;
+        AppendTranslated(key, PURL::QueryTranslation);
+        Append('=');
+        AppendTranslated(value, PURL::QueryTranslation);
+      });
+    }
+
+    PString Text() const
+    {
+      return spilled ? PString(overflow.data(), static_cast<PINDEX>(overflow.size()))
+                     : PString(buffer, static_cast<PINDEX>(used));
+    }
+
+  private:
+    char buffer[256];
+    size_t used = 0;
+    bool spilled = false;
+    std::string overflow;
+};
 
 } // namespace
 
@@ -65,6 +212,7 @@ PURL::PURL()
   , port(0)
   , portSupplied(false)
   , relativePath(false)
+  , textRebuilt(false)
 {
 }
 
@@ -72,6 +220,7 @@ PURL::PURL(const PString & text, const char * defaultScheme)
   : port(0)
   , portSupplied(false)
   , relativePath(false)
+  , textRebuilt(false)
 {
   Parse(text, defaultScheme);
 }
@@ -81,6 +230,7 @@ PURL::PURL(const PURL & other)
   , port(0)
   , portSupplied(false)
   , relativePath(false)
+  , textRebuilt(false)
 {
   CopyFrom(other);
 }
@@ -105,11 +255,26 @@ void PURL::CopyFrom(const PURL & other)
   pathStr = other.pathStr;
   path = other.path;
   fragment = other.fragment;
-  paramVars = other.paramVars;
-  queryVars = other.queryVars;
+  textRebuilt = other.textRebuilt;
   // Changing one URL's variables must never change the other's.
-  paramVars.MakeUnique();
-  queryVars.MakeUnique();
+  CopyVars(paramVars, other.paramVars);
+  CopyVars(queryVars, other.queryVars);
+}
+
+void PURL::CopyVars(PStringToString & vars, const PStringToString & source)
+{
+  if (!source.IsEmpty()) {
+    vars = source;
+    vars.MakeUnique();
+  }
+  else
+    ClearVars(vars);
+}
+
+void PURL::ClearVars(PStringToString & vars)
+{
+  if (!vars.IsEmpty() || !vars.IsUnique())
+    vars = PStringToString();
 }
 
 Comparison PURL::Compare(const PObject & obj) const
@@ -153,36 +318,39 @@ void PURL::ClearParts()
   relativePath = false;
   pathStr.MakeEmpty();
   fragment.MakeEmpty();
-  // Fresh containers: the old ones may be shared with other holders.
-  path = PStringArray();
-  paramVars = PStringToString();
-  queryVars = PStringToString();
+  // Fresh containers where the old ones hold something or are shared with
+  // other holders; an empty one of our own is as good as new.
+  if (!path.IsEmpty() || !path.IsUnique())
+    path = PStringArray();
+  ClearVars(paramVars);
+  ClearVars(queryVars);
 }
 
 bool PURL::Parse(const char * text, const char * defaultScheme)
 {
   urlString = text != nullptr ? text : "";
   ClearParts();
+  textRebuilt = false;
 
-  PINDEX start = 0;
-  while (PAsciiIsSpace(urlString[start]))
-    ++start;
-  PString work = urlString.Mid(start);
+  const char * begin = urlString;
+  const char * const end = begin + urlString.GetLength();
+  while (begin < end && PAsciiIsSpace(static_cast<unsigned char>(*begin)))
+    ++begin;
 
-  PINDEX schemeLength = 0;
-  while (IsSchemeCharacter(work[schemeLength]))
-    ++schemeLength;
+  const char * schemeEnd = begin;
+  while (schemeEnd < end && IsSchemeCharacter(*schemeEnd))
+    ++schemeEnd;
 
   const PURLScheme * schemeInfo = nullptr;
-  if (work[schemeLength] == ':') {
-    schemeInfo = FindScheme(work.Left(schemeLength));
+  if (schemeEnd < end && *schemeEnd == ':') {
+    schemeInfo = FindScheme(PString(begin, static_cast<PINDEX>(schemeEnd - begin)));
     if (schemeInfo == nullptr && defaultScheme == nullptr) {
       const PURLSchemeFactory::KeyList_T keys = PURLSchemeFactory::GetKeyList();
       if (!keys.empty())
         schemeInfo = FindScheme(keys.front());
     }
     if (schemeInfo != nullptr)
-      work.Delete(0, schemeLength + 1);
+      begin = schemeEnd + 1;
   }
 
   if (schemeInfo == nullptr && defaultScheme != nullptr)
@@ -193,7 +361,7 @@ bool PURL::Parse(const char * text, const char * defaultScheme)
     return false;  // only once the schemes are gone at process exit
 
   scheme = schemeInfo->GetName();
-  if (!schemeInfo->Parse(work, *this)) {
+  if (!schemeInfo->Parse(PString(begin, static_cast<PINDEX>(end - begin)), *this)) {
     // A refused text leaves an empty URL, never a part of what it named.
     urlString.MakeEmpty();
     ClearParts();
@@ -207,58 +375,62 @@ bool PURL::LegacyParse(const PString & url, const PURLLegacyScheme & schemeInfo)
   if (scheme == "callto")
     return ParseCallto(url);
 
-  PString text = url;
+  // The text is taken apart from its end: query, then parameters, then
+  // fragment; what is left is the path.
+  const char * text = url;
+  const char * end = text + url.GetLength();
 
   if (schemeInfo.hasHostPort && schemeInfo.hasPath) {
-    if (text.GetLength() < 3 || text.Left(2) != "//")
+    if (end - text < 3 || text[0] != '/' || text[1] != '/')
       relativePath = true;
     else
-      text.Delete(0, 2);
+      text += 2;
   }
 
-  if (!relativePath && schemeInfo.hasHostPort && !ParseHostPart(text, schemeInfo))
+  if (!relativePath && schemeInfo.hasHostPort && !ParseHostPart(text, end, schemeInfo))
     return false;
 
   if (schemeInfo.hasQuery) {
-    const PINDEX pos = text.Find('?');
-    if (pos != PMaxIndex) {
-      SplitVars(text.Mid(pos + 1), queryVars, '&', '=');
-      text = text.Left(pos);
+    const char * question = FindByte(text, end, '?');
+    if (question < end) {
+      SplitVars(question + 1, end, queryVars, '&', '=');
+      end = question;
     }
   }
 
   if (schemeInfo.hasParameters) {
-    const PINDEX pos = text.Find(';');
-    if (pos != PMaxIndex) {
-      SplitVars(text.Mid(pos + 1), paramVars, ';', '=');
-      text = text.Left(pos);
+    const char * semicolon = FindByte(text, end, ';');
+    if (semicolon < end) {
+      SplitVars(semicolon + 1, end, paramVars, ';', '=');
+      end = semicolon;
     }
   }
 
   if (schemeInfo.hasFragment) {
-    const PINDEX pos = text.Find('#');
-    if (pos != PMaxIndex) {
-      fragment = UntranslateString(text.Mid(pos + 1), PathTranslation);
-      text = text.Left(pos);
+    const char * hash = FindByte(text, end, '#');
+    if (hash < end) {
+      fragment = Untranslate(hash + 1, end, PathTranslation);
+      end = hash;
     }
   }
 
   if (schemeInfo.hasPath)
-    SetPathStr(text);
-  else {
-    pathStr = UntranslateString(text, PathTranslation);
-    Recalculate();
-  }
+    SplitPath(PString(text, static_cast<PINDEX>(end - text)));
+  else
+    pathStr = Untranslate(text, end, PathTranslation);
 
+  // The URL is relative exactly when it has no host name (as the rebuilt
+  // text has it); only then does it go without the default port.
+  relativePath = hostname.IsEmpty();
   if (port == 0 && schemeInfo.defaultPort != 0 && !relativePath) {
     // An H.323 gatekeeper URL goes to the gatekeeper's port.
     if (scheme == "h323" && paramVars.GetValueOr("type") == "gk")
       port = 1719;
     else
       port = schemeInfo.defaultPort;
-    Recalculate();
   }
 
+  Recalculate();
   return true;
 }
 
@@ -301,107 +473,99 @@ bool PURL::ParseCallto(PString text)
       username = UntranslateString(text, LoginTranslation);
   }
 
-  if (!SplitHostAndPort(hostname))
+  // A copy: the host and port are taken out of the host name itself.
+  const PString hostAndPort = hostname;
+  const char * const begin = hostAndPort;
+  if (!SplitHostAndPort(begin, begin + hostAndPort.GetLength()))
     return false;
   password = paramVars.GetValueOr("password");
   return true;
 }
 
-bool PURL::ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo)
+bool PURL::ParseHostPart(const char *& text, const char * end, const PURLLegacyScheme & schemeInfo)
 {
-  PString endCharacters;
-  if (schemeInfo.hasPath)
-    endCharacters += '/';
-  if (schemeInfo.hasQuery)
-    endCharacters += '?';
-  if (schemeInfo.hasParameters)
-    endCharacters += ';';
-  if (schemeInfo.hasFragment)
-    endCharacters += '#';
-
-  const PINDEX end = endCharacters.IsEmpty() ? PMaxIndex : text.FindOneOf(endCharacters);
-  PString hostPart;
-  if (end == PMaxIndex) {
-    hostPart = text;
-    text.MakeEmpty();
-  }
-  else {
-    hostPart = text.Left(end);
-    text.Delete(0, end);
-  }
+  // The host part ends at the first character that starts what follows it.
+  const char * hostEnd = text;
+  while (hostEnd < end &&
+         !(schemeInfo.hasPath && *hostEnd == '/') && !(schemeInfo.hasQuery && *hostEnd == '?') &&
+         !(schemeInfo.hasParameters && *hostEnd == ';') && !(schemeInfo.hasFragment && *hostEnd == '#'))
+    ++hostEnd;
+  const char * hostBegin = text;
+  text = hostEnd;
 
   // A user name has no unescaped "@": with a second one, where the host
   // starts would be a guess.
-  const PINDEX at = hostPart.Find('@');
-  if (at != PMaxIndex && hostPart.Find('@', at + 1) != PMaxIndex)
+  const char * at = FindByte(hostBegin, hostEnd, '@');
+  if (at < hostEnd && FindByte(at + 1, hostEnd, '@') < hostEnd)
     return false;
 
   if (schemeInfo.hasUsername)
-    ParseUserPassword(hostPart, schemeInfo);
+    ParseUserPassword(hostBegin, hostEnd, schemeInfo);
 
   if (schemeInfo.defaultPort == 0) {
-    hostname = WithoutBrackets(UntranslateString(hostPart, LoginTranslation));
+    const PString host = Untranslate(hostBegin, hostEnd, LoginTranslation);
+    hostname = WithoutBrackets(host);
     return true;
   }
 
-  if (!SplitHostAndPort(hostPart))
+  if (!SplitHostAndPort(hostBegin, hostEnd))
     return false;
   if (hostname.IsEmpty() && schemeInfo.defaultToLocalHost)
     hostname = PIPSocket::GetHostName();
   return true;
 }
 
-void PURL::ParseUserPassword(PString & hostPart, const PURLLegacyScheme & schemeInfo)
+void PURL::ParseUserPassword(const char *& hostBegin, const char * hostEnd, const PURLLegacyScheme & schemeInfo)
 {
-  const PINDEX at = hostPart.Find('@');
-  const PINDEX colon = schemeInfo.hasPassword ? hostPart.Find(':') : PMaxIndex;
+  const char * at = FindByte(hostBegin, hostEnd, '@');
+  const char * colon = schemeInfo.hasPassword ? FindByte(hostBegin, hostEnd, ':') : hostEnd;
 
-  if (at == 0) {
-    hostPart.Delete(0, 1);
+  if (at < hostEnd && at == hostBegin) {
+    ++hostBegin;
     return;
   }
 
-  if (at == PMaxIndex) {
+  if (at == hostEnd) {
     if (!schemeInfo.userWhenNoAt)
       return;
-    if (colon == PMaxIndex)
-      username = UntranslateString(hostPart, LoginTranslation);
-    else {
-      username = UntranslateString(hostPart.Left(colon), LoginTranslation);
-      password = UntranslateString(hostPart.Mid(colon + 1), LoginTranslation);
-    }
-    hostPart.MakeEmpty();
+    username = Untranslate(hostBegin, colon, LoginTranslation);
+    if (colon < hostEnd)
+      password = Untranslate(colon + 1, hostEnd, LoginTranslation);
+    hostBegin = hostEnd;
     return;
   }
 
-  if (colon == PMaxIndex || colon > at)
-    username = UntranslateString(hostPart.Left(at), LoginTranslation);
+  if (colon > at)
+    username = Untranslate(hostBegin, at, LoginTranslation);
   else {
-    username = UntranslateString(hostPart.Left(colon), LoginTranslation);
-    password = UntranslateString(hostPart.Mid(colon + 1, at - colon - 1), LoginTranslation);
+    username = Untranslate(hostBegin, colon, LoginTranslation);
+    password = Untranslate(colon + 1, at, LoginTranslation);
   }
-  hostPart.Delete(0, at + 1);
+  hostBegin = at + 1;
 }
 
-bool PURL::SplitHostAndPort(const PString & hostAndPort)
+bool PURL::SplitHostAndPort(const char * begin, const char * end)
 {
-  // A copy: the argument may be the host name field itself.
-  const PString text = hostAndPort;
-
   // The colons of an IPv6 literal are inside its brackets.
-  const PINDEX bracket = text.Find(']');
-  const PINDEX colon = text.Find(':', bracket == PMaxIndex ? 0 : bracket);
-  if (colon == PMaxIndex) {
-    hostname = WithoutBrackets(text);
+  const char * bracket = FindByte(begin, end, ']');
+  const char * colon = FindByte(bracket < end ? bracket : begin, end, ':');
+  const char * hostEnd = colon;
+  DropBrackets(begin, hostEnd);
+  hostname = PString(begin, static_cast<PINDEX>(hostEnd - begin));
+  if (colon == end)
     return true;
-  }
 
-  hostname = WithoutBrackets(text.Left(colon));
   portSupplied = true;
-  return ParsePortNumber(text.Mid(colon + 1), port);
+  return ParsePortNumber(colon + 1, end, port);
 }
 
 void PURL::SetPathStr(const PString & pathText)
+{
+  SplitPath(pathText);
+  Recalculate();
+}
+
+void PURL::SplitPath(const PString & pathText)
 {
   pathStr = pathText;
 
@@ -421,8 +585,6 @@ void PURL::SetPathStr(const PString & pathText)
   for (size_t i = 0; i < segments.size(); ++i)
     newPath[static_cast<PINDEX>(i)] = segments[i];
   path = newPath;
-
-  Recalculate();
 }
 
 void PURL::SetParamVar(const PString & key, const PString & value)
@@ -445,7 +607,16 @@ void PURL::Recalculate()
   if (scheme.IsEmpty())
     scheme = "http";
   relativePath = hostname.IsEmpty();
-  urlString = AsString(HostPortOnly) + AsString(URIOnly);
+  const PURLScheme * schemeInfo = FindSchemeObject();
+  urlString = schemeInfo != nullptr ? schemeInfo->AsString(HostPortOnly, *this) + schemeInfo->AsString(URIOnly, *this)
+                                    : PString();
+  textRebuilt = true;
+}
+
+const PURLScheme * PURL::FindSchemeObject() const
+{
+  const PURLScheme * schemeInfo = FindScheme(scheme);
+  return schemeInfo != nullptr ? schemeInfo : FindScheme("http");
 }
 
 PString PURL::AsString(UrlFormat format) const
@@ -455,9 +626,7 @@ PString PURL::AsString(UrlFormat format) const
   if (scheme.IsEmpty())
     return PString();
 
-  const PURLScheme * schemeInfo = FindScheme(scheme);
-  if (schemeInfo == nullptr)
-    schemeInfo = FindScheme("http");
+  const PURLScheme * schemeInfo = FindSchemeObject();
   return schemeInfo != nullptr ? schemeInfo->AsString(format, *this) : PString();
 }
 
@@ -466,154 +635,125 @@ PString PURL::LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeIn
   if (format == FullURL)
     return urlString;
 
-  PString str;
+  UrlText text;
 
   if (format == HostPortOnly) {
     if (schemeInfo.hasHostPort && hostname.IsEmpty())
-      return str;
+      return PString();
 
-    str = scheme + ":";
+    text.Append(scheme);
+    text.Append(':');
     if (relativePath)
-      return schemeInfo.relativeImpliesScheme ? PString() : str;
+      return schemeInfo.relativeImpliesScheme ? PString() : text.Text();
 
     if (schemeInfo.hasPath && schemeInfo.hasHostPort)
-      str += "//";
+      text.Append("//", 2);
 
     if (schemeInfo.hasUsername && !username.IsEmpty()) {
-      str += TranslateString(username, LoginTranslation);
-      if (schemeInfo.hasPassword && !password.IsEmpty())
-        str += ":" + TranslateString(password, LoginTranslation);
-      str += "@";
+      text.AppendTranslated(username, LoginTranslation);
+      if (schemeInfo.hasPassword && !password.IsEmpty()) {
+        text.Append(':');
+        text.AppendTranslated(password, LoginTranslation);
+      }
+      text.Append('@');
     }
 
     if (schemeInfo.hasHostPort) {
-      if (hostname.Find(':') != PMaxIndex)
-        str += "[" + hostname + "]";
+      if (hostname.Find(':') != PMaxIndex) {
+        text.Append('[');
+        text.Append(hostname);
+        text.Append(']');
+      }
       else
-        str += hostname;
+        text.Append(hostname);
     }
 
-    if (schemeInfo.defaultPort != 0 && (port != schemeInfo.defaultPort || portSupplied))
-      str.AppendFormat(":%u", static_cast<unsigned>(port));
+    if (schemeInfo.defaultPort != 0 && (port != schemeInfo.defaultPort || portSupplied)) {
+      text.Append(':');
+      text.AppendDecimal(port);
+    }
 
-    return str;
+    return text.Text();
   }
 
   if (schemeInfo.hasPath) {
     for (PINDEX i = 0; i < path.GetSize(); ++i) {
       if (i > 0 || !relativePath)
-        str += '/';
-      str += TranslateString(path[i], PathTranslation);
+        text.Append('/');
+      text.AppendTranslated(path[i], PathTranslation);
     }
   }
   else
-    str = TranslateString(pathStr, PathTranslation);
+    text.AppendTranslated(pathStr, PathTranslation);
 
   if (format == URIOnly) {
-    if (!fragment.IsEmpty())
-      str += "#" + TranslateString(fragment, PathTranslation);
-
-    for (PINDEX i = 0; i < paramVars.GetSize(); ++i) {
-      str += ";" + TranslateString(paramVars.GetKeyAt(i), QueryTranslation);
-      const PString value = paramVars.GetDataAt(i);
-      if (!value.IsEmpty())
-        str += "=" + TranslateString(value, QueryTranslation);
+    if (!fragment.IsEmpty()) {
+      text.Append('#');
+      text.AppendTranslated(fragment, PathTranslation);
     }
 
-    if (queryVars.GetSize() > 0)
-      str += "?" + OutputVars();
+    paramVars.VisitValues([&](const PString & key, const PString & value) {
+      text.Append(';');
+      text.AppendTranslated(key, QueryTranslation);
+      if (!value.IsEmpty()) {
+        text.Append('=');
+        text.AppendTranslated(value, QueryTranslation);
+      }
+    });
+
+    if (queryVars.GetSize() > 0) {
+      text.Append('?');
+      text.AppendVars(queryVars);
+    }
   }
 
-  return str;
+  return text.Text();
 }
 
 PString PURL::TranslateString(const PString & text, TranslationType type)
 {
-  PString safe = SafeCharacters;
-  safe += ExtraSafeCharacters[type];
-
-  PString result;
-  const PINDEX length = text.GetLength();
-  for (PINDEX i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (type == QueryTranslation && c == ' ')
-      result += '+';
-    else if (safe.Find(c) != PMaxIndex)
-      result += c;
-    else
-      result.AppendFormat("%%%02X", static_cast<unsigned>(static_cast<BYTE>(c)));
-  }
-  return result;
+  UrlText translated;
+  translated.AppendTranslated(text, type);
+  return translated.Text();
 }
 
 PString PURL::UntranslateString(const PString & text, TranslationType type)
 {
-  const PINDEX length = text.GetLength();
-  std::string result;
-  result.reserve(static_cast<size_t>(length));
-
-  for (PINDEX i = 0; i < length; ) {
-    const char c = text[i];
-    if (c == '%' && i + 2 < length) {
-      const int high = PAsciiHexValue(text[i + 1]);
-      const int low = PAsciiHexValue(text[i + 2]);
-      const int value = high * 16 + low;
-      // "%00" stays as it is: a text cannot hold a NUL character.
-      if (high >= 0 && low >= 0 && value != 0) {
-        result += static_cast<char>(value);
-        i += 3;
-        continue;
-      }
-    }
-    result += type == QueryTranslation && c == '+' ? ' ' : c;
-    ++i;
-  }
-
-  return PString(result.data(), static_cast<PINDEX>(result.size()));
+  const char * const begin = text;
+  return Untranslate(begin, begin + text.GetLength(), type);
 }
 
 void PURL::SplitVars(const PString & text, PStringToString & vars, char sep, char assign)
 {
-  const PINDEX length = text.GetLength();
-  PINDEX start = 0;
-  while (start < length) {
-    PINDEX end = text.Find(sep, start);
-    if (end == PMaxIndex)
-      end = length;
+  const char * const begin = text;
+  SplitVars(begin, begin + text.GetLength(), vars, sep, assign);
+}
 
-    PString key;
-    PString value;
-    const PINDEX equals = text.Find(assign, start);
-    if (equals < end) {
-      key = text.Mid(start, equals - start);
-      value = text.Mid(equals + 1, end - equals - 1);
-    }
-    else
-      key = text.Mid(start, end - start);
+void PURL::SplitVars(const char * text, const char * end, PStringToString & vars, char sep, char assign)
+{
+  while (text < end) {
+    const char * itemEnd = FindByte(text, end, sep);
+    const char * equals = FindByte(text, itemEnd, assign);
 
-    const PCaselessString caselessKey = UntranslateString(key, QueryTranslation);
-    value = UntranslateString(value, QueryTranslation);
-    if (!caselessKey.IsEmpty()) {
-      const PString * previous = vars.GetAt(caselessKey);
+    const PCaselessString key = Untranslate(text, equals, QueryTranslation);
+    const PString value = equals < itemEnd ? Untranslate(equals + 1, itemEnd, QueryTranslation) : PString();
+    if (!key.IsEmpty()) {
+      const PString * previous = vars.GetAt(key);
       if (previous != nullptr)
-        vars.SetAt(caselessKey, *previous + "," + value);
+        vars.SetAt(key, *previous + "," + value);
       else
-        vars.SetAt(caselessKey, value);
+        vars.SetAt(key, value);
     }
 
-    start = end + 1;
+    if (itemEnd == end)
+      break;
+    text = itemEnd + 1;
   }
 }
 
 PString PURL::OutputVars() const
 {
-  PString str;
-  for (PINDEX i = 0; i < queryVars.GetSize(); ++i) {
-    if (i > 0)
-      str += '&';
-    str += TranslateString(queryVars.GetKeyAt(i), QueryTranslation);
-    str += '=';
-    str += TranslateString(queryVars.GetDataAt(i), QueryTranslation);
-  }
-  return str;
+  UrlText text;
+  text.AppendVars(queryVars);
+  return text.Text();
 }

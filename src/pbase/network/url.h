@@ -6,6 +6,7 @@
 #include "pbase/core/string/strlists.h"
 
 class PURLLegacyScheme;
+class PURLScheme;
 
 class PURL : public PObject
 {
@@ -121,16 +122,34 @@ class PURL : public PObject
     PStringToString paramVars;  // the ";" variables
     PString fragment;
     PStringToString queryVars;  // the "?" variables
+    // The URL text is what Recalculate makes of the parts: set by it,
+    // cleared by Parse, for readers that would otherwise rebuild the text
+    // again after parsing.
+    bool textRebuilt;
 
   private:
     // Every part but the URL text made empty.
     void ClearParts();
 
-    // The parts of LegacyParse; false when the text is refused.
+    // The parts of LegacyParse, on the text between two pointers; false
+    // when the text is refused. The host part's parsers move its start past
+    // what they took.
     bool ParseCallto(PString text);
-    bool ParseHostPart(PString & text, const PURLLegacyScheme & schemeInfo);
-    void ParseUserPassword(PString & hostPart, const PURLLegacyScheme & schemeInfo);
-    bool SplitHostAndPort(const PString & hostPart);
+    bool ParseHostPart(const char *& text, const char * end, const PURLLegacyScheme & schemeInfo);
+    void ParseUserPassword(const char *& hostBegin, const char * hostEnd, const PURLLegacyScheme & schemeInfo);
+    bool SplitHostAndPort(const char * begin, const char * end);
+    static void SplitVars(const char * text, const char * end, PStringToString & vars, char sep, char assign);
+
+    // The path text and its segments, the URL text left as it is.
+    void SplitPath(const PString & pathText);
+
+    // The scheme object of the scheme name, "http"'s for an unknown name.
+    const PURLScheme * FindSchemeObject() const;
 
     void CopyFrom(const PURL & other);
+    // The variables of the source in a dictionary of their own, and no
+    // variables; an empty dictionary that is ours alone is kept rather than
+    // made again.
+    static void CopyVars(PStringToString & vars, const PStringToString & source);
+    static void ClearVars(PStringToString & vars);
 };

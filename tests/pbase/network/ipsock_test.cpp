@@ -42,6 +42,17 @@ TEST(IPAddress, ParsesAndPrintsDottedText)
     { "[10.0.0.1]", false, { 0, 0, 0, 0 }, "0.0.0.0" },
     { " 10.0.0.1", false, { 0, 0, 0, 0 }, "0.0.0.0" },
     { "10.0.0.1%", false, { 0, 0, 0, 0 }, "0.0.0.0" },
+    // inet_addr's other forms: octal parts, one number; hexadecimal is no
+    // address text.
+    { "010.0.0.1", true, { 8, 0, 0, 1 }, "8.0.0.1" },
+    { "1.2.3.0255", true, { 1, 2, 3, 173 }, "1.2.3.173" },
+    { "167772161", true, { 10, 0, 0, 1 }, "10.0.0.1" },
+    { "0x0a.0.0.1", false, { 0, 0, 0, 0 }, "0.0.0.0" },
+    { "1.2.3.4.", false, { 0, 0, 0, 0 }, "0.0.0.0" },
+    { "1.2.3.4.5", false, { 0, 0, 0, 0 }, "0.0.0.0" },
+    { "1..3.4", false, { 0, 0, 0, 0 }, "0.0.0.0" },
+    { "0.0.0.1", true, { 0, 0, 0, 1 }, "0.0.0.1" },
+    { "249.250.251.254", true, { 249, 250, 251, 254 }, "249.250.251.254" },
   };
   for (const ParseCase & c : cases) {
     const Address addr{ PString(c.text) };
@@ -107,6 +118,21 @@ TEST(IPAddress, AnyAddressAndAddressNeverSetBehaveAlike)
   zero.s_addr = 0;
   EXPECT_EQ(4u, Address(zero).GetVersion());
   EXPECT_FALSE(Address(zero).IsValid());
+}
+
+TEST(IPAddress, TextIsTheSocketLibrarysAndReadsBack)
+{
+  const BYTE values[] = { 0, 1, 9, 10, 99, 100, 109, 199, 200, 255 };
+  for (BYTE a : values) {
+    for (BYTE b : values) {
+      const Address addr(a, b, static_cast<BYTE>(255 - a), static_cast<BYTE>(b ^ 0x5a));
+      const in_addr raw = addr;
+      EXPECT_EQ(inet_ntoa(raw), addr.AsString());
+      Address back;
+      EXPECT_EQ(addr.IsValid(), Address::FromString(addr.AsString(), back)) << addr;
+      EXPECT_EQ(addr.IsValid() ? addr : Address(), back) << addr;
+    }
+  }
 }
 
 TEST(IPAddress, BuildsFromBytesValuesAndInAddr)

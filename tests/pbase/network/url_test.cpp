@@ -325,6 +325,59 @@ TEST(URL, CopiesNeverShareTheirVariables)
   EXPECT_TRUE(vars.Contains("a"));
 }
 
+// The parts a URL text stands for, each as one comparable string.
+std::string PartsOf(const PURL & url)
+{
+  std::ostringstream parts;
+  parts << url.GetScheme() << '|' << url.GetUserName() << '|' << url.GetPassword() << '|' << url.GetHostName()
+        << '|' << url.GetPort() << '|' << PathText(url.GetPath()) << '|' << url.GetFragment();
+  for (const PStringToString * vars : { &url.GetParamVars(), &url.GetQueryVars() }) {
+    std::set<std::string> sorted;
+    vars->VisitValues([&](const PString & key, const PString & value) { sorted.insert(std::string(key + "=" + value)); });
+    parts << '|';
+    for (const std::string & var : sorted)
+      parts << '[' << var << ']';
+  }
+  return parts.str();
+}
+
+TEST(URL, EscapedTextsRebuildOnceAndReadBackToTheSameParts)
+{
+  struct Case { const char * text; const char * rebuilt; const char * parts; };
+  const Case cases[] = {
+    // Escapes a part needs are kept, ones it does not need dropped; a host
+    // is taken as it is written.
+    { "sip:a%20b:p%3Aw@host;x=a%3Bb", "sip:a%20b:p%3Aw@host;x=a%3Bb", "sip|a b|p:w|host|5060|||[x=a;b]|" },
+    { "sips:%61lice@h%6Fst:5071", "sips:alice@h%6Fst:5071", "sips|alice||h%6Fst|5071||||" },
+    { "http://us%40er:pa%2Fss@host:8080/a%20b/c%3Fd", "http://us%40er:pa%2Fss@host:8080/a%20b/c%3Fd",
+      "http|us@er|pa/ss|host|8080|[a b][c?d]|||" },
+    { "http://host/p%20q#sec%20two?x=1+2&y=%26%3D", "http://host/p%20q#sec%20two?x=1+2&y=%26%3D",
+      "http|||host|80|[p q]|sec two||[x=1 2][y=&=]" },
+    { "http://host/%7E%41?k%3Dk=v%3Dv", "http://host/%7EA?k%3Dk=v%3Dv", "http|||host|80|[~A]|||[k=k=v=v]" },
+    // Without a query of its own, a "?" and what follows are the last
+    // parameter's value, escaped as one.
+    { "sip:bob@host;maddr=a%2Fb?subject=a%20b", "sip:bob@host;maddr=a%2Fb%3Fsubject%3Da+b",
+      "sip|bob||host|5060|||[maddr=a/b?subject=a b]|" },
+  };
+  for (const Case & c : cases) {
+    PURL url(c.text);
+    EXPECT_EQ(c.rebuilt, url.AsString()) << c.text;
+    EXPECT_EQ(c.parts, PartsOf(url)) << c.text;
+
+    // The rebuilt text reads back to the same parts and rebuilds to itself,
+    // parsed again over the same object or in a copy.
+    PURL again(url.AsString());
+    EXPECT_EQ(c.rebuilt, again.AsString()) << c.text;
+    EXPECT_EQ(c.parts, PartsOf(again)) << c.text;
+    PURL copy(url);
+    EXPECT_EQ(c.rebuilt, copy.AsString()) << c.text;
+    copy.Recalculate();
+    EXPECT_EQ(c.rebuilt, copy.AsString()) << c.text;
+    EXPECT_TRUE(url.Parse(url.AsString())) << c.text;
+    EXPECT_EQ(c.parts, PartsOf(url)) << c.text;
+  }
+}
+
 TEST(URL, ObjectOperationsUseTheURLText)
 {
   PURL a("http://a.example/");

@@ -139,6 +139,32 @@ TEST(ArraySizing, ImpossibleSizeFailsAndKeepsContents)
   EXPECT_EQ(nullptr, numbers.GetPointer(PMaxIndex));
 }
 
+TEST(ArraySizing, ContentsSurviveEveryResizeOfAnOwnAndASharedBuffer)
+{
+  // Sizes on both sides of the small-block limit, up and down.
+  const PINDEX sizes[] = { 1, 5, 8, 9, 100, 1020, 1030, 3000, 64, 2, 0, 40 };
+  InspectableBytes bytes;
+  PINDEX size = 0;
+  for (PINDEX next : sizes) {
+    ASSERT_TRUE(bytes.SetSize(next)) << next;
+    for (PINDEX i = 0; i < next; ++i)
+      ASSERT_EQ(i < size ? static_cast<BYTE>(i * 7) : 0, bytes[i]) << size << " to " << next << " at " << i;
+    for (PINDEX i = 0; i < next; ++i)
+      bytes[i] = static_cast<BYTE>(i * 7);
+    size = next;
+
+    // A sharer's resize leaves this array as it was.
+    InspectableBytes sharer(bytes);
+    ASSERT_TRUE(sharer.SetSize(next + 3));
+    EXPECT_EQ(1, bytes.Sharers());
+    EXPECT_EQ(size, bytes.GetSize());
+    for (PINDEX i = 0; i < size; ++i)
+      ASSERT_EQ(static_cast<BYTE>(i * 7), sharer[i]);
+    sharer[0] = 99;
+    EXPECT_TRUE(size == 0 || bytes[0] == 0);
+  }
+}
+
 TEST(ArrayElements, AccessOutsideTheArrayIsHarmless)
 {
   PIntArray numbers(2);

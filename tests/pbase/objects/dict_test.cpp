@@ -272,6 +272,42 @@ TEST(DictionaryTest, CopiesShareContentsAndCompareByIdentity)
   EXPECT_EQ(5, deaths);
 }
 
+TEST(DictionaryTest, VisitingWalksTheOrdinalOrder)
+{
+  PStringToString dict;
+  const char * const keys[] = { "Via", "From", "To", "CSeq", "Call-ID", "Content-Length", "Content-Type", "x" };
+  for (const char * key : keys)
+    dict.SetAt(key, PString(key) + "!");
+  PINDEX ordinal = 0;
+  dict.VisitValues([&](const PString & key, const PString & value) {
+    EXPECT_EQ(dict.GetKeyAt(ordinal), key);
+    EXPECT_EQ(key + "!", value);
+    ++ordinal;
+  });
+  EXPECT_EQ(dict.GetSize(), ordinal);
+}
+
+TEST(DictionaryTest, RemoveAllDeletesOnlyOwnedDataAndLeavesTheTableUsable)
+{
+  int deaths = 0;
+  Tracked kept(7, &deaths);
+  StringDict borrowing;
+  borrowing.DisallowDeleteObjects();
+  borrowing.SetAt("k", &kept);
+  StringDict owning;
+  for (int i = 0; i < 200; ++i)   // more entries than buckets
+    owning.SetAt(PString(i), new Tracked(i, &deaths));
+
+  AsCollection(borrowing).RemoveAll();
+  AsCollection(owning).RemoveAll();
+  EXPECT_EQ(200, deaths);
+  EXPECT_EQ(0, owning.GetSize());
+  EXPECT_EQ(nullptr, owning.GetAt("5"));
+  owning.SetAt("5", new Tracked(5, &deaths));
+  EXPECT_EQ(5, owning.GetAt("5")->value);
+  EXPECT_EQ(1, owning.GetSize());
+}
+
 TEST(DictionaryTest, DestructionDeletesOnlyOwnedData)
 {
   int deaths = 0;
@@ -407,6 +443,24 @@ TEST(SetTest, OwnershipDecidesWhetherElementsAreDeletedWithTheSet)
   set.Include(new Tracked(4, &deaths));
   set.RemoveAll();
   EXPECT_EQ(3, deaths);
+}
+
+TEST(SetTest, RemoveAllDeletesElementsOnlyWhenOwning)
+{
+  int deaths = 0;
+  Tracked kept(1, &deaths);
+  PSet<Tracked> borrowing;
+  borrowing.DisallowDeleteObjects();
+  borrowing.Include(&kept);
+  PSet<Tracked> owning;
+  owning.Include(new Tracked(2, &deaths));
+  owning.Include(new Tracked(99, &deaths));
+
+  AsCollection(borrowing).RemoveAll();
+  AsCollection(owning).RemoveAll();
+  EXPECT_EQ(2, deaths);
+  EXPECT_EQ(0, borrowing.GetSize());
+  EXPECT_FALSE(owning.Contains(Tracked(2)));
 }
 
 TEST(SetTest, CloneAndClassInformation)

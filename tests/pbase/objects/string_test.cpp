@@ -203,6 +203,55 @@ TEST(StringSharing, EveryEditLeavesOtherHoldersAlone)
   }
 }
 
+TEST(StringSharing, ResizingOneHolderOfATextLeavesTheOthersIntact)
+{
+  // Lengths on both sides of the largest small block, so texts move between
+  // the small-block classes and the C run time's heap as they grow and
+  // shrink.
+  const PINDEX lengths[] = { 0, 1, 7, 8, 15, 16, 100, 1006, 1007, 1008, 1024, 1030, 4000, 33, 2 };
+  for (PINDEX length : lengths) {
+    const std::string text = std::string(static_cast<size_t>(length), 'a') + (length > 0 ? "z" : "");
+    PString original(text.c_str());
+    PString grown(original);
+    PString shrunk(original);
+    PString refilled(original);
+
+    grown += std::string(700, 'g').c_str();
+    ASSERT_TRUE(shrunk.SetSize(shrunk.GetLength() / 2 + 1));
+    shrunk[shrunk.GetSize() - 1] = '\0';
+    refilled.MakeEmpty();
+    refilled += "new";
+
+    EXPECT_EQ(text, Std(original)) << length;
+    EXPECT_EQ(text + std::string(700, 'g'), Std(grown)) << length;
+    EXPECT_EQ(text.substr(0, text.size() / 2), Std(shrunk)) << length;
+    EXPECT_EQ("new", Std(refilled)) << length;
+
+    // The last holder resizes in place: it keeps its text through growth
+    // and shrinking, and the text stays usable afterwards.
+    ASSERT_TRUE(original.SetSize(original.GetSize() + 2000));
+    EXPECT_EQ(text, Std(original)) << length;
+    EXPECT_TRUE(original.MakeMinimumSize());
+    EXPECT_EQ(static_cast<PINDEX>(text.size() + 1), original.GetSize());
+    original += "!";
+    EXPECT_EQ(text + "!", Std(original)) << length;
+  }
+}
+
+TEST(StringSharing, AStringWithoutABufferTakesOneOnFirstWrite)
+{
+  PString empty;
+  ASSERT_TRUE(empty.SetSize(0));
+  PString alsoEmpty(empty);
+  empty += "first";
+  EXPECT_EQ("first", empty);
+  EXPECT_EQ("", alsoEmpty);
+  alsoEmpty += "second";
+  EXPECT_EQ("second", alsoEmpty);
+  EXPECT_EQ("first", empty);
+  EXPECT_NE(Buffer(empty), Buffer(alsoEmpty));
+}
+
 TEST(StringSharing, WritingPastTheEndKeepsTheTextTerminated)
 {
   PString str("ab");

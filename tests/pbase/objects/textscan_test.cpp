@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -10,6 +11,32 @@ namespace {
 long OffsetIn(const std::string & text, const char * found)
 {
   return found != nullptr ? static_cast<long>(found - text.data()) : -1;
+}
+
+// A byte at a time, as plainly as it can be said: allowed controls and
+// printable ASCII alone; a lead byte with n high ones followed by n - 1
+// continuation bytes (n from 2 to 6).
+bool PlainUtf8Check(const std::string & bytes)
+{
+  const std::string allowedControls("\0\a\b\t\n\f\r\x1b", 8);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 || c == 0x7f) && allowedControls.find(static_cast<char>(c)) == std::string::npos)
+        return false;
+      continue;
+    }
+    int ones = 0;
+    while (ones < 8 && (c & (0x80 >> ones)) != 0)
+      ++ones;
+    if (ones < 2 || ones > 6)
+      return false;
+    for (int k = 1; k < ones; ++k) {
+      if (++i >= bytes.size() || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+        return false;
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -99,6 +126,75 @@ TEST(TextScan, FindLineEnd)
   for (const Case & c : cases)
     EXPECT_EQ(c.expected, OffsetIn(c.text, FindLineEnd(c.text.data(), c.text.data() + c.text.size())))
       << c.text;
+}
+
+TEST(TextScan, FindByteAtEveryOffsetAndAlignment)
+{
+  const std::string base(70, 'a');
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t at = start; at < base.size(); ++at) {
+      std::string text = base;
+      text[at] = ':';
+      text[base.size() - 1] = ':';  // a later one is not the first
+      const char * begin = text.data() + start;
+      EXPECT_EQ(static_cast<long>(at), OffsetIn(text, FindByte(begin, text.data() + text.size(), ':')));
+      // A range that ends before the byte finds nothing: its end.
+      EXPECT_EQ(static_cast<long>(at), OffsetIn(text, FindByte(begin, text.data() + at, ':')));
+    }
+  }
+  const std::string nul("ab\0c\xff", 5);
+  EXPECT_EQ(2, OffsetIn(nul, FindByte(nul.data(), nul.data() + nul.size(), '\0')));
+  EXPECT_EQ(4, OffsetIn(nul, FindByte(nul.data(), nul.data() + nul.size(), '\xff')));
+}
+
+TEST(TextScan, WordAtATimeScansAgreeWithAPlainScanOnEverySlice)
+{
+  // Bytes at the edges of what a word test takes in one step: the limits
+  // of printable ASCII, high bytes, a sought byte beside one differing from
+  // it in the lowest bit (a borrow into the next byte), sequences
+  // straddling word boundaries.
+  const std::string texts[] = {
+    "INVITE sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/UDP host:5060",
+    "\x1f\x20\x7e\x7f\x80\xff ~~~~~~~ \x20\x20\x20\x20\x20\x20\x20\x1f",
+    std::string(";;;;;;;:;;;;;;;;\x3b\x3a\x01\x00:\xba\xbb\xff\xfe\x80\x81:", 28),
+    "aaaaaaa\xc3\xa9" "bbbbbb\xe2\x82\xac" "cccccc\xf0\x9f\x98\x80" "dddddd\xfc\x84\x80\x80\x80\x80" "e",
+    "abcdefg\xe2\x82" "abcdefgh\xc3" "ab\x80\xbf\xf8\x88\x80\x80\x80\x0b\x1b\x0c\x09",
+    std::string("\0\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0:", 17),
+  };
+  const char sought[] = { ':', ';', '\0', '\x80', '\xff', ' ', '~' };
+
+  for (const std::string & text : texts) {
+    for (size_t start = 0; start < 9 && start <= text.size(); ++start) {
+      for (size_t end = start; end <= text.size(); ++end) {
+        const char * begin = text.data() + start;
+        const char * finish = text.data() + end;
+        for (const char c : sought)
+          ASSERT_EQ(std::find(begin, finish, c), FindByte(begin, finish, c))
+            << "byte " << int(static_cast<unsigned char>(c)) << " in [" << start << ", " << end << ") of " << text.size();
+        const std::string slice = text.substr(start, end - start);
+        ASSERT_EQ(PlainUtf8Check(slice), IsValidUtf8(begin, static_cast<PINDEX>(end - start)))
+          << "[" << start << ", " << end << ") of " << text.size();
+      }
+    }
+  }
+}
+
+TEST(TextScan, Utf8FindsOneBadByteAnywhereInALongText)
+{
+  const std::string text = "Via: SIP/2.0/UDP 10.0.0.5:5060;branch=z9hG4bK1\r\nTo: <sip:bob@host>\r\n\r\n";
+  EXPECT_TRUE(IsValidUtf8(text.data(), static_cast<PINDEX>(text.size())));
+  for (const char bad : { '\x01', '\x0b', '\x1f', '\x7f', '\x80', '\xff' }) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      std::string damaged = text;
+      damaged[at] = bad;
+      EXPECT_FALSE(IsValidUtf8(damaged.data(), static_cast<PINDEX>(damaged.size()))) << int(bad) << " at " << at;
+    }
+  }
+  // A sequence that straddles the words read at once.
+  for (size_t at = 0; at < 12; ++at) {
+    std::string accented = std::string(at, 'x') + "\xe2\x82\xac" + std::string(12, 'y');
+    EXPECT_TRUE(IsValidUtf8(accented.data(), static_cast<PINDEX>(accented.size()))) << at;
+  }
 }
 
 struct Utf8Case

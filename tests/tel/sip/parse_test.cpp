@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -82,6 +83,25 @@ TEST(SIPParseTest, HeaderBlock)
   EXPECT_EQ("continues nothing?", pdu.GetMIME().GetValueOr("X-Empty"));
   EXPECT_EQ("compact-call", pdu.GetMIME().GetCallID());
   EXPECT_FALSE(pdu.GetMIME().Contains("No colon here"));
+}
+
+TEST(SIPParseTest, NamesKeepTheirSpellingAndAReusedMessageHoldsOnlyTheLastOne)
+{
+  SIP_PDU pdu;
+  ASSERT_TRUE(Parse(pdu, "OPTIONS sip:bob@h;transport=tcp SIP/2.0\r\n"
+                         "via: SIP/2.0/UDP a;branch=z9hG4bK1\r\nCSEQ: 1 OPTIONS\r\nCall-ID: c\r\nl: 0\r\n\r\n"));
+  std::set<std::string> names;
+  pdu.GetMIME().VisitValues([&](const PString & name, const PString &) { names.insert(std::string(name)); });
+  EXPECT_EQ((std::set<std::string>{ "via", "CSEQ", "Call-ID", "Content-Length" }), names);
+  EXPECT_EQ("sip:bob@h;transport=tcp", pdu.GetURI().AsString());
+  EXPECT_EQ("tcp", pdu.GetURI().GetParamVars().GetValueOr("transport"));
+
+  ASSERT_TRUE(Parse(pdu, "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP a;branch=z9hG4bK1\r\nCSeq: 1 OPTIONS\r\n\r\n"));
+  EXPECT_EQ("", pdu.GetURI().AsString());
+  EXPECT_EQ(0, pdu.GetURI().GetParamVars().GetSize());
+  EXPECT_EQ(2, pdu.GetMIME().GetSize());
+  EXPECT_EQ("1 OPTIONS", pdu.GetMIME().GetCSeq());
+  EXPECT_EQ("", pdu.GetMIME().GetCallID());
 }
 
 TEST(SIPParseTest, BodyBounds)

@@ -127,6 +127,9 @@ TEST(SDPMediaTest, TelephoneEventsStayWithinTheirRange)
     {"4294967295", ""},
     {"x", "0"},
     {"300", ""},
+    {"255", "255"},
+    {"0,2,4,254-255", "0,2,4,254-255"},
+    {"255,0-255,7", "0-255"},
   };
   for (const auto & c : cases) {
     SDPMediaFormat format("", 101);

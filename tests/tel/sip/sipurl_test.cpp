@@ -32,6 +32,23 @@ TEST(SIPURLTest, ReadsNameAddrAndBareURLs)
   }
 }
 
+TEST(SIPURLTest, AURLReadWithEscapesIsTheTextItsPartsRebuild)
+{
+  // A text read is not rebuilt a second time: what it shows must be what
+  // its parts make, escapes and upper-case scheme included.
+  const char * const texts[] = {
+    "Bob <sip:b%6Fb@host;x=a%3Bb>", "<SIP:a%20b:pw@host:5070;transport=tcp>", "sip:%61@[::1];lr",
+  };
+  for (const char * text : texts) {
+    SIPURL url(text);
+    SIPURL rebuilt(url);
+    rebuilt.Recalculate();
+    EXPECT_EQ(rebuilt.AsString(), url.AsString()) << text;
+    EXPECT_EQ(url.AsString(), SIPURL(url.AsString()).AsString()) << text;
+  }
+  EXPECT_EQ("sip:bob@host;x=a%3Bb", SIPURL(texts[0]).AsString());
+}
+
 TEST(SIPURLTest, LessThanWithoutGreaterThanIsAWholeURL)
 {
   SIPURL url;

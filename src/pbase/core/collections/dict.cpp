@@ -1,5 +1,6 @@
 #include "pbase/core/collections/dict.h"
 
+#include <cstring>
 #include <ostream>
 
 // ---------------------------------------------------------------------------
@@ -82,14 +83,15 @@ void PHashTableBucket::RemoveAll(bool deleteKeys, bool deleteData)
 PHashTableInfo::PHashTableInfo(PINDEX count)
   : bucketCount(count > 0 ? count : 1)
 {
-  buckets = new PHashTableBucket *[bucketCount]();
+  buckets = static_cast<PHashTableBucket **>(PBlockHeap::New(BucketArrayBytes()));
+  std::memset(buckets, 0, BucketArrayBytes());
 }
 
 PHashTableInfo::~PHashTableInfo()
 {
   for (PINDEX i = 0; i < bucketCount; ++i)
     delete buckets[i];
-  delete [] buckets;
+  PBlockHeap::Free(buckets, BucketArrayBytes());
 }
 
 PINDEX PHashTableInfo::BucketIndexOf(const PObject & key) const
@@ -376,6 +378,12 @@ PObject * PAbstractDictionary::RemoveAt(PINDEX index)
   return DeletesObjects() ? nullptr : data;
 }
 
+void PAbstractDictionary::RemoveAll()
+{
+  hashTable->RemoveAll(true, DeletesObjects());
+  reference->size = 0;
+}
+
 bool PAbstractDictionary::SetAt(PINDEX index, PObject * obj)
 {
   return SetDataAt(index, obj);
@@ -551,6 +559,12 @@ PObject * PAbstractSet::RemoveAt(PINDEX index)
   PObject * element = entry->key;
   RemoveElement(bucketIndex, entry);
   return DeletesObjects() ? nullptr : element;
+}
+
+void PAbstractSet::RemoveAll()
+{
+  hashTable->RemoveAll(DeletesObjects(), false);
+  reference->size = 0;
 }
 
 PObject * PAbstractSet::GetAt(PINDEX index) const

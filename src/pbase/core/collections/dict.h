@@ -17,6 +17,8 @@ constexpr PINDEX PHashTableDefaultBuckets = 97;
 // One (key, data) pair, linked in its bucket's circular list.
 struct PHashTableEntry
 {
+  PBLOCKHEAP_NEW_DELETE
+
   PObject * key;
   PObject * data;          // null in sets
   PHashTableEntry * next;
@@ -106,6 +108,8 @@ class PHashTableInfo : public PObject
     void RemoveAll(bool deleteKeys, bool deleteData);
 
   private:
+    size_t BucketArrayBytes() const { return sizeof(PHashTableBucket *) * static_cast<size_t>(bucketCount); }
+
     PHashTableBucket ** buckets;
     PINDEX bucketCount;
 };
@@ -139,6 +143,21 @@ class PHashTable : public PCollection
     // (data is also null in sets).
     PObject * GetKeyAt(PINDEX index) const;
     PObject * GetDataAt(PINDEX index) const;
+
+    // Calls visit(key, data) for every entry in ordinal order, which by
+    // ordinal would walk the buckets again for each entry. The visitor must
+    // leave the table as it is.
+    template <class Visit>
+    void VisitEntries(Visit visit) const
+    {
+      for (PINDEX i = 0; i < hashTable->GetBucketCount(); ++i) {
+        const PHashTableBucket * bucket = hashTable->GetBucket(i);
+        if (bucket == nullptr)
+          continue;
+        for (const PHashTableEntry * entry = bucket->First(); entry != bucket->End(); entry = entry->next)
+          visit(*entry->key, entry->data);
+      }
+    }
 
   protected:
     void DestroyContents() override;
@@ -193,6 +212,10 @@ class PAbstractDictionary : public PHashTable
     // Removes the entry at the ordinal; answers its data, or null when there
     // was none or when the dictionary deleted it.
     PObject * RemoveAt(PINDEX index) override;
+
+    // Removes every entry as RemoveAt of the first one until none is left
+    // would, in one walk of the table.
+    void RemoveAll() override;
 
     // Stores the object under the key at that ordinal; false when none.
     bool SetAt(PINDEX index, PObject * obj) override;
@@ -315,6 +338,10 @@ class PAbstractSet : public PHashTable
     // The element at the ordinal, taken out; null when there is none or when
     // the set deleted it.
     PObject * RemoveAt(PINDEX index) override;
+
+    // Removes every element as RemoveAt of the first one until none is left
+    // would, in one walk of the table.
+    void RemoveAll() override;
 
     // The element at the ordinal, or null.
     PObject * GetAt(PINDEX index) const override;

@@ -9,6 +9,8 @@
 // One node of the tree.
 struct PSortedListElement
 {
+  PBLOCKHEAP_NEW_DELETE
+
   enum Colour { Red = 0, Black = 1 };
 
   PSortedListElement * parent;

@@ -63,6 +63,15 @@ class PStringDictionary : public PAbstractDictionary
       return none;
     }
 
+    // Calls visit(key, value) for every entry in ordinal order.
+    template <class Visit>
+    void VisitValues(Visit visit) const
+    {
+      VisitEntries([&](const PObject & key, const PObject * value) {
+        visit(static_cast<const K &>(key), static_cast<const PString &>(*value));
+      });
+    }
+
     // A copy of the value at an ordinal; empty outside 0 .. count-1.
     PString GetDataAt(PINDEX index) const
     {

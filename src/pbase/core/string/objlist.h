@@ -9,6 +9,8 @@
 // head (a null element is the end).
 struct PListElement
 {
+  PBLOCKHEAP_NEW_DELETE
+
   PListElement * prev;
   PListElement * next;
   PObject * data;
@@ -17,6 +19,8 @@ struct PListElement
 // The chain shared by copies of a list.
 struct PListInfo
 {
+  PBLOCKHEAP_NEW_DELETE
+
   PListElement * head = nullptr;
   PListElement * tail = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "pbase/core/string/pstring.h"
 
 #include "pbase/core/string/ascii.h"
+#include "pbase/core/string/textscan.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -18,6 +20,17 @@ void ConvertCase(char * text, PINDEX length, int (*convert)(int))
 {
   for (PINDEX i = 0; i < length; ++i)
     text[i] = static_cast<char>(convert(static_cast<unsigned char>(text[i])));
+}
+
+// The object as a string, or null. Plain and caseless strings, which most
+// objects compared with or assigned to a string are, are known by their
+// exact class without dynamic_cast's walk through the class tree.
+const PString * AsPString(const PObject & obj)
+{
+  const std::type_info & type = typeid(obj);
+  if (type == typeid(PString) || type == typeid(PCaselessString))
+    return static_cast<const PString *>(&obj);
+  return dynamic_cast<const PString *>(&obj);
 }
 
 // Control bytes with a one-letter C escape, and their letters.
@@ -55,13 +68,11 @@ PString::PString(const char * cstr)
 
 // The buffer is made at its final size at once: one allocation.
 PString::PString(const char * cstr, PINDEX len)
-  : PCharArray(CopySize(cstr, len)), knownLength(0)
+  : PCharArray(CopySize(cstr, len), cstr, CopySize(cstr, len) - 1), knownLength(0)
 {
   if (GetSize() <= 1 || theArray == nullptr)
     return;
-  std::memcpy(theArray, cstr, static_cast<size_t>(len));
-  const void * nul = std::memchr(cstr, '\0', static_cast<size_t>(len));
-  knownLength = nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - cstr) : len;
+  knownLength = static_cast<PINDEX>(FindByte(cstr, cstr + len, '\0') - cstr);
 }
 
 PString::PString(char c)
@@ -257,7 +268,7 @@ PString & PString::operator=(int n)
 
 Comparison PString::Compare(const PObject & obj) const
 {
-  const PString * other = dynamic_cast<const PString *>(&obj);
+  const PString * other = AsPString(obj);
   if (other == nullptr)
     return PCharArray::Compare(obj);
   return CompareRange(0, PMaxIndex, *other);
@@ -296,7 +307,8 @@ PObject * PString::Clone() const
 PINDEX PString::HashValue() const
 {
   unsigned hash = 0;
-  for (PINDEX i = 0; i < 8 && i < GetSize() && theArray[i] != '\0'; ++i)
+  const PINDEX size = ElementCount();
+  for (PINDEX i = 0; i < 8 && i < size && theArray[i] != '\0'; ++i)
     hash = (hash << 5) ^ PAsciiToLower(static_cast<unsigned char>(theArray[i])) ^ hash;
   return static_cast<PINDEX>(hash);
 }
@@ -310,9 +322,17 @@ bool PString::SetSize(PINDEX newSize)
 
 void PString::AssignContents(const PContainer & cont)
 {
-  PCharArray::AssignContents(cont);
-  const PString * other = dynamic_cast<const PString *>(&cont);
-  knownLength = other != nullptr && theArray == other->theArray ? other->knownLength : UnknownLength;
+  const PString * other = AsPString(cont);
+  if (other == nullptr) {
+    PCharArray::AssignContents(cont);
+    knownLength = UnknownLength;
+    return;
+  }
+  // What the array's assignment does, its class test already made.
+  PContainer::AssignContents(cont);
+  if (reference == other->reference)
+    CopyContents(*other);
+  knownLength = theArray == other->theArray ? other->knownLength : UnknownLength;
 }
 
 char * PString::GetPointer(PINDEX minSize)
@@ -388,8 +408,7 @@ PINDEX PString::GetLength() const
   const PINDEX size = GetSize();
   if (knownLength >= 0 && knownLength < size && theArray[knownLength] == '\0')
     return knownLength;
-  const void * nul = std::memchr(theArray, '\0', size);
-  knownLength = nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - theArray) : size;
+  knownLength = static_cast<PINDEX>(FindByte(theArray, theArray + size, '\0') - theArray);
   return knownLength;
 }
 
@@ -458,8 +477,7 @@ void PString::AppendBytes(const char * data, PINDEX count)
     return;
   std::memcpy(theArray + len, data, count);
   theArray[len + count] = '\0';
-  const void * nul = std::memchr(data, '\0', count);
-  knownLength = len + (nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - data) : count);
+  knownLength = len + static_cast<PINDEX>(FindByte(data, data + count, '\0') - data);
 }
 
 PString PString::operator+(const char * cstr) const
@@ -960,10 +978,11 @@ Comparison PCaselessString::CompareRange(PINDEX offset, PINDEX length, const cha
     return IsEmpty() ? EqualTo : LessThan;
 
   for (PINDEX i = 0; i < length && i <= PMaxIndex - offset; ++i) {
-    const char c = GetAt(offset + i);
-    if (c == '\0' && cstr[i] == '\0')
+    const unsigned char c = static_cast<unsigned char>(GetAt(offset + i));
+    const unsigned char other = static_cast<unsigned char>(cstr[i]);
+    if (c == '\0' && other == '\0')
       break;
-    const Comparison result = CompareChar(offset + i, cstr[i]);
+    const Comparison result = CompareBytesOf(PAsciiToUpper(c), PAsciiToUpper(other));
     if (result != EqualTo)
       return result;
   }

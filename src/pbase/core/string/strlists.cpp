@@ -110,7 +110,15 @@ PStringArray PString::Split(const char * separators, bool keepEmpty) const
   if (separators == nullptr || IsEmpty())
     return tokens;
 
+  // Sized once for as many tokens as there can be and cut to what was
+  // found: growing by one entry a token costs more than the tokens.
+  PINDEX most = 1;
+  for (PINDEX at = FindOneOf(separators, 0); at != PMaxIndex; at = FindOneOf(separators, at + 1))
+    ++most;
+  tokens.SetSize(most);
   PINDEX token = 0;
+  auto addToken = [&](PINDEX from, PINDEX to) { tokens.SetAt(token++, new PString(theArray + from, to - from)); };
+
   PINDEX last = 0;
   PINDEX next = FindOneOf(separators, 0);
 
@@ -124,16 +132,17 @@ PStringArray PString::Split(const char * separators, bool keepEmpty) const
 
   if (next == 0) {
     if (keepEmpty)
-      tokens[token++] = PString();
+      addToken(0, 0);
     skipSeparators(!keepEmpty);
   }
 
   while (next != PMaxIndex) {
-    tokens[token++] = last < next ? Substring(last, next - 1) : PString();
+    addToken(last, next);
     skipSeparators(!keepEmpty);
   }
 
-  tokens[token] = Substring(last, PMaxIndex);
+  addToken(last, GetLength());
+  tokens.SetSize(token);
   return tokens;
 }
 

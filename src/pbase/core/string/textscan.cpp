@@ -2,9 +2,40 @@
 
 #include "pbase/core/string/ascii.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+typedef uintptr_t Word;
+
+constexpr Word EveryByte(unsigned char value)
+{
+  return static_cast<Word>(~static_cast<Word>(0)) / 0xFF * value;
+}
+
+// The word of bytes at p, wherever it is aligned.
+Word LoadWord(const char * p)
+{
+  Word word;
+  std::memcpy(&word, p, sizeof(word));
+  return word;
+}
+
+// True when one of the word's bytes is zero.
+bool HasZeroByte(Word word)
+{
+  return ((word - EveryByte(0x01)) & ~word & EveryByte(0x80)) != 0;
+}
+
+// True when every byte of the word is printable ASCII (32 to 126); false
+// may also mean only that the bytes need a closer look.
+bool AllPrintable(Word word)
+{
+  const Word below = (word - EveryByte(0x20)) & ~word;
+  const Word above = (word + EveryByte(0x01)) | word;
+  return ((below | above) & EveryByte(0x80)) == 0;
+}
 
 // Single bytes below 128 that may stand in text: printable ASCII and the
 // controls NUL, BEL, BS, tab, LF, FF, CR and ESC.
@@ -38,6 +69,23 @@ int ContinuationCount(unsigned char lead)
 }
 
 } // namespace
+
+const char * FindByte(const char * begin, const char * end, char c)
+{
+  const char * p = begin;
+  if (end - p >= static_cast<ptrdiff_t>(sizeof(Word))) {
+    const Word pattern = EveryByte(static_cast<unsigned char>(c));
+    for (; end - p >= static_cast<ptrdiff_t>(sizeof(Word)); p += sizeof(Word)) {
+      if (HasZeroByte(LoadWord(p) ^ pattern))
+        break;
+    }
+  }
+  for (; p < end; ++p) {
+    if (*p == c)
+      return p;
+  }
+  return end;
+}
 
 PINDEX TextLength(const char * text)
 {
@@ -113,6 +161,11 @@ bool IsValidUtf8(const char * text, PINDEX length)
   const unsigned char * p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char * end = p + (length > 0 ? length : 0);
   while (p < end) {
+    // Runs of printable ASCII, the bulk of any message, a word at a time.
+    while (end - p >= static_cast<ptrdiff_t>(sizeof(Word)) && AllPrintable(LoadWord(reinterpret_cast<const char *>(p))))
+      p += sizeof(Word);
+    if (p == end)
+      break;
     const unsigned char lead = *p++;
     if (lead < 128) {
       if (!IsAllowedAscii(lead))

@@ -4,6 +4,11 @@
 
 #include "pbase/core/object.h"
 
+// The first byte c in [begin, end), or end when there is none. memchr's
+// work, a machine word at a time: the C run time under Wine goes one byte
+// at a time through a call into its library.
+const char * FindByte(const char * begin, const char * end, char c);
+
 // Bytes before the first NUL (0 for a null text).
 PINDEX TextLength(const char * text);
 

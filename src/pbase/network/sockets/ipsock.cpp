@@ -11,6 +11,31 @@
 
 namespace {
 
+// Four decimal numbers 0-255 joined by dots, none with a leading zero: the
+// form almost every address is written in, read here in a few instructions.
+// Any other form (inet_addr's short, octal and hexadecimal ones) is false,
+// and left to inet_addr.
+bool ReadPlainDottedQuad(const char * text, BYTE (&bytes)[4])
+{
+  const char * p = text;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *p++ != '.')
+      return false;
+    if (*p < '0' || *p > '9' || (p[0] == '0' && p[1] >= '0' && p[1] <= '9'))
+      return false;
+    unsigned number = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9'; ++p) {
+      if (++digits > 3)
+        return false;
+      number = number * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (number > 255)
+      return false;
+    bytes[part] = static_cast<BYTE>(number);
+  }
+  return *p == '\0';
+}
+
 // The local or peer name of a socket, without recording any error.
 bool SocketName(SOCKET handle, bool peer, PIPSocket::Address & addr, WORD & port)
 {
@@ -118,6 +143,17 @@ PIPSocket::Address & PIPSocket::Address::FromString(const PString & text)
   value = 0;
   version = 0;
 
+  BYTE bytes[4];
+  if (ReadPlainDottedQuad(text, bytes)) {
+    DWORD result;
+    std::memcpy(&result, bytes, sizeof(result));  // network order, as inet_addr gives it
+    if (result != INADDR_NONE) {
+      value = result;
+      version = 4;
+    }
+    return *this;
+  }
+
   if (text.FindSpan("0123456789.") == PMaxIndex) {
     const unsigned long result = inet_addr(text);
     if (result != INADDR_NONE) {
@@ -168,9 +204,22 @@ PIPSocket::Address::operator in_addr() const
 
 PString PIPSocket::Address::AsString() const
 {
-  in_addr addr;
-  addr.s_addr = value;
-  return inet_ntoa(addr);
+  // inet_ntoa's text, without its call into the socket library.
+  BYTE bytes[4];
+  std::memcpy(bytes, &value, sizeof(bytes));
+  char text[16];
+  char * p = text;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0)
+      *p++ = '.';
+    const unsigned number = bytes[part];
+    if (number >= 100)
+      *p++ = static_cast<char>('0' + number / 100);
+    if (number >= 10)
+      *p++ = static_cast<char>('0' + number / 10 % 10);
+    *p++ = static_cast<char>('0' + number % 10);
+  }
+  return PString(text, static_cast<PINDEX>(p - text));
 }
 
 const PIPSocket::Address & PIPSocket::Address::GetLoopback()

@@ -3,7 +3,54 @@
 #include "pbase/core/string/textscan.h"
 #include "pbase/core/trace.h"
 
+#include <cstring>
+
 namespace {
+
+// Every header name this layer reads or writes, as it spells them, with the
+// compact letters.
+const char * const KnownHeaderNames[] = {
+  "Accept", "Allow", "Authorization", "Call-ID", "Contact", "Content-Length", "Content-Type", "CSeq", "Date",
+  "Event", "Expires", "From", "Max-Forwards", "Min-Expires", "Proxy-Authenticate", "Proxy-Authorization",
+  "Record-Route", "Refer-To", "Referred-By", "Route", "Subscription-State", "To", "User-Agent", "Via",
+  "WWW-Authenticate", "b", "c", "f", "i", "l", "m", "o", "r", "t", "v"
+};
+
+constexpr size_t KnownHeaderCount = sizeof(KnownHeaderNames) / sizeof(KnownHeaderNames[0]);
+
+// The keys of the known names, made once and shared (read-only) by every
+// thread.
+class KnownHeaderKeys
+{
+  public:
+    KnownHeaderKeys()
+    {
+      for (size_t i = 0; i < KnownHeaderCount; ++i) {
+        keys[i] = KnownHeaderNames[i];
+        lengths[i] = keys[i].GetLength();
+      }
+    }
+
+    // The key spelled exactly so, or null.
+    const PCaselessString * Find(const char * name, PINDEX length) const
+    {
+      for (size_t i = 0; i < KnownHeaderCount; ++i) {
+        if (lengths[i] == length && std::memcmp(KnownHeaderNames[i], name, static_cast<size_t>(length)) == 0)
+          return &keys[i];
+      }
+      return nullptr;
+    }
+
+  private:
+    PCaselessString keys[KnownHeaderCount];
+    PINDEX lengths[KnownHeaderCount];
+};
+
+const KnownHeaderKeys & KnownKeys()
+{
+  static const KnownHeaderKeys keys;
+  return keys;
+}
 
 bool IsSafeValue(const PString & value)
 {
@@ -18,12 +65,35 @@ long LeadingNumber(const PString & text)
 
 } // namespace
 
+const char * SIPMIMEInfo::GetFullName(char compactName)
+{
+  static const char * const names[26] = {
+    nullptr, "Referred-By", "Content-Type", nullptr, nullptr, "From", nullptr, nullptr, "Call-ID",
+    nullptr, nullptr, "Content-Length", "Contact", nullptr, "Event", nullptr, nullptr, "Refer-To",
+    nullptr, "To", nullptr, "Via", nullptr, nullptr, nullptr, nullptr
+  };
+  const char c = static_cast<char>(compactName | 0x20);
+  return c >= 'a' && c <= 'z' ? names[c - 'a'] : nullptr;
+}
+
+PCaselessString SIPMIMEInfo::MakeKey(const char * name, PINDEX length)
+{
+  const PCaselessString * known = KnownKeys().Find(name, length);
+  return known != nullptr ? *known : PCaselessString(PString(name, length));
+}
+
+PCaselessString SIPMIMEInfo::MakeKey(const char * name)
+{
+  return MakeKey(name, TextLength(name));
+}
+
 PString SIPMIMEInfo::GetFullOrCompact(const char * fullName, char compactName) const
 {
-  const PString * value = GetAt(PCaselessString(fullName));
+  const PString * value = GetAt(MakeKey(fullName));
   if (value != nullptr)
     return *value;
-  return GetValueOr(PCaselessString(PString(compactName)));
+  value = GetAt(MakeKey(&compactName, 1));
+  return value != nullptr ? *value : PString();
 }
 
 bool SIPMIMEInfo::SetField(const char * fullName, const PString & value, char compactName)
@@ -33,8 +103,8 @@ bool SIPMIMEInfo::SetField(const char * fullName, const PString & value, char co
     return false;
   }
   if (compactNames && compactName != '\0')
-    return SetAt(PString(compactName), value);
-  return SetAt(fullName, value);
+    return SetAt(MakeKey(&compactName, 1), value);
+  return SetAt(MakeKey(fullName), value);
 }
 
 long SIPMIMEInfo::GetContentLength() const

@@ -137,6 +137,15 @@ class SIPMIMEInfo : public PMIMEInfo
     // values are then joined by LF).
     const char * FindRepeatedSingleHeader() const;
 
+    // The full name of a compact one-letter name (either case), or null.
+    static const char * GetFullName(char compactName);
+
+    // The key for a header name spelled so. The names this layer reads and
+    // writes have keys made once, which this copies: storing or finding
+    // them makes no new text.
+    static PCaselessString MakeKey(const char * name, PINDEX length);
+    static PCaselessString MakeKey(const char * name);
+
   private:
     PStringList GetRouteList(const char * name) const;
     bool SetRouteList(const char * name, const PStringList & route);

@@ -106,7 +106,10 @@ bool SIPURL::Parse(const char * cstr, const char * defaultScheme)
   }
 
   if (scheme.EqualsIgnoringCase(defaultScheme)) {
-    Recalculate();
+    // Parsing rebuilt the text already, unless the scheme's parser kept it
+    // as it was.
+    if (!textRebuilt)
+      Recalculate();
     return !urlString.IsEmpty();
   }
   return Parse("", defaultScheme);

@@ -35,8 +35,8 @@ const char * FindBytes(const char * begin, const char * end, const char * patter
 {
   const PINDEX length = static_cast<PINDEX>(strlen(pattern));
   for (const char * p = begin; end - p >= length; ++p) {
-    p = static_cast<const char *>(memchr(p, pattern[0], static_cast<size_t>(end - p)));
-    if (p == nullptr || end - p < length)
+    p = FindByte(p, end, pattern[0]);
+    if (end - p < length)
       return nullptr;
     if (memcmp(p, pattern, static_cast<size_t>(length)) == 0)
       return p;
@@ -61,20 +61,6 @@ PString TrimmedText(const char * begin, const char * end)
 {
   Trim(begin, end);
   return PString(begin, static_cast<PINDEX>(end - begin));
-}
-
-// The full name of a compact one, or null.
-const char * FullHeaderName(const char * begin, const char * end)
-{
-  static const char * const names[26] = {
-    nullptr, "Referred-By", "Content-Type", nullptr, nullptr, "From", nullptr, nullptr, "Call-ID",
-    nullptr, nullptr, "Content-Length", "Contact", nullptr, "Event", nullptr, nullptr, "Refer-To",
-    nullptr, "To", nullptr, "Via", nullptr, nullptr, nullptr, nullptr
-  };
-  if (end - begin != 1)
-    return nullptr;
-  const char c = static_cast<char>(*begin | 0x20);
-  return c >= 'a' && c <= 'z' ? names[c - 'a'] : nullptr;
 }
 
 } // namespace
@@ -165,8 +151,8 @@ bool SIP_PDU::Parse(const char * data, PINDEX length, const TelTransport * sourc
 
   // A NUL cannot be part of any header: it would cut the text the layers
   // above see short of what was checked here.
-  const char * nul = static_cast<const char *>(memchr(headerStart, '\0', static_cast<size_t>(blockEnd - headerStart)));
-  if (nul != nullptr) {
+  const char * nul = FindByte(headerStart, blockEnd, '\0');
+  if (nul != blockEnd) {
     PTRACE(5, "SIP\tPDU parse error: NUL character in header" << On{source});
     Refuse(400);
     blockEnd = nul;
@@ -216,9 +202,9 @@ bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
   if (EqualsIgnoringCaseN(text, "SIP/", 4)) {
     // Version, one blank, three digits, then a blank and the reason or the
     // end: anything else is no response of a transaction of ours.
-    const char * blank = static_cast<const char *>(memchr(text, ' ', static_cast<size_t>(end - text)));
-    const char * code = blank != nullptr ? blank + 1 : end;
-    if (blank == nullptr || !ReadVersion(text, blank, versionMajor, versionMinor) || end - code < 3 ||
+    const char * blank = FindByte(text, end, ' ');
+    const char * code = blank != end ? blank + 1 : end;
+    if (blank == end || !ReadVersion(text, blank, versionMajor, versionMinor) || end - code < 3 ||
         code[0] < '1' || code[0] > '6' || code[1] < '0' || code[1] > '9' || code[2] < '0' || code[2] > '9' ||
         (end - code > 3 && code[3] != ' ')) {
       PTRACE(5, "SIP\tPDU parse error: Bad Status-Line" << On{source});
@@ -230,7 +216,8 @@ bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
     }
     statusCode = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
     reasonPhrase = end - code > 3 ? TrimmedText(code + 4, end) : PString();
-    uri = SIPURL();
+    static const SIPURL none;
+    uri = none;
     method = NumMethods;
     return true;
   }
@@ -244,9 +231,7 @@ bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
       ++p;
     if (p == end)
       break;
-    const char * partEnd = static_cast<const char *>(memchr(p, ' ', static_cast<size_t>(end - p)));
-    if (partEnd == nullptr)
-      partEnd = end;
+    const char * partEnd = FindByte(p, end, ' ');
     parts[count][0] = p;
     parts[count][1] = partEnd;
     ++count;
@@ -319,8 +304,8 @@ void SIP_PDU::ReadHeaderBlock(const char * p, const char * end, bool checkLines)
       else {
         lastValue = nullptr;
         lastRepeated = nullptr;
-        const char * colon = static_cast<const char *>(memchr(p, ':', static_cast<size_t>(lineEnd - p)));
-        if (colon != nullptr) {
+        const char * colon = FindByte(p, lineEnd, ':');
+        if (colon != lineEnd) {
           const char * nameBegin = p;
           const char * nameEnd = colon;
           Trim(nameBegin, nameEnd);
@@ -329,13 +314,17 @@ void SIP_PDU::ReadHeaderBlock(const char * p, const char * end, bool checkLines)
           Trim(valueBegin, valueEnd);
           // Compact names join their full ones, so a header sent in both
           // forms keeps every value in arrival order.
-          const char * fullName = FullHeaderName(nameBegin, nameEnd);
-          const PCaselessString name = fullName != nullptr ? PCaselessString(fullName)
-                                                           : PCaselessString(PString(nameBegin, static_cast<PINDEX>(nameEnd - nameBegin)));
+          const char * fullName = nameEnd - nameBegin == 1 ? SIPMIMEInfo::GetFullName(*nameBegin) : nullptr;
+          const PCaselessString name = fullName != nullptr ? SIPMIMEInfo::MakeKey(fullName)
+                                                           : SIPMIMEInfo::MakeKey(nameBegin, static_cast<PINDEX>(nameEnd - nameBegin));
           lastValue = mime.GetAt(name);
           if (lastValue == nullptr) {
-            mime.SetAt(name, PString(valueBegin, static_cast<PINDEX>(valueEnd - valueBegin)));
-            lastValue = mime.GetAt(name);
+            // Stored as made: the dictionary takes it without a copy.
+            lastValue = new PString(valueBegin, static_cast<PINDEX>(valueEnd - valueBegin));
+            if (!mime.PAbstractDictionary::SetAt(name, lastValue)) {
+              delete lastValue;
+              lastValue = nullptr;
+            }
           }
           else {
             auto known = std::find_if(repeated.begin(), repeated.end(),

@@ -84,8 +84,13 @@ bool GetSDPAddressIpAndPort(const TelTransportAddress & address, PIPSocket::Addr
 
 TelTransportAddress MakeSDPAddress(const PIPSocket::Address & ip, WORD port)
 {
-  return TelTransportAddress(PString(PString::Printf, "udp$%s:%u", static_cast<const char *>(ip.AsString()),
-                                     static_cast<unsigned>(port)));
+  // Joined, not formatted: the C run time's formatting costs a microsecond
+  // under Wine, and every media line read makes one of these.
+  PString text("udp$");
+  text += ip.AsString();
+  text += ':';
+  text += PString(static_cast<unsigned>(port));
+  return TelTransportAddress(text);
 }
 
 TelTransportAddress ParseConnectAddress(const PStringArray & fields, PINDEX index)
@@ -147,7 +152,7 @@ bool SDPMediaFormat::IsTelephoneEvent() const
 void SDPMediaFormat::SetFMTP(const PString & text)
 {
   if (IsTelephoneEvent()) {
-    events.clear();
+    events.reset();
     AddNTEString(text);
   }
   else
@@ -185,24 +190,25 @@ void SDPMediaFormat::AddNTEToken(const PString & text)
   if (last > MaxEvent)
     last = MaxEvent;
   for (PInt64 event = first; event <= last; ++event)
-    events.insert(static_cast<unsigned>(event));
+    events.set(static_cast<size_t>(event));
 }
 
 PString SDPMediaFormat::GetNTEString() const
 {
   PString text;
-  std::set<unsigned>::const_iterator it = events.begin();
-  while (it != events.end()) {
-    const unsigned first = *it;
+  for (unsigned first = 0; first <= MaxEvent; ++first) {
+    if (!events.test(first))
+      continue;
     unsigned last = first;
-    while (++it != events.end() && *it == last + 1)
-      last = *it;
+    while (last < MaxEvent && events.test(last + 1))
+      ++last;
     if (!text.IsEmpty())
       text += ',';
     if (last == first)
       text.AppendFormat("%u", first);
     else
       text.AppendFormat("%u-%u", first, last);
+    first = last;
   }
   return text;
 }

@@ -10,8 +10,8 @@
 #include "tel/rtp/RTP_DataFrame.h"
 #include "tel/transports/TransportAddress.h"
 
+#include <bitset>
 #include <iosfwd>
-#include <set>
 
 class SDPMediaFormat : public PObject
 {
@@ -58,7 +58,8 @@ class SDPMediaFormat : public PObject
     PString encodingName;
     PString parameters;
     PString fmtp;
-    std::set<unsigned> events;
+    // One bit an event: a set of nodes would cost an allocation each.
+    std::bitset<MaxEvent + 1> events;
 };
 
 typedef PList<SDPMediaFormat> SDPMediaFormatList;
