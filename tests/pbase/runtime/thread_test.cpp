@@ -315,10 +315,17 @@ TEST(ThreadTest, PriorityMapsThroughTheSystemTable)
 
 TEST(ThreadTest, SuspendCountsAndResumeUndoes)
 {
+  PSyncPoint running;
   PSyncPoint finish;
-  FunctionThread thread([&](FunctionThread &) { finish.Wait(Deadline); }, PThread::NoAutoDeleteThread);
+  FunctionThread thread([&](FunctionThread &) {
+    running.Signal();
+    finish.Wait(Deadline);
+  }, PThread::NoAutoDeleteThread);
   EXPECT_TRUE(thread.IsSuspended());
   thread.Resume();
+  // Suspended only once it runs: Wine can crash suspending a thread that is
+  // still being set up.
+  ASSERT_TRUE(running.Wait(Deadline));
   EXPECT_FALSE(thread.IsSuspended());
 
   thread.Suspend();
@@ -336,9 +343,14 @@ TEST(ThreadTest, SuspendCountsAndResumeUndoes)
 
 TEST(ThreadTest, WaitTimesOutOnRunningThreadAndTerminateEndsIt)
 {
+  PSyncPoint running;
   PSyncPoint never;
-  FunctionThread thread([&](FunctionThread &) { never.Wait(); }, PThread::NoAutoDeleteThread);
+  FunctionThread thread([&](FunctionThread &) {
+    running.Signal();
+    never.Wait();
+  }, PThread::NoAutoDeleteThread);
   thread.Resume();
+  ASSERT_TRUE(running.Wait(Deadline));
   EXPECT_FALSE(thread.WaitForTermination(PTimeInterval(10)));
   EXPECT_FALSE(thread.IsTerminated());
 
@@ -347,6 +359,28 @@ TEST(ThreadTest, WaitTimesOutOnRunningThreadAndTerminateEndsIt)
   DWORD exitCode = 0;
   GetExitCodeThread(thread.GetHandle(), &exitCode);
   EXPECT_EQ(exitCode, 1u);
+}
+
+
+// Under Wine, killing a thread that is still being set up can bring the
+// whole process down. A thread ended before it started (never resumed) is
+// let go instead and ends without running Main, with the exit code of a
+// killed thread.
+TEST(ThreadTest, ThreadsEndedBeforeTheyStartNeverRunMainAndNeverBringTheProcessDown)
+{
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 100; ++round) {
+    FunctionThread thread([&](FunctionThread &) { ++ran; }, PThread::NoAutoDeleteThread);
+    if (round % 2 == 0)
+      continue;   // destroyed while suspended
+    thread.Terminate();
+    EXPECT_TRUE(thread.IsTerminated());
+    EXPECT_FALSE(thread.IsSuspended());
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread.GetHandle(), &exitCode);
+    EXPECT_EQ(exitCode, 1u);
+  }
+  EXPECT_EQ(ran, 0);
 }
 
 

@@ -24,6 +24,12 @@ const ULONG_PTR ThreadNamingType = 0x1000;
 
 const int InvalidHandleRetries = 10;
 
+// How long an abandoned thread gets to reach its start and end there, and
+// how long a starting thread gets to finish the start's steps before it is
+// killed.
+const DWORD AbandonedThreadEndWait = 10000;
+const DWORD StartingThreadWait = 2000;
+
 // True when the text, used as a printf format with one unsigned int
 // argument, reads nothing else: at most one conversion of an int-sized
 // value, no '*' and no wider length modifier.
@@ -102,6 +108,8 @@ PThread::PThread(PINDEX stackSize, AutoDeleteFlag deletion, Priority priorityLev
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(stackSize)
+  , startState(NotStarted)
+  , suspendCount(0)
 {
   CreateSystemThread(true);
   SetPriority(priorityLevel);
@@ -122,6 +130,8 @@ PThread::PThread()
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(0)
+  , startState(Running)
+  , suspendCount(0)
 {
 }
 
@@ -171,6 +181,7 @@ void PThread::CreateSystemThread(bool suspended)
   threadId = handle != 0 ? id : 0;
   if (!suspended && threadHandle != nullptr)
     ResumeThread(threadHandle);
+  suspendCount = suspended && threadHandle != nullptr ? 1 : 0;
 }
 
 
@@ -193,6 +204,11 @@ unsigned __stdcall PThread::StartRoutine(void * arg)
   PThread * thread = static_cast<PThread *>(arg);
   DWORD id = GetCurrentThreadId();
 
+  // Ended before it started: the object waits for this return.
+  int expected = NotStarted;
+  if (!thread->startState.compare_exchange_strong(expected, Starting))
+    return 1;
+
   thread->SetThreadName(thread->GetThreadName());
 
   PProcess & process = PProcess::Current();
@@ -204,6 +220,7 @@ unsigned __stdcall PThread::StartRoutine(void * arg)
 
   HRESULT comResult = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
+  thread->startState = Running;
   thread->Main();
 
   // Main may have deleted the object: from here on only its address is used.
@@ -228,6 +245,7 @@ void PThread::Restart()
 
   HANDLE oldHandle = threadHandle;
   Unregister(threadId, this);
+  startState = NotStarted;
   CreateSystemThread(false);
   if (oldHandle != nullptr)
     CloseHandle(oldHandle);
@@ -238,8 +256,36 @@ void PThread::Terminate()
 {
   if (threadId == GetCurrentThreadId())
     _endthreadex(0);
-  else if (threadHandle != nullptr)
+  else if (threadHandle != nullptr && !AbandonBeforeStart()) {
+    WaitWhileStarting();
     TerminateThread(threadHandle, 1);
+  }
+}
+
+
+void PThread::WaitWhileStarting() const
+{
+  for (DWORD waited = 0; startState == Starting && waited < StartingThreadWait; ++waited)
+    ::Sleep(1);
+}
+
+
+bool PThread::AbandonBeforeStart()
+{
+  int expected = NotStarted;
+  if (!startState.compare_exchange_strong(expected, Abandoned))
+    return false;
+
+  DWORD previous;
+  do
+    previous = ResumeThread(threadHandle);
+  while (previous != static_cast<DWORD>(-1) && previous > 1);
+  suspendCount = 0;
+
+  // Only a thread that never got going is killed after all.
+  if (!WaitForEnd(AbandonedThreadEndWait))
+    TerminateThread(threadHandle, 1);
+  return true;
 }
 
 
@@ -282,29 +328,28 @@ bool PThread::WaitForEnd(DWORD waitTime) const
 
 void PThread::Suspend(bool susp)
 {
-  if (susp)
-    SuspendThread(threadHandle);
-  else
+  if (!susp) {
     Resume();
+    return;
+  }
+  const DWORD previous = SuspendThread(threadHandle);
+  if (previous != static_cast<DWORD>(-1))
+    suspendCount = previous + 1;
 }
 
 
 void PThread::Resume()
 {
-  ResumeThread(threadHandle);
+  const DWORD previous = ResumeThread(threadHandle);
+  if (previous != static_cast<DWORD>(-1))
+    suspendCount = previous > 0 ? previous - 1 : 0;
 }
 
 
 bool PThread::IsSuspended() const
 {
-  // The calling thread runs; probing it would suspend it for good.
-  if (threadId == GetCurrentThreadId() || threadHandle == nullptr)
-    return false;
-
-  if (SuspendThread(threadHandle) == static_cast<DWORD>(-1))
-    return false;
-  DWORD previous = ResumeThread(threadHandle);
-  return previous != static_cast<DWORD>(-1) && previous > 1;
+  // The calling thread runs, though its resumer may not have counted that yet.
+  return threadId != GetCurrentThreadId() && suspendCount > 0;
 }
 
 

@@ -10,6 +10,8 @@
 
 #include "pbase/core/platform.h"
 
+#include <atomic>
+
 class PTimeInterval;
 
 class PThread : public PObject
@@ -56,7 +58,8 @@ class PThread : public PObject
     virtual void Restart();
 
     // Ends the calling thread (exit code 0) when this is its own object,
-    // otherwise kills the thread without unwinding (exit code 1).
+    // otherwise kills the thread without unwinding (exit code 1). A thread
+    // that has not begun to start yet ends without running Main instead.
     virtual void Terminate();
 
     // False for the calling thread's own object.
@@ -66,7 +69,8 @@ class PThread : public PObject
     virtual void Suspend(bool susp = true);
     virtual void Resume();
 
-    // True when the thread is suspended (probes by suspending it once more).
+    // True when the thread is suspended, as this object suspended and
+    // resumed it (counted, not probed: see suspendCount).
     virtual bool IsSuspended() const;
 
     virtual void SetPriority(Priority priorityLevel);
@@ -125,6 +129,8 @@ class PThread : public PObject
   private:
     static unsigned __stdcall StartRoutine(void * arg);
     void CreateSystemThread(bool suspended);
+    bool AbandonBeforeStart();
+    void WaitWhileStarting() const;
     bool WaitForEnd(DWORD waitTime) const;
     // Takes the thread out of the process's thread dictionary, but only while
     // the entry of its id still names it. Uses the address only.
@@ -137,6 +143,17 @@ class PThread : public PObject
     HANDLE threadHandle;
     DWORD threadId;
     PINDEX stackSize;
+
+    // Under Wine a thread that is signalled (suspended or terminated) while
+    // it is still being set up can bring the whole process down. So a thread
+    // is never killed before it reached StartRoutine: it is abandoned, let
+    // go, and ends there without running Main. Nor is it killed during the
+    // start's own steps, which take the process's locks and load libraries:
+    // it gets to finish them first. And whether it is suspended is counted
+    // from this object's own suspensions rather than probed.
+    enum StartState { NotStarted, Starting, Running, Abandoned };
+    std::atomic<int> startState;
+    std::atomic<DWORD> suspendCount;
 };
 
 
