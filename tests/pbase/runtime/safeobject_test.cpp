@@ -346,3 +346,48 @@ BOUNDED_TEST(SafePtrTest, ConcurrentLastReleasesDeleteOnce)
     ASSERT_EQ(1, deletions.load()) << "round " << round;
   }
 }
+
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+
+namespace {
+
+// A pointer kept past its object's deletion, out of the compiler's sight.
+template <class T>
+T * Stale(T * object)
+{
+  T * volatile kept = object;
+  return kept;
+}
+
+} // namespace
+
+// The checking build stops the program at the first lock, unlock or
+// reference taken on a deleted object, naming it, instead of letting it reach
+// memory that may belong to another object by then.
+TEST(DeletedObjectCheckTest, UseOfADeletedObjectStopsTheProgram)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+  EXPECT_DEATH({
+    PSafeObject * object = new PSafeObject;
+    delete object;
+    Stale(object)->AddReference();
+  }, "AddReference on a deleted object");
+
+  EXPECT_DEATH({
+    // An owner deletes the object while a safe pointer still holds it: the
+    // pointer's unlock is the first use of the deleted object.
+    PSafeObject * object = new PSafeObject;
+    PSafePtr<PSafeObject> late(object, ModeReadOnly);
+    delete Stale(object);
+  }, "UnlockReadOnly on a deleted object");
+
+  EXPECT_DEATH({
+    PReadWriteMutex * mutex = new PReadWriteMutex;
+    delete mutex;
+    Stale(mutex)->StartWrite();
+  }, "StartWrite on a deleted object");
+}
+
+#endif

@@ -189,7 +189,11 @@ PReadWriteMutex::Nest * PReadWriteMutex::IdleNestedThreadsList::Take(DWORD threa
 // PReadWriteMutex
 
 PReadWriteMutex::PReadWriteMutex()
-  : readerSemaphore(true, false),
+  :
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    liveMark(PDeletedCheck::LiveMark),
+#endif
+    readerSemaphore(true, false),
     readerCount(0),
     writerSemaphore(true, false),
     writerCount(0)
@@ -197,7 +201,22 @@ PReadWriteMutex::PReadWriteMutex()
 }
 
 
-PReadWriteMutex::~PReadWriteMutex() = default;
+PReadWriteMutex::~PReadWriteMutex()
+{
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+  CheckAlive("~PReadWriteMutex");
+  liveMark = PDeletedCheck::DeadMark;
+#endif
+}
+
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+void PReadWriteMutex::CheckAlive(const char * operation) const
+{
+  if (liveMark.load(std::memory_order_relaxed) != PDeletedCheck::LiveMark)
+    PDeletedCheck::Stop("PReadWriteMutex", this, operation);
+}
+#endif
 
 
 PReadWriteMutex::Nest * PReadWriteMutex::GetNest() const
@@ -258,6 +277,7 @@ void PReadWriteMutex::InternalEndRead()
 
 void PReadWriteMutex::StartRead()
 {
+  CheckAlive("StartRead");
   Nest & nest = StartNest();
 
   // A nested read, or a read inside this thread's own write, is only counted.
@@ -268,6 +288,7 @@ void PReadWriteMutex::StartRead()
 
 void PReadWriteMutex::EndRead()
 {
+  CheckAlive("EndRead");
   Nest * nest = GetNest();
   if (nest == nullptr || nest->readCount == 0)
     return;
@@ -282,6 +303,7 @@ void PReadWriteMutex::EndRead()
 
 void PReadWriteMutex::StartWrite()
 {
+  CheckAlive("StartWrite");
   Nest & nest = StartNest();
   if (++nest.writeCount > 1)
     return;
@@ -303,6 +325,7 @@ void PReadWriteMutex::StartWrite()
 
 void PReadWriteMutex::EndWrite()
 {
+  CheckAlive("EndWrite");
   Nest * nest = GetNest();
   if (nest == nullptr || nest->writeCount == 0)
     return;

@@ -2,9 +2,12 @@
 // critical sections, events, a re-entrant readers/writer lock and scope guards.
 #pragma once
 
+#include "pbase/core/deletedcheck.h"
 #include "pbase/core/object.h"
 
 #include "pbase/core/platform.h"
+
+#include <atomic>
 
 class PTimeInterval;
 
@@ -197,6 +200,14 @@ class PReadWriteMutex : public PObject
     const IdleNestedThreadsList & GetIdleNests() const { return idleNests; }
 
   protected:
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    // Stops the program when this lock has been destroyed.
+    void CheckAlive(const char * operation) const;
+    std::atomic<uint32_t> liveMark;
+#else
+    void CheckAlive(const char *) const { }
+#endif
+
     Nest & StartNest();
     void EndNest(Nest & nest);
     void InternalStartRead();
