@@ -2,6 +2,8 @@
 
 #include "pbase/core/timeinterval.h"
 
+#include <climits>
+
 namespace {
   const DWORD CriticalSectionSpinCount = 4000;
 }
@@ -193,10 +195,12 @@ PReadWriteMutex::PReadWriteMutex()
 #ifdef PBASE_CHECK_SAFE_OBJECTS
     liveMark(PDeletedCheck::LiveMark),
 #endif
-    readerSemaphore(true, false),
     readerCount(0),
-    writerSemaphore(true, false),
-    writerCount(0)
+    waitingReaders(0),
+    waitingWriters(0),
+    writing(false),
+    readersGate(nullptr),
+    writerGate(nullptr)
 {
 }
 
@@ -207,6 +211,10 @@ PReadWriteMutex::~PReadWriteMutex()
   CheckAlive("~PReadWriteMutex");
   liveMark = PDeletedCheck::DeadMark;
 #endif
+  if (readersGate != nullptr)
+    CloseHandle(readersGate);
+  if (writerGate != nullptr)
+    CloseHandle(writerGate);
 }
 
 
@@ -252,26 +260,94 @@ void PReadWriteMutex::EndNest(Nest & nest)
 }
 
 
+// Null only when the system has no semaphore to give.
+HANDLE PReadWriteMutex::Gate(HANDLE & gate)
+{
+  if (gate == nullptr)
+    gate = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
+  return gate;
+}
+
+
 void PReadWriteMutex::InternalStartRead()
 {
-  readerSemaphore.Wait();
-  readerMutex.Wait();
-
-  // The readers as a group hold the lock: the first one takes it for all.
-  if (++readerCount == 1)
-    writerSemaphore.Wait();
-
-  readerMutex.Signal();
-  readerSemaphore.Signal();
+  for (;;) {
+    HANDLE gate;
+    {
+      PScopedLock lock(gateMutex);
+      // Behind every writer that holds or waits for the lock.
+      if (!writing && waitingWriters == 0) {
+        ++readerCount;
+        return;
+      }
+      gate = Gate(readersGate);
+      if (gate != nullptr)
+        ++waitingReaders;
+    }
+    // The last writer to leave counts this thread in before it lets it go.
+    if (gate != nullptr) {
+      WaitForSingleObject(gate, INFINITE);
+      return;
+    }
+    ::Sleep(1);   // no semaphore to sleep on: look again shortly
+  }
 }
 
 
 void PReadWriteMutex::InternalEndRead()
 {
-  readerMutex.Wait();
-  if (--readerCount == 0)
-    writerSemaphore.Signal();
-  readerMutex.Signal();
+  PScopedLock lock(gateMutex);
+  // The last reader hands the lock to a waiting writer.
+  if (--readerCount == 0 && waitingWriters > 0) {
+    --waitingWriters;
+    writing = true;
+    ReleaseSemaphore(writerGate, 1, nullptr);
+  }
+}
+
+
+void PReadWriteMutex::InternalStartWrite()
+{
+  for (;;) {
+    HANDLE gate;
+    {
+      PScopedLock lock(gateMutex);
+      if (!writing && readerCount == 0) {
+        writing = true;
+        return;
+      }
+      // Counted at once: from now on arriving readers wait behind this writer.
+      gate = Gate(writerGate);
+      if (gate != nullptr)
+        ++waitingWriters;
+    }
+    // Whoever lets this thread go has handed the lock over to it.
+    if (gate != nullptr) {
+      WaitForSingleObject(gate, INFINITE);
+      return;
+    }
+    ::Sleep(1);
+  }
+}
+
+
+void PReadWriteMutex::InternalEndWrite()
+{
+  PScopedLock lock(gateMutex);
+  // The next writer goes first; the readers that waited enter together once
+  // the last writer left.
+  if (waitingWriters > 0) {
+    --waitingWriters;
+    ReleaseSemaphore(writerGate, 1, nullptr);
+  }
+  else {
+    writing = false;
+    if (waitingReaders > 0) {
+      readerCount += waitingReaders;
+      ReleaseSemaphore(readersGate, static_cast<LONG>(waitingReaders), nullptr);
+      waitingReaders = 0;
+    }
+  }
 }
 
 
@@ -313,13 +389,7 @@ void PReadWriteMutex::StartWrite()
   if (nest.readCount > 0)
     InternalEndRead();
 
-  // The first waiting writer shuts the read entry until the last writer leaves.
-  writerMutex.Wait();
-  if (++writerCount == 1)
-    readerSemaphore.Wait();
-  writerMutex.Signal();
-
-  writerSemaphore.Wait();
+  InternalStartWrite();
 }
 
 
@@ -333,12 +403,7 @@ void PReadWriteMutex::EndWrite()
   if (--nest->writeCount > 0)
     return;
 
-  writerSemaphore.Signal();
-
-  writerMutex.Wait();
-  if (--writerCount == 0)
-    readerSemaphore.Signal();
-  writerMutex.Signal();
+  InternalEndWrite();
 
   // Back to the read lock this thread held around its write.
   if (nest->readCount > 0)
