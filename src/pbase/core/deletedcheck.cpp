@@ -59,13 +59,13 @@ void PDeletedCheck::Bury(void * memory, size_t size)
   ++quarantine.count;
 }
 
-void PDeletedCheck::Stop(const char * className, const void * object, const char * operation)
+void PDeletedCheck::Stop(const char * className, const void * object, const char * operation,
+                         const char * problem)
 {
   // Straight to the handle: the C library's stream lock may be held by the
   // thread whose object this was.
   char line[256];
-  const int length = snprintf(line, sizeof(line), "%s %p: %s on a deleted object\n",
-                              className, object, operation);
+  const int length = snprintf(line, sizeof(line), "%s %p: %s %s\n", className, object, operation, problem);
   DWORD written = 0;
   if (length > 0)
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line,

@@ -3,7 +3,7 @@
 // read/write locks that were deleted are poisoned, and a lock, unlock or
 // reference taken on one stops the program at once, with the caller's frames
 // on the stack, instead of touching memory that may belong to another object
-// by then.
+// by then. So does the deletion of a lock that a thread holds or waits for.
 #pragma once
 
 #ifdef PBASE_CHECK_SAFE_OBJECTS
@@ -27,9 +27,10 @@ const DWORD UseAfterDeleteException = 0xE0DE1E7Eu;
 // the poison rather than a new object.
 void Bury(void * memory, size_t size);
 
-// Writes "<class> <address>: <operation> on a deleted object" to standard
-// error and raises UseAfterDeleteException.
-[[noreturn]] void Stop(const char * className, const void * object, const char * operation);
+// Writes "<class> <address>: <operation> <problem>" to standard error and
+// raises UseAfterDeleteException.
+[[noreturn]] void Stop(const char * className, const void * object, const char * operation,
+                       const char * problem = "on a deleted object");
 
 } // namespace PDeletedCheck
 

@@ -324,24 +324,30 @@ BOUNDED_TEST(SafePtrTest, NoLostUpdatesUnderWriteLocks)
 
 BOUNDED_TEST(SafePtrTest, ConcurrentLastReleasesDeleteOnce)
 {
+  const int releasers = 4;
   for (int round = 0; round < 50; round++) {
     std::atomic<int> deletions(0);
     Tracked * object = new Tracked(deletions);
-    std::vector<PSafePtr<Tracked> *> holders;
-    for (int t = 0; t < 4; t++)
-      holders.push_back(new PSafePtr<Tracked>(object, ModeReadOnly));
+    // Keeps the object alive while the releasers take their own pointers:
+    // a lock is held and given back by one and the same thread.
+    std::unique_ptr<PSafePtr<Tracked>> keeper(new PSafePtr<Tracked>(object));
     object->SetAutoDelete();
 
     std::atomic<int> ready(0);
+    std::atomic<bool> release(false);
     {
       std::vector<std::unique_ptr<Worker>> workers;
-      for (PSafePtr<Tracked> * holder : holders) {
-        workers.emplace_back(new Worker([holder, &ready] {
+      for (int t = 0; t < releasers; t++) {
+        workers.emplace_back(new Worker([object, &ready, &release] {
+          std::unique_ptr<PSafePtr<Tracked>> holder(new PSafePtr<Tracked>(object, ModeReadOnly));
           ++ready;
-          WaitUntil([&] { return ready == 4; }, "all releasers ready");
-          delete holder;
+          WaitUntil([&] { return release.load(); }, "the releasers let go");
+          holder.reset();
         }, "releaser"));
       }
+      WaitUntil([&] { return ready == releasers; }, "all releasers ready");
+      keeper.reset();
+      release = true;
     }
     ASSERT_EQ(1, deletions.load()) << "round " << round;
   }
@@ -377,17 +383,24 @@ TEST(DeletedObjectCheckTest, UseOfADeletedObjectStopsTheProgram)
 
   EXPECT_DEATH({
     // An owner deletes the object while a safe pointer still holds it: the
-    // pointer's unlock is the first use of the deleted object.
+    // pointer's release is the first use of the deleted object.
     PSafeObject * object = new PSafeObject;
-    PSafePtr<PSafeObject> late(object, ModeReadOnly);
+    PSafePtr<PSafeObject> late(object);
     delete Stale(object);
-  }, "UnlockReadOnly on a deleted object");
+  }, "RemoveReference on a deleted object");
 
   EXPECT_DEATH({
     PReadWriteMutex * mutex = new PReadWriteMutex;
     delete mutex;
     Stale(mutex)->StartWrite();
   }, "StartWrite on a deleted object");
+
+  EXPECT_DEATH({
+    // Deleted under a lock a safe pointer holds.
+    PSafeObject * object = new PSafeObject;
+    PSafePtr<PSafeObject> late(object, ModeReadOnly);
+    delete Stale(object);
+  }, "~PReadWriteMutex while a thread holds or waits for it");
 }
 
 #endif

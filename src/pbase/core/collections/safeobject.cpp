@@ -35,6 +35,12 @@ PSafeObject::~PSafeObject()
 
 
 #ifdef PBASE_CHECK_SAFE_OBJECTS
+void * PSafeObject::operator new(size_t size)
+{
+  return ::operator new(size);
+}
+
+
 void PSafeObject::operator delete(void * memory, size_t size)
 {
   PDeletedCheck::Bury(memory, size);

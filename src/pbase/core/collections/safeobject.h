@@ -32,7 +32,9 @@ class PSafeObject : public PObject
     ~PSafeObject() override;
 
 #ifdef PBASE_CHECK_SAFE_OBJECTS
-    // Poisons the memory and keeps it from reuse for a while (deletedcheck.h).
+    // The memory of a deleted object is poisoned and kept from reuse for a
+    // while (deletedcheck.h).
+    static void * operator new(size_t size);
     static void operator delete(void * memory, size_t size);
 #endif
 

@@ -209,6 +209,14 @@ PReadWriteMutex::~PReadWriteMutex()
 {
 #ifdef PBASE_CHECK_SAFE_OBJECTS
   CheckAlive("~PReadWriteMutex");
+  // A thread that holds or waits for the lock would find it gone.
+  bool inUse;
+  {
+    PScopedLock lock(nestingMutex);
+    inUse = activeNests.GetHead() != nullptr;
+  }
+  if (inUse)
+    PDeletedCheck::Stop("PReadWriteMutex", this, "~PReadWriteMutex", "while a thread holds or waits for it");
   liveMark = PDeletedCheck::DeadMark;
 #endif
   if (readersGate != nullptr)
@@ -269,28 +277,51 @@ HANDLE PReadWriteMutex::Gate(HANDLE & gate)
 }
 
 
-void PReadWriteMutex::InternalStartRead()
+void PReadWriteMutex::Pass(bool (PReadWriteMutex::*enter)(), unsigned & waiting, HANDLE & gate)
 {
   for (;;) {
-    HANDLE gate;
+    HANDLE semaphore;
     {
       PScopedLock lock(gateMutex);
-      // Behind every writer that holds or waits for the lock.
-      if (!writing && waitingWriters == 0) {
-        ++readerCount;
+      if ((this->*enter)())
         return;
-      }
-      gate = Gate(readersGate);
-      if (gate != nullptr)
-        ++waitingReaders;
+      // Counted at once: a waiting writer holds back readers arriving later.
+      semaphore = Gate(gate);
+      if (semaphore != nullptr)
+        ++waiting;
     }
-    // The last writer to leave counts this thread in before it lets it go.
-    if (gate != nullptr) {
-      WaitForSingleObject(gate, INFINITE);
+    // Whoever lets this thread go has handed the lock over to it.
+    if (semaphore != nullptr) {
+      WaitForSingleObject(semaphore, INFINITE);
       return;
     }
     ::Sleep(1);   // no semaphore to sleep on: look again shortly
   }
+}
+
+
+bool PReadWriteMutex::EnterToRead()
+{
+  // Behind every writer that holds or waits for the lock.
+  if (writing || waitingWriters > 0)
+    return false;
+  ++readerCount;
+  return true;
+}
+
+
+bool PReadWriteMutex::EnterToWrite()
+{
+  if (writing || readerCount > 0)
+    return false;
+  writing = true;
+  return true;
+}
+
+
+void PReadWriteMutex::InternalStartRead()
+{
+  Pass(&PReadWriteMutex::EnterToRead, waitingReaders, readersGate);
 }
 
 
@@ -308,26 +339,7 @@ void PReadWriteMutex::InternalEndRead()
 
 void PReadWriteMutex::InternalStartWrite()
 {
-  for (;;) {
-    HANDLE gate;
-    {
-      PScopedLock lock(gateMutex);
-      if (!writing && readerCount == 0) {
-        writing = true;
-        return;
-      }
-      // Counted at once: from now on arriving readers wait behind this writer.
-      gate = Gate(writerGate);
-      if (gate != nullptr)
-        ++waitingWriters;
-    }
-    // Whoever lets this thread go has handed the lock over to it.
-    if (gate != nullptr) {
-      WaitForSingleObject(gate, INFINITE);
-      return;
-    }
-    ::Sleep(1);
-  }
+  Pass(&PReadWriteMutex::EnterToWrite, waitingWriters, writerGate);
 }
 
 

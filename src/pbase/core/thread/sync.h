@@ -219,6 +219,11 @@ class PReadWriteMutex : public PObject
 
     // The semaphore, made on first need.
     static HANDLE Gate(HANDLE & gate);
+    // Takes the lock at once when enter, run under gateMutex, answers true;
+    // else waits at the gate, counted among the waiting, until handed it.
+    void Pass(bool (PReadWriteMutex::*enter)(), unsigned & waiting, HANDLE & gate);
+    bool EnterToRead();
+    bool EnterToWrite();
 
     // The lock proper, all under gateMutex: the threads that hold it for
     // reading (each counted once), the threads waiting to read, the threads

@@ -11,9 +11,8 @@
 #include "pbase/core/collections/safeobject.h"
 #include "pbase/core/thread/sync.h"
 
-#include <windows.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -21,37 +20,29 @@
 
 namespace {
 
-double Seconds()
-{
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
 // Median over the rounds of the microseconds per call, each round long
 // enough (about 20 ms) for the clock.
 double MicrosecondsPerCall(const std::function<void()> & call, int rounds)
 {
+  typedef std::chrono::steady_clock Clock;
+  auto microseconds = [](Clock::duration elapsed) {
+    return std::chrono::duration<double, std::micro>(elapsed).count();
+  };
   long calls = 1;
   for (;;) {
-    const double start = Seconds();
+    const Clock::time_point start = Clock::now();
     for (long i = 0; i < calls; ++i)
       call();
-    if (Seconds() - start > 0.02)
+    if (microseconds(Clock::now() - start) > 20000)
       break;
     calls *= 2;
   }
   std::vector<double> perCall;
   for (int round = 0; round < rounds; ++round) {
-    const double start = Seconds();
+    const Clock::time_point start = Clock::now();
     for (long i = 0; i < calls; ++i)
       call();
-    perCall.push_back((Seconds() - start) / calls * 1e6);
+    perCall.push_back(microseconds(Clock::now() - start) / calls);
   }
   std::sort(perCall.begin(), perCall.end());
   return perCall[perCall.size() / 2];

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The whole phone in a call: runs the headless demo call (scripts/demo.sh
+# --headless SECONDS, default 20) and measures the phone's process from the
+# moment the call is connected until it hangs up: CPU per second of call,
+# per thread (by the names the threads give themselves) and in all, the
+# Wine server's CPU for the phone's prefix beside it, and the resident
+# memory; then the resident memory of two minimal Win32 programs (one that
+# only sleeps, one with a window and its message loop) under the same Wine.
+# BUILD_DIR picks the tree.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+CALL_SECONDS=${1:-20}
+work=$(mktemp -d)
+demo_pid=
+cleanup() {
+  [ -z "$demo_pid" ] || wait "$demo_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+TICKS=$(getconf CLK_TCK)
+
+# "TID TICKS NAME" for every thread of a process; a name may hold blanks.
+threads() { # pid
+  local task stat rest
+  for task in /proc/"$1"/task/*; do
+    stat=$(cat "$task/stat" 2>/dev/null) || continue
+    rest=${stat##*) }
+    set -- $rest
+    echo "${task##*/} $((${12} + ${13})) $(cat "$task/comm" 2>/dev/null)"
+  done
+}
+cpu_ticks() { # pid: user and system time of the whole process
+  local stat rest
+  stat=$(cat /proc/"$1"/stat)
+  rest=${stat##*) }
+  set -- $rest
+  echo $((${12} + ${13}))
+}
+rss_kb() { awk '$1 == "VmRSS:" { print $2 }' /proc/"$1"/status; }
+
+# The Windows process's own Unix process (not the script that started it).
+find_phone() {
+  local pid
+  for pid in $(pgrep -f 'VarnelHeadless\.exe' || true); do
+    case $(cat /proc/"$pid"/comm 2>/dev/null) in VarnelHeadless*) echo "$pid"; return 0 ;; esac
+  done
+  return 1
+}
+find_server() { # prefix
+  local pid
+  for pid in $(pgrep -x wineserver || true); do
+    tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qx "WINEPREFIX=$1" && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+
+bash "$ROOT/scripts/demo.sh" --headless "$CALL_SECONDS" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+
+wait_for_line() { # pattern, tenths of a second
+  for _ in $(seq "$2"); do
+    grep -q "$1" "$work/demo.log" && return 0
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "bench-phone: no '$1' from the demo:" >&2
+  cat "$work/demo.log" >&2
+  exit 1
+}
+wait_for_line 'phone: call: Connected' 3000
+phone=$(find_phone)
+server=$(find_server "$BUILD_DIR/demo/wineprefix" || true)
+start=$(date +%s.%N)
+threads "$phone" >"$work/before.txt"
+phone_before=$(cpu_ticks "$phone")
+server_before=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
+
+wait_for_line 'phone: hanging up' $((CALL_SECONDS * 10 + 300))
+end=$(date +%s.%N)
+threads "$phone" >"$work/after.txt"
+phone_after=$(cpu_ticks "$phone")
+server_after=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
+rss=$(rss_kb "$phone")
+wait "$demo_pid" || { cat "$work/demo.log" >&2; exit 1; }
+demo_pid=
+
+# Minimal programs under the same Wine, in the build tree's own prefix.
+cat >"$work/sleeper.c" <<'C'
+#include <windows.h>
+int main(void) { Sleep(4000); return 0; }
+C
+cat >"$work/window.c" <<'C'
+#include <windows.h>
+static LRESULT CALLBACK Procedure(HWND w, UINT m, WPARAM p, LPARAM l) { return DefWindowProcA(w, m, p, l); }
+int main(void)
+{
+  WNDCLASSA c = { 0 };
+  c.lpfnWndProc = Procedure;
+  c.lpszClassName = "minimal";
+  RegisterClassA(&c);
+  CreateWindowA("minimal", "minimal", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+  SetTimer(0, 1, 4000, 0);
+  MSG m;
+  while (GetMessageA(&m, 0, 0, 0) && m.message != WM_TIMER)
+    DispatchMessageA(&m);
+  return 0;
+}
+C
+minimal_rss() { # name: the program's resident memory after 2 s
+  local exe=$work/$1.exe pid runner
+  i686-w64-mingw32-gcc -O2 -static -o "$exe" "$work/$1.c" -luser32
+  "$ROOT/scripts/wine-run.sh" "$exe" &
+  runner=$!
+  sleep 2.5
+  for pid in $(pgrep -f "$1\.exe" || true); do
+    case $(cat /proc/"$pid"/comm 2>/dev/null) in "$1"*) rss_kb "$pid"; break ;; esac
+  done
+  wait "$runner"
+}
+source "$ROOT/scripts/services.sh"
+start_display >/dev/null
+sleeper_rss=$(minimal_rss sleeper)
+window_rss=$(minimal_rss window)
+stop_services >/dev/null
+
+seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+ms_per_second() { awk -v t="$1" -v k="$TICKS" -v s="$seconds" 'BEGIN { printf "%.1f", 1000 * t / k / s }'; }
+echo "phone bench: the headless phone in a call, $seconds s from connected to hang-up"
+echo "cpu-per-call-second-ms phone $(ms_per_second $((phone_after - phone_before)))  wineserver $(ms_per_second $((server_after - server_before)))"
+echo "share-of-a-core phone $(awk -v m="$(ms_per_second $((phone_after - phone_before)))" 'BEGIN { printf "%.2f%%", m / 10 }')"
+echo "per thread (ms per second of call):"
+awk -v k="$TICKS" -v s="$seconds" '
+  NR == FNR { before[$1] = $2; next }
+  { name = $3; for (i = 4; i <= NF; i++) name = name " " $i
+    d = $2 - before[$1]; if (d > 0) printf "  %8.1f  %s\n", 1000 * d / k / s, name }
+' "$work/before.txt" "$work/after.txt" | sort -k1 -g -r
+echo "resident-memory-kb phone $rss  minimal-sleeper $sleeper_rss  minimal-window $window_rss"
