@@ -120,3 +120,26 @@ function(add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   link_source_libraries(${name} ${ARG_DEPS})
 endfunction()
+
+# add_test_paths(<target> <NAME> <value> [<NAME> <value>]...)
+# Places in the tree that a test program reads at run time, compiled as
+# constants into a generated source of its own (declared in
+# tests/common/test_paths.h) instead of definitions on every compile line of
+# the program: its other sources then do not depend on where the tree was
+# checked out, and a compiler cache serves every checkout alike. Values may
+# hold generator expressions.
+function(add_test_paths target)
+  set(content "#include \"common/test_paths.h\"\n\n")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name value)
+    string(APPEND content "extern const char ${name}[] = \"${value}\";\n")
+  endwhile()
+  # One source per call, so that a suite may name its places where it makes them.
+  get_property(calls TARGET ${target} PROPERTY TEST_PATH_SOURCES)
+  list(LENGTH calls count)
+  set(source ${CMAKE_BINARY_DIR}/tests/paths/${target}_${count}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${source})
+  set_property(TARGET ${target} APPEND PROPERTY TEST_PATH_SOURCES ${source})
+endfunction()

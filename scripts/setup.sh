@@ -70,11 +70,12 @@ fetch_source() {
   echo "$dir"
 }
 
-# Runs a build step in a directory with its output in $DEPS/build.log, shown only on failure.
+# Runs a build step in a directory with its output in the library's log
+# ($DEPS/<library>.log, named by LOG), shown only on failure.
 quietly() {
   local dir=$1; shift
-  if ! (cd "$dir" && "$@") >>"$DEPS/build.log" 2>&1; then
-    tail -n 40 "$DEPS/build.log" >&2
+  if ! (cd "$dir" && "$@") >>"$DEPS/$LOG.log" 2>&1; then
+    tail -n 40 "$DEPS/$LOG.log" >&2
     echo "setup: failed in $dir: $*" >&2
     exit 1
   fi
@@ -98,7 +99,7 @@ tre_build_stamp() {
 }
 
 build_tre() {
-  local stamp; stamp=$(tre_build_stamp)
+  local LOG=tre stamp; stamp=$(tre_build_stamp)
   if [ -f "$DEPS/lib/libtre.a" ] && [ "$(cat "$DEPS/tre.stamp" 2>/dev/null)" = "$stamp" ]; then
     return
   fi
@@ -114,13 +115,14 @@ build_tre() {
 
 build_lzo() {
   [ -f "$DEPS/lib/liblzo2.a" ] && return
+  local LOG=lzo
   autotools_build "$(fetch_source lzo2 lzo2-)"
 }
 
 build_gsm() {
   [ -f "$DEPS/lib/libgsm.a" ] && return
-  local dir; dir=$(fetch_source libgsm libgsm-)
-  quietly "$dir" make CC=$HOST-gcc AR=$HOST-ar RANLIB=$HOST-ranlib WAV49=-DWAV49 lib/libgsm.a
+  local LOG=gsm dir; dir=$(fetch_source libgsm libgsm-)
+  quietly "$dir" make -j"$(nproc)" CC=$HOST-gcc AR=$HOST-ar RANLIB=$HOST-ranlib WAV49=-DWAV49 lib/libgsm.a
   mkdir -p "$DEPS/lib" "$DEPS/include/gsm"
   cp "$dir/lib/libgsm.a" "$DEPS/lib/"
   cp "$dir/inc/gsm.h" "$DEPS/include/gsm/"
@@ -133,9 +135,16 @@ build_deps() { # arch; runs in a subshell of its own
   # Build trees may share these libraries: one set-up builds them at a time.
   exec 9>"$DEPS/.lock"
   flock 9
-  build_tre
-  build_lzo
-  build_gsm
+  # The libraries build side by side too: their configure scripts run mostly
+  # one process at a time.
+  local pids=() pid status=0
+  build_tre & pids+=($!)
+  build_lzo & pids+=($!)
+  build_gsm & pids+=($!)
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+  done
+  return $status
 }
 
 install_packages

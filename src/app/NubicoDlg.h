@@ -136,6 +136,11 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     PString GetPopupAction(UINT command) const;
     PopupMenuHandle & GetPopupMenu() { return popupMenu; }
     RefreshThreads & GetWebServices() { return webServices; }
+    // Takes the address of the embedded web content anew from its setting,
+    // whose template follows the account.
+    void RefreshEmbeddedFlashUrl();
+    // The address last taken; any thread.
+    PString GetEmbeddedFlashUrl() const;
     bool IsRateValid() const { return rateValid; }
     double GetRate() const { return rate; }
 
@@ -168,6 +173,7 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     void OnShowCommand();
+    void OnSettingsCommand();
     void OnExitCommand();
     void OnNumberBoxSetFocus() { numberBoxFocused = true; }
     void OnNumberBoxKillFocus() { numberBoxFocused = false; }
@@ -292,6 +298,9 @@ class CNubicoDlg : public CDialog, public PObject, public GuiMessageHandler, pub
     std::wstring callTimeTemplate;
     double rate = 0.0;
     bool rateValid = false;
+
+    mutable PCriticalSection embeddedFlashUrlLock;
+    PString embeddedFlashUrl;
 
     PTimer statusTimer;
     std::atomic<bool> closing{ false };

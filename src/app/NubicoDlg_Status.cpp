@@ -147,6 +147,7 @@ void CNubicoDlg::SetRegistrationState(int state, bool alreadyRegistered, bool re
   }
   EnableDialButtons(dialEnable);
   webServices.OnRegistrationState(state, alreadyRegistered);
+  RefreshEmbeddedFlashUrl();
   const std::wstring line = UpdateStatusLine(state, report, balance, balanceText);
   SetDlgItemText(IDC_STATUS_LINE, line.c_str());
   PTRACE(5, "Set status: " << ToPString(line));

@@ -1,6 +1,7 @@
 // The main window's web services: the popup menu of the provider's links
-// from the settings, the balance, rate and nonce threads, and the update
-// check with its new-version question.
+// from the settings, the balance, rate and nonce threads, the address of
+// the embedded web content, and the update check with its new-version
+// question.
 #include "app/NubicoDlg.h"
 
 #include "app/StatusTexts.h"
@@ -32,6 +33,21 @@ std::string HostOf(const PString & address)
 }
 
 } // namespace
+
+void CNubicoDlg::RefreshEmbeddedFlashUrl()
+{
+  const PString address = Settings::Instance()->GetEmbeddedFlashUrl();
+  PScopedLock lock(embeddedFlashUrlLock);
+  embeddedFlashUrl = address;
+}
+
+
+PString CNubicoDlg::GetEmbeddedFlashUrl() const
+{
+  PScopedLock lock(embeddedFlashUrlLock);
+  return embeddedFlashUrl;
+}
+
 
 bool CNubicoDlg::LoadPopupMenu()
 {

@@ -109,6 +109,12 @@ void CNubicoDlg::OnShowCommand()
 }
 
 
+void CNubicoDlg::OnSettingsCommand()
+{
+  OnSetup();
+}
+
+
 void CNubicoDlg::OnExitCommand()
 {
   ExitApplicationNow();

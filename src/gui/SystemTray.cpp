@@ -6,6 +6,8 @@ namespace {
 
 const wchar_t HiddenWindowClass[] = L"TrayIconClass";
 
+// The hidden window's timer that steps an animation.
+const UINT_PTR AnimationTimerId = 4567;
 // The object the hidden window serves: the one made last.
 CSystemTray * currentTray = nullptr;
 // The menu's default item (shown bold, chosen by a double-click): its first.
@@ -194,6 +196,60 @@ void CSystemTray::AddIconAgain()
 }
 
 
+void CSystemTray::ShowIcon(HICON icon)
+{
+  data.uFlags = NIF_ICON;
+  data.hIcon = icon;
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+
+void CSystemTray::SetIconList(const std::vector<HICON> & icons)
+{
+  animationIcons = icons;
+}
+
+
+bool CSystemTray::Animate(UINT delayMilliseconds, int seconds)
+{
+  if (animationIcons.empty() || hiddenWindow == nullptr)
+    return false;
+  StopAnimation();
+  animationTimer = SetTimer(hiddenWindow, AnimationTimerId, delayMilliseconds, nullptr);
+  if (animationTimer == 0)
+    return false;
+  iconBeforeAnimation = data.hIcon;
+  animationStart = _time64(nullptr);
+  animationSeconds = seconds;
+  animationIndex = 0;
+  ShowIcon(animationIcons[0]);
+  return true;
+}
+
+
+void CSystemTray::StepAnimation()
+{
+  if (animationTimer == 0)
+    return;
+  if (_time64(nullptr) - animationStart >= animationSeconds) {
+    StopAnimation();
+    return;
+  }
+  animationIndex = (animationIndex + 1) % animationIcons.size();
+  ShowIcon(animationIcons[animationIndex]);
+}
+
+
+void CSystemTray::StopAnimation()
+{
+  if (animationTimer == 0)
+    return;
+  KillTimer(hiddenWindow, animationTimer);
+  animationTimer = 0;
+  ShowIcon(iconBeforeAnimation);
+}
+
+
 HWND CSystemTray::GetTargetWindow() const
 {
   return targetWindow != nullptr ? targetWindow : data.hWnd;
@@ -256,6 +312,10 @@ LRESULT CALLBACK CSystemTray::HiddenWindowProcedure(HWND window, UINT message, W
     return DefWindowProcW(window, message, wParam, lParam);
   if (message == TaskbarCreatedMessage() || (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA)) {
     tray->AddIconAgain();
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == AnimationTimerId) {
+    tray->StepAnimation();
     return 0;
   }
   if (message == tray->data.uCallbackMessage)

@@ -1,13 +1,16 @@
 // The phone's icon in the taskbar's notification area: clicks on it become
 // commands for the main window, a right-click shows its menu, and the icon
-// comes back when the taskbar is made anew. Also hides a window into the
-// notification area and brings it back, with the system's caption
-// animation.
+// comes back when the taskbar is made anew; it can be animated through a
+// list of icons. Also hides a window into the notification area and brings
+// it back, with the system's caption animation.
 #pragma once
 
 #include "pbase/core/platform.h"
 
 #include <shellapi.h>
+
+#include <ctime>
+#include <vector>
 
 class CSystemTray
 {
@@ -48,6 +51,17 @@ class CSystemTray
     bool IsRemoved() const { return removed; }
     HWND GetHiddenWindow() const { return hiddenWindow; }
 
+    // The icons an animation steps through, in order; not owned.
+    void SetIconList(const std::vector<HICON> & icons);
+    // Shows the list's icons in turn, one more every delay, until the
+    // seconds have passed; then the icon shown before comes back. False
+    // without icons or without the hidden window, whose timer drives it.
+    bool Animate(UINT delayMilliseconds, int seconds);
+    // Ends a running animation at once and shows the icon it replaced.
+    void StopAnimation();
+    bool IsAnimating() const { return animationTimer != 0; }
+    HICON GetIcon() const { return data.hIcon; }
+
     // The registered message by which the shell says the taskbar was made.
     static UINT TaskbarCreatedMessage();
 
@@ -63,6 +77,9 @@ class CSystemTray
   private:
     static LRESULT CALLBACK HiddenWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void AddIconAgain();
+    void StepAnimation();
+    // Puts the icon into the notification area in place of the one shown.
+    void ShowIcon(HICON icon);
     // The menu resource numbered by the icon identifier; null when missing.
     HMENU LoadTrayMenu() const;
 
@@ -76,4 +93,11 @@ class CSystemTray
     bool shown = false;
     bool balloons = false;
     UINT creationFlags = 0;
+
+    std::vector<HICON> animationIcons;
+    size_t animationIndex = 0;
+    UINT_PTR animationTimer = 0;
+    __time64_t animationStart = 0;
+    int animationSeconds = 0;
+    HICON iconBeforeAnimation = nullptr;
 };

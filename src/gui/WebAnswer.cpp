@@ -1,5 +1,6 @@
 #include "gui/WebAnswer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,10 +50,33 @@ bool TextAfter(const std::string & answer, const std::string & pattern, std::str
   return true;
 }
 
-double ReadNumber(std::string text)
+// The decimal number at the start of the text: sign, digits with at most
+// one point, an exponent. False unless digits were read and the value is
+// finite: "nan", "inf", hexadecimal forms and 1e999 are no number here.
+bool ReadNumber(std::string text, double & value)
 {
   Trim(text);
-  return std::strtod(text.c_str(), nullptr);
+  size_t end = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  size_t digits = 0;
+  auto isDigit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  for (; isDigit(end); ++end)
+    ++digits;
+  if (end < text.size() && text[end] == '.')
+    for (++end; isDigit(end); ++end)
+      ++digits;
+  if (digits == 0)
+    return false;
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    size_t exponent = end + 1;
+    if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+'))
+      ++exponent;
+    if (isDigit(exponent)) {
+      for (end = exponent; isDigit(end); ++end) {
+      }
+    }
+  }
+  value = std::strtod(text.substr(0, end).c_str(), nullptr);
+  return std::isfinite(value);
 }
 
 } // namespace
@@ -74,8 +98,11 @@ BalanceAnswer TakeBalance(const std::string & answer, const std::string & patter
   for (const char c : text)
     if (c != ',')
       digits += c;
-  result.value = ReadNumber(digits);
-  result.found = true;
+  result.found = ReadNumber(digits, result.value);
+  if (!result.found) {
+    result.value = 0.0;
+    result.prefix.clear();
+  }
   return result;
 }
 
@@ -86,8 +113,9 @@ RateAnswer TakeRate(const std::string & answer, const std::string & pattern)
   std::string text;
   if (answer.empty() || !TextAfter(answer, pattern, text))
     return result;
-  result.value = ReadNumber(text);
-  result.found = true;
+  result.found = ReadNumber(text, result.value);
+  if (!result.found)
+    result.value = 0.0;
   return result;
 }
 

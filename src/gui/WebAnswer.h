@@ -13,7 +13,8 @@ struct BalanceAnswer
 };
 
 // The balance after the pattern (or at the start of the answer), with
-// leading tags skipped and ',' thousand separators dropped.
+// leading tags skipped and ',' thousand separators dropped. Found only when
+// a finite decimal number was read there.
 BalanceAnswer TakeBalance(const std::string & answer, const std::string & pattern);
 
 struct RateAnswer
@@ -22,7 +23,8 @@ struct RateAnswer
   double value = 0.0;
 };
 
-// The number after the pattern, leading tags skipped.
+// The number after the pattern, leading tags skipped; found only when a
+// finite decimal number was read there.
 RateAnswer TakeRate(const std::string & answer, const std::string & pattern);
 
 // The hexadecimal nonce after the pattern; false when the answer is empty

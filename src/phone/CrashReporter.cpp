@@ -384,6 +384,50 @@ bool StartReporter()
   return true;
 }
 
+// The dump file and the thread of a dump being written from a breakpoint
+// raised for it. Plain globals: thread-local storage may allocate.
+HANDLE volatile raisedDumpFile = nullptr;
+DWORD volatile raisingThread = 0;
+
+// First in line for the raised breakpoint: writes the dump with the
+// breakpoint's own context and lets the raising code go on.
+LONG WINAPI DumpFromRaisedBreakpoint(EXCEPTION_POINTERS * exception)
+{
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT || raisingThread != GetCurrentThreadId() ||
+      raisedDumpFile == nullptr)
+    return EXCEPTION_CONTINUE_SEARCH;
+  HANDLE file = raisedDumpFile;
+  raisedDumpFile = nullptr;
+  WriteMinidumpFile(file, exception);
+  // The dispatcher steps a breakpoint's instruction pointer back onto the
+  // one-byte breakpoint instruction it assumes; a raised one has none, so
+  // the raising code goes on where the exception left it.
+#ifdef _WIN64
+  DWORD64 & instructionPointer = exception->ContextRecord->Rip;
+#else
+  DWORD & instructionPointer = exception->ContextRecord->Eip;
+#endif
+  if (instructionPointer + 1 == reinterpret_cast<ULONG_PTR>(exception->ExceptionRecord->ExceptionAddress))
+    ++instructionPointer;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// A dump without an exception of its own still needs a place it was taken
+// at: a breakpoint raised here, dumped from inside its handling.
+void WriteMinidumpAtBreakpoint(HANDLE file)
+{
+  OutputDebugStringA("raising exception\r\n");
+  PVOID handler = AddVectoredExceptionHandler(1, &DumpFromRaisedBreakpoint);
+  if (handler == nullptr)
+    return;
+  raisingThread = GetCurrentThreadId();
+  raisedDumpFile = file;
+  RaiseException(EXCEPTION_BREAKPOINT, 0, 0, nullptr);
+  raisedDumpFile = nullptr;
+  raisingThread = 0;
+  RemoveVectoredExceptionHandler(handler);
+}
+
 } // namespace
 
 void InstallCrashHandler()
@@ -447,6 +491,10 @@ void WriteMinidumpFile(HANDLE file, EXCEPTION_POINTERS * exception)
   using MiniDumpWriteDumpFunction =
       BOOL(WINAPI *)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                      PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+  if (exception == nullptr) {
+    WriteMinidumpAtBreakpoint(file);
+    return;
+  }
   OutputDebugStringA("writing minidump\r\n");
   char libraryPath[PathSize];
   ExecutableFolderFile("DBGHELP.DLL", libraryPath);
@@ -464,8 +512,7 @@ void WriteMinidumpFile(HANDLE file, EXCEPTION_POINTERS * exception)
   information.ThreadId = GetCurrentThreadId();
   information.ExceptionPointers = exception;
   information.ClientPointers = FALSE;
-  writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-            exception != nullptr ? &information : nullptr, nullptr, nullptr);
+  writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &information, nullptr, nullptr);
 }
 
 const char * ExceptionCodeText(DWORD code)

@@ -33,8 +33,9 @@ LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS * exception);
 LONG WriteCrashReport(EXCEPTION_POINTERS * exception, const char * caller);
 
 // Writes a minidump of the process (no indirectly referenced or other heap
-// memory, which may hold passwords) into the open file, with the exception
-// when one is given; nothing without the debug-help library.
+// memory, which may hold passwords) into the open file, with the exception;
+// without one, with a breakpoint raised for the purpose, after which the
+// caller goes on. Nothing without the debug-help library.
 void WriteMinidumpFile(HANDLE file, EXCEPTION_POINTERS * exception);
 
 // The report folder, without a final backslash: empty until the handler is

@@ -1,6 +1,7 @@
 #include "app/app_test_support.h"
 
 #include "common/test_main.h"
+#include "common/test_paths.h"
 #include "gui/gui_test_support.h"
 #include "gui/resource.h"
 #include "phone/Settings.h"
@@ -157,7 +158,7 @@ void MainWindowTest::Open()
 bool MainWindowTest::Close()
 {
   window->ExitApplicationNow();
-  return PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000);
+  return PumpUntil([this] { return window->GetSafeHwnd() == nullptr; });
 }
 
 

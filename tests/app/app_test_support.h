@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/NubicoDlg.h"
+#include "common/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ void ShootWindow(HWND window, const char * name);
 
 // Runs the thread's messages (through the window's pre-translation, as its
 // modal loop would) until the condition holds; false after the time.
-bool PumpUntil(const std::function<bool()> & condition, int milliseconds = 30000);
+bool PumpUntil(const std::function<bool()> & condition, int milliseconds = WaitLimitMs);
 // Runs the pending messages for the time.
 void PumpFor(int milliseconds);
 

@@ -9,8 +9,11 @@
 #include "phone/Settings.h"
 #include "phone/engine/MyTelManager.h"
 #include "phone/engine/StateTexts.h"
+#include "winframe/window_test_support.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace app_test {
@@ -100,6 +103,23 @@ TEST_F(MainWindow, RegistrationStatesShowInTheStatusLineAndDetailedStatus)
   SetSetting("Main", "BalanceShowZero", "1");
   SetSetting("Main", "DisplayRegisteredAccount", "0");
   EXPECT_EQ(window->UpdateStatusLine(MyTelManager::Registered, true, 0.0, PString()), L"On-line Balance: 0.00");
+}
+
+TEST_F(MainWindow, EveryRegistrationStateTakesTheEmbeddedAddressAnew)
+{
+  SetSetting("Main", "EmbeddedFlashUrl", "http://127.0.0.1/flash?u={LOGIN}");
+  Open();
+  Settings::Instance()->SetAccount("1000");
+  window->SetRegistrationState(MyTelManager::Registering, false, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1000");
+  // Another account shows with the next state, not before.
+  Settings::Instance()->SetAccount("1001");
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1000");
+  window->SetRegistrationState(MyTelManager::Registered, false, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "http://127.0.0.1/flash?u=1001");
+  SetSetting("Main", "EmbeddedFlashUrl", "");
+  window->SetRegistrationState(MyTelManager::NotRegistered, true, true, 0);
+  EXPECT_EQ(std::string(window->GetEmbeddedFlashUrl()), "");
 }
 
 TEST_F(MainWindow, DetailedStatusKeepsErrorsAndCallTextsAndTimesOut)
@@ -277,7 +297,7 @@ TEST_F(MainWindow, CloseMinimisesOrExitsAsConfigured)
   window->minimize = false;
   window->SendMessage(WM_CLOSE);
   EXPECT_TRUE(window->IsClosing());
-  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
 }
 
 TEST_F(MainWindow, CloseAsksWhetherToMinimiseInItsOwnDialog)
@@ -303,13 +323,70 @@ TEST_F(MainWindow, TrayIconOffersItsMenu)
   EXPECT_TRUE(window->IsWindowVisible());
 }
 
+// Picks an item of the tray icon's menu with the keyboard, as a user does:
+// the menu opens on the right button's release and the arrow key walks down
+// to the item, skipping the separator. Then runs the check on the thread's
+// loop, whatever loop the chosen command started, until it says it is done.
+class TrayMenuChoice : public MainWindow
+{
+  protected:
+    void Choose(int downs, std::function<bool()> check)
+    {
+      SetCursorPos(300, 300);
+      bool menuShown = false;
+      actions.PostAfterInput([&menuShown, downs] {
+        menuShown = FindWindowW(L"#32768", nullptr) != nullptr;
+        for (int i = 0; i < downs; ++i)
+          SendKey(VK_DOWN);
+        SendKey(VK_RETURN);
+      });
+      EXPECT_EQ(window->SendMessage(CNubicoDlg::TrayMessageId, IDR_TRAY_MENU, WM_RBUTTONUP), 1);
+      EXPECT_TRUE(menuShown);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      bool finished = false;
+      std::function<void()> poll = [&] {
+        if (check() || std::chrono::steady_clock::now() > end)
+          finished = true;
+        else
+          actions.PostAfterInput(poll);
+      };
+      actions.PostAfterInput(poll);
+      EXPECT_TRUE(PumpUntil([&] { return finished; }, 20000));
+    }
+
+    ActionQueue actions;
+};
+
+TEST_F(TrayMenuChoice, SettingsOpensTheSetupSheet)
+{
+  Open();
+  CSetupSheet & sheet = window->GetSetupSheet();
+  bool opened = false;
+  Choose(2, [&] {
+    if (!sheet.IsOpen())
+      return false;
+    opened = true;
+    sheet.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(PumpUntil([&] { return !sheet.IsOpen(); }));
+}
+
+TEST_F(TrayMenuChoice, ExitEndsTheApplication)
+{
+  Open();
+  Choose(3, [this] { return window->IsClosing(); });
+  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+}
+
 TEST_F(MainWindow, CloseMessageFromAnotherThreadEndsThroughTheExitPath)
 {
   Open();
   window->MakeCall("1001");
   std::thread other([this] { window->ExitApplication(); });
   other.join();
-  ASSERT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  ASSERT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
   EXPECT_TRUE(window->IsDestroyed());
   EXPECT_TRUE(window->questions.empty());
   EXPECT_EQ(std::string(GetSetting("Recent Calls", "1")), "1001");

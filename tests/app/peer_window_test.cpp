@@ -54,10 +54,12 @@ class PeerWindow : public MainWindowTest
       BringForward();
     }
 
-    void BringForward()
+    // True once the window is the foreground window, which keys go to; a
+    // loaded machine may take its time.
+    bool BringForward()
     {
       window->SetForegroundWindow();
-      PumpUntil([this] { return GetForegroundWindow() == window->GetSafeHwnd(); }, 2000);
+      return PumpUntil([this] { return GetForegroundWindow() == window->GetSafeHwnd(); }, 10000);
     }
 
     // Waits for baresip's event while the window's messages run.
@@ -120,7 +122,7 @@ TEST_F(PeerWindow, TypedNumberIsCalledShowsTheCallTimeAndEscapeHangsUp)
   EXPECT_NE(Text(IDC_DETAILED_STATUS).find(L"Call time"), std::wstring::npos);
   Shoot("peer_call_time");
 
-  BringForward();
+  ASSERT_TRUE(BringForward());
   SendKey(VK_ESCAPE);
   EXPECT_TRUE(PumpUntilEvent("CALL_CLOSED"));
   EXPECT_TRUE(PumpUntil([this] { return Text(IDC_CALL) == L"Call"; }));
@@ -192,7 +194,7 @@ TEST_F(PeerWindow, ClosingDuringACallAsksFirst)
   window->answer = IDYES;
   window->SendMessage(WM_CLOSE);
   EXPECT_EQ(window->questions.size(), 2u);
-  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }, 15000));
+  EXPECT_TRUE(PumpUntil([this] { return window->GetSafeHwnd() == nullptr; }));
   EXPECT_TRUE(PumpUntilEvent("CALL_CLOSED"));
 }
 

@@ -2,6 +2,8 @@
 // folders of the test's: one phone per folder (a second start brings the
 // first forward and ends), two folders side by side, and the close message
 // of another process ending a phone through its exit path.
+#include "common/test_paths.h"
+#include "common/wait_until.h"
 #include "gui/gui_test_support.h"
 #include "tools/demo-driver/ProcessWindow.h"
 
@@ -24,15 +26,14 @@ std::wstring Wide(const std::string & text)
   return std::wstring(text.begin(), text.end());
 }
 
-bool WaitFor(const std::function<bool()> & condition, int milliseconds = 20000)
+bool WaitFor(const std::function<bool()> & condition)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
+  return WaitUntil([&] {
+    if (condition())
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+    return false;
+  });
 }
 
 // One installation: the program with its files in a folder of its own and
@@ -90,7 +91,7 @@ class Phone
         return;
       if (!Ended(0)) {
         Close();
-        if (!Ended(20000))
+        if (!Ended(WaitLimitMs))
           TerminateProcess(process.hProcess, 1);
       }
       CloseHandle(process.hThread);
@@ -100,14 +101,20 @@ class Phone
     bool IsRunning() const { return started && window != nullptr && !Ended(0); }
     HWND MainWindow() const { return window; }
 
+    // The command window, which answers other programs and a second start.
+    // It comes with a thread of its own, shortly after the main window.
+    HWND CommandWindow() const
+    {
+      HWND commands = nullptr;
+      WaitFor([&] { return (commands = FindWindowOf(process.dwProcessId, CommandWindowClass, nullptr)) != nullptr; });
+      return commands;
+    }
+
     // The close message, as another program sends it to the phone's
     // command window.
     bool Close() const
     {
-      // The command window comes with a thread of its own, shortly after the
-      // main window.
-      HWND commands = nullptr;
-      WaitFor([&] { return (commands = FindWindowOf(process.dwProcessId, CommandWindowClass, nullptr)) != nullptr; });
+      HWND commands = CommandWindow();
       return commands != nullptr && PostMessageW(commands, RegisterWindowMessageW(L"Varnel_Close"), 0, 0) != FALSE;
     }
 
@@ -134,13 +141,15 @@ TEST(Program, ASecondStartBringsTheFirstForwardAndEnds)
   const Installation installation(L"single");
   Phone first(installation);
   ASSERT_TRUE(first.IsRunning());
+  // The first answers a second start once its command window is there.
+  ASSERT_NE(first.CommandWindow(), nullptr);
   // In the tray: the close button hides it.
   PostMessageW(first.MainWindow(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(first.MainWindow()) == FALSE; }));
 
   PROCESS_INFORMATION second = {};
   ASSERT_TRUE(installation.Start(second));
-  EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, WaitLimitMs), static_cast<DWORD>(WAIT_OBJECT_0));
   CloseHandle(second.hThread);
   CloseHandle(second.hProcess);
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(first.MainWindow()) != FALSE; }));
@@ -157,11 +166,11 @@ TEST(Program, PhonesOfTwoFoldersRunSideBySideAndEndByTheCloseMessage)
   EXPECT_TRUE(first.IsRunning());
 
   ASSERT_TRUE(second.Close());
-  EXPECT_TRUE(second.Ended(20000));
+  EXPECT_TRUE(second.Ended(WaitLimitMs));
   EXPECT_EQ(second.ExitCode(), 0u);
   EXPECT_TRUE(first.IsRunning());
   ASSERT_TRUE(first.Close());
-  EXPECT_TRUE(first.Ended(20000));
+  EXPECT_TRUE(first.Ended(WaitLimitMs));
   EXPECT_EQ(first.ExitCode(), 0u);
 }
 

@@ -48,7 +48,7 @@ class SetupWithPeers : public MainWindowTest
 
     bool WaitForRegistration(int state)
     {
-      return PumpUntil([&] { return window->GetEngine().GetRegistrationState() == state; }, 15000);
+      return PumpUntil([&] { return window->GetEngine().GetRegistrationState() == state; });
     }
 
 
@@ -125,7 +125,7 @@ TEST_F(SetupWithPeers, LoginActionSwitchesTheRegisteredAccount)
   Command(IDC_WEB_BUTTON1);
   EXPECT_EQ("1002", Settings::Instance()->GetAccount());
   // The old account's unregistration and the new one's registration.
-  ASSERT_TRUE(PumpUntil([&] { return IsRegistered("1002") && !IsRegistered("1000"); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return IsRegistered("1002") && !IsRegistered("1000"); }));
   EXPECT_FALSE(BaresipReaches("1000"));
   EXPECT_TRUE(BaresipReaches("1002"));
 }

@@ -23,9 +23,11 @@ target_sources(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_tes
 add_dependencies(app_tests app_test_skins gui_resources gui_logo Varnel)
 # One screen and the registrar's location table are shared with other suites.
 set_tests_properties(app_tests PROPERTIES RESOURCE_LOCK "display;sip_registrar")
-target_compile_definitions(app_tests PRIVATE APP_PLAIN_SKIN="${app_plain_skin}"
-  APP_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/app_screenshots"
-  GUI_TEST_SKIN="${app_plain_skin}" GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/app_screenshots"
-  APP_LOGO_FILE="${CMAKE_BINARY_DIR}/logo.bmp"
-  APP_PROGRAM_DIR="${CMAKE_BINARY_DIR}" APP_WORK_DIR="${app_work}"
-  TEL_SIP_ENDPOINT_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/scenarios")
+add_test_paths(app_tests APP_PLAIN_SKIN "${app_plain_skin}"
+  APP_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/app_screenshots"
+  GUI_TEST_SKIN "${app_plain_skin}"
+  GUI_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/app_screenshots"
+  APP_LOGO_FILE "${CMAKE_BINARY_DIR}/logo.bmp"
+  APP_PROGRAM_DIR "${CMAKE_BINARY_DIR}"
+  APP_WORK_DIR "${app_work}"
+  TEL_SIP_ENDPOINT_SCENARIOS "${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/scenarios")

@@ -13,8 +13,10 @@
 #include "phone/engine/PhoneApiMessages.h"
 #include "skin/lib/skin_lib.h"
 #include "tel/sipcall/baresip_client.h"
+#include "winframe/trace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +28,16 @@ namespace {
 void Set(const char * section, const std::string & key, const std::string & value)
 {
   SetSetting(section, key.c_str(), value.c_str());
+}
+
+// The numbers the rate thread refused to ask about, counted from its trace
+// while a test hands the trace to it.
+std::atomic<int> refusedNumbers{0};
+
+void CountRefusedNumbers(unsigned, const std::string & line)
+{
+  if (line.find("No RateUrl request") != std::string::npos)
+    ++refusedNumbers;
 }
 
 class RecordingShell : public ShellOpener
@@ -162,7 +174,7 @@ TEST_F(WebServices, FirstRegistrationAtTheRegistrarShowsTheBalanceInTheStatusLin
   std::wstring expected = Tr(L"Main::Status", ToCString(Settings::Instance()->GetBalanceFormat()));
   ReplaceAll(expected, L"{PREFIX}", Tr(L"Balance::Prefixes", L"EUR"));
   ReplaceAll(expected, L"{BALANCE}", CNubicoDlg::FormatBalance(12.5));
-  ASSERT_TRUE(PumpUntil([&] { return Text(IDC_STATUS_LINE).find(expected) != std::wstring::npos; }, 15000))
+  ASSERT_TRUE(PumpUntil([&] { return Text(IDC_STATUS_LINE).find(expected) != std::wstring::npos; }))
     << ToPString(Text(IDC_STATUS_LINE));
   PumpFor(300);
   Shoot("main_balance");
@@ -200,7 +212,7 @@ TEST_F(WebServices, RealCallShowsTheCreditTimeAndItsEndPollsTheBalanceAgain)
   Settings::Instance()->SetAccount("1000");
   Settings::Instance()->SetAccountPassword("pw1000");
   Open();
-  ASSERT_TRUE(PumpUntil([this] { return Text(IDC_STATUS_LINE).find(L"10.00") != std::wstring::npos; }, 15000))
+  ASSERT_TRUE(PumpUntil([this] { return Text(IDC_STATUS_LINE).find(L"10.00") != std::wstring::npos; }))
     << ToPString(Text(IDC_STATUS_LINE));
 
   window->MakeCall("1001");
@@ -236,9 +248,15 @@ TEST_F(WebServices, ConnectedCallAsksTheRateOfTheDialledNumber)
 {
   Set("Main", "RateUrl", Url("/say/" + token + "/rate/{NUMBER}?0.25"));
   Open();
+  // Only dial characters are sent: the blank makes this number no request.
+  // The rate thread reads the number when it wakes: the next number waits
+  // until it has refused this one.
+  refusedNumbers = 0;
+  winframe::SetTraceSink(&CountRefusedNumbers);
   window->SetDialledNumber("+49 30*1#");
   window->OnGuiMessage(GuiCallStateMessage(PString(), MyTelManager::CallConnected, "x", 0, 0, PString()));
-  // Only dial characters are sent: the blank makes this number no request.
+  EXPECT_TRUE(PumpUntil([] { return refusedNumbers == 1; }));
+  winframe::SetTraceSink(nullptr);
   window->SetDialledNumber("+4930*1#");
   window->OnGuiMessage(GuiCallStateMessage(PString(), MyTelManager::CallConnected, "x", 0, 0, PString()));
   ASSERT_TRUE(PumpUntil([&] { return window->IsRateValid(); }));
@@ -275,7 +293,7 @@ TEST_F(WebServices, ServerThatNeverAnswersDoesNotHoldTheShutDownBeyondItsBound)
   // on closing its handle is left to its thread. The server would hold the
   // request for a minute; the rest of the closing takes seconds when the
   // machine is slow.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, WaitLimit);
 }
 
 TEST_F(WebServices, PopupMenuIsBuiltFromTheSettingsAndRebuiltOnRetranslation)

@@ -1,6 +1,8 @@
 #include "gui/gui_test_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
+#include "common/wait_until.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +184,7 @@ void MoveMouseTo(POINT point)
   input.mi.dy = point.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
   input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &input, sizeof input);
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 1000;) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < WaitLimitMs;) {
     PumpMessages();
     POINT now{};
     GetCursorPos(&now);

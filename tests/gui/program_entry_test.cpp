@@ -1,6 +1,8 @@
 #include "gui/ProgramEntry.h"
 
+#include "common/child_program.h"
 #include "common/temp_directory.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,21 +50,7 @@ class ProgramEntryTest : public ::testing::Test
 
     DWORD Run(const char * mode)
     {
-      std::string commandLine = "\"" + folder.File("Entry.exe") + "\" " + mode;
-      STARTUPINFOA startup = {};
-      startup.cb = sizeof startup;
-      PROCESS_INFORMATION process = {};
-      if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.Path().c_str(),
-                          &startup, &process))
-        return DWORD(-1);
-      DWORD exitCode = DWORD(-1);
-      if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &exitCode);
-      else
-        TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      return exitCode;
+      return RunChildProgram("\"" + folder.File("Entry.exe") + "\" " + mode, folder.Path().c_str());
     }
 
     TempDirectory folder;

@@ -1,5 +1,7 @@
 #include "gui/resource.h"
 
+#include "common/test_paths.h"
+#include "gui/gui_test_support.h"
 #include "pbase/core/platform.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +163,7 @@ TEST(ResourcesTest, IconsCursorPicturesMenuAcceleratorsAndStrings)
   LoadStringW(module, IDS_SETTINGS, text, 32);
   EXPECT_STREQ(L"Settings", text);
 
-  HBITMAP logo = static_cast<HBITMAP>(LoadImageW(nullptr, GUI_LOGO_FILE, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  HBITMAP logo = static_cast<HBITMAP>(LoadImageA(nullptr, WindowsPathOf(GUI_LOGO_FILE).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   ASSERT_NE(nullptr, logo);
   BITMAP description = {};
   GetObjectW(logo, sizeof description, &description);

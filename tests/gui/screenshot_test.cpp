@@ -8,11 +8,15 @@
 #include "gui/resource.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
+#include "common/wait_until.h"
 #include "skin/lib/skin_lib.h"
 #include "winframe/dialog.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -153,8 +157,64 @@ TEST_F(ScreenshotTest, TheFaceOnTheMainWindowTemplate)
   main.DestroyWindow();
 }
 
+namespace {
+
+// How many pixels of the screen's rectangle pass the test.
+int CountOnScreen(const RECT & rect, const std::function<bool(COLORREF)> & test)
+{
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  Canvas copy(width, height, 0);
+  HDC screen = GetDC(nullptr);
+  BitBlt(copy.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  int count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      count += test(copy.Pixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+RECT ScreenRect(HWND window)
+{
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+// A skinned dialog shows its whole client area below the skin's caption:
+// its buttons stand inside the window, and the caption band is the skin's,
+// not the system's.
+void ExpectSkinnedWithButtonsInside(HWND dialog)
+{
+  RECT client = {};
+  GetClientRect(dialog, &client);
+  MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&client), 2);
+  for (int id : { IDOK, IDCANCEL }) {
+    const RECT button = ScreenRect(GetDlgItem(dialog, id));
+    EXPECT_LE(button.bottom, client.bottom) << id;
+    EXPECT_GE(button.top, client.top) << id;
+  }
+  const RECT window = ScreenRect(dialog);
+  EXPECT_GT(client.top - window.top, GetSystemMetrics(SM_CYCAPTION)) << "the skin's taller caption";
+  const COLORREF caption = ScreenPixel((window.left + window.right) / 2, (window.top + client.top) / 2);
+  EXPECT_NE(GetSysColor(COLOR_ACTIVECAPTION), caption);
+  EXPECT_NE(GetSysColor(COLOR_INACTIVECAPTION), caption);
+}
+
+HWND PictureOf(HWND dialog)
+{
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+      return child;
+  return nullptr;
+}
+
+} // namespace
+
 TEST_F(ScreenshotTest, TheLoginAndClosingDialogs)
 {
+  // As in the phone: every new dialog takes the skin's dialog frame.
+  ASSERT_EQ(1, SkinSetDialogDefault(L"Dialog"));
   CLoginDlg login;
   login.m_account = L"1000";
   login.m_password = L"secret";
@@ -162,14 +222,44 @@ TEST_F(ScreenshotTest, TheLoginAndClosingDialogs)
   RunDialog(login, [](HWND dialog) {
     Settle(dialog);
     ShootWindow("login", dialog);
+    ExpectSkinnedWithButtonsInside(dialog);
+    // The account is selected for typing over; the password shows as
+    // marks, not selected.
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_GT(CountOnScreen(ScreenRect(GetDlgItem(dialog, IDC_ACCOUNT)), [&](COLORREF c) { return c == highlight; }),
+              20);
+    const RECT password = ScreenRect(GetDlgItem(dialog, IDC_PASSWORD));
+    EXPECT_EQ(0, CountOnScreen(password, [&](COLORREF c) { return c == highlight; }));
+    EXPECT_GT(CountOnScreen(password, [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160; }),
+              12);
     SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   CMinimizeDlg closing;
   RunDialog(closing, [](HWND dialog) {
     Settle(dialog);
     ShootWindow("minimize", dialog);
+    ExpectSkinnedWithButtonsInside(dialog);
+    // The picture of the tray shows the bitmap resource pixel for pixel.
+    HWND picture = PictureOf(dialog);
+    ASSERT_NE(nullptr, picture);
+    HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_TRAY_PICTURE));
+    ASSERT_NE(nullptr, bitmap);
+    BITMAP size = {};
+    GetObjectW(bitmap, sizeof size, &size);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT shown = ScreenRect(picture);
+    int differing = 0;
+    for (int y = 1; y < size.bmHeight; y += 3)
+      for (int x = 1; x < size.bmWidth; x += 3)
+        differing += ScreenPixel(shown.left + x, shown.top + y) != GetPixel(memory, x, y) ? 1 : 0;
+    EXPECT_EQ(0, differing);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
     SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   });
+  SkinClearDialogDefault();
 }
 
 TEST_F(ScreenshotTest, TheTrayMenuOpen)
@@ -190,8 +280,30 @@ TEST_F(ScreenshotTest, TheTrayMenuOpen)
       GetWindowRect(menu, &rect);
       // The menu opens at the cursor.
       EXPECT_LE(std::abs(rect.left - 500), 2);
+      HMENU shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+      RECT show = {}, separator = {}, exit = {};
+      const bool placed = GetMenuItemRect(nullptr, shown, 0, &show) && GetMenuItemRect(nullptr, shown, 2, &separator) &&
+                          GetMenuItemRect(nullptr, shown, 3, &exit);
+      EXPECT_TRUE(placed);
+      const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
+      // The menu window exists before it has reached the screen.
+      if (placed) {
+        EXPECT_TRUE(WaitUntil([&] {
+          UpdateWindow(menu);
+          Sleep(10);
+          return CountOnScreen(show, ink) > 0;
+        }));
+      }
       ShootWindow("tray_menu", menu);
       shot = true;
+      // Its default item, "Show", is bold: more ink than "Exit" of as many
+      // letters; the separator is a line across.
+      if (placed) {
+        EXPECT_GT(CountOnScreen(show, ink) * 10, CountOnScreen(exit, ink) * 12);
+        const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
+        EXPECT_GE(CountOnScreen(separator, [&](COLORREF c) { return c != background; }),
+                  (separator.right - separator.left) * 8 / 10);
+      }
     }
     SendKey(VK_ESCAPE);
   });

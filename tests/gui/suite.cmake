@@ -16,9 +16,9 @@ target_sources(gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_tes
                                  ${GUI_RESOURCES_OBJECT})
 set_source_files_properties(${GUI_RESOURCES_OBJECT} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)
 add_dependencies(gui_tests gui_test_skins gui_resources)
-target_compile_definitions(gui_tests PRIVATE GUI_TEST_SKIN="${gui_test_skin}"
-  GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/gui_screenshots"
-  GUI_LOGO_FILE=L"Z:${CMAKE_BINARY_DIR}/logo.bmp")
+add_test_paths(gui_tests GUI_TEST_SKIN "${gui_test_skin}"
+  GUI_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/gui_screenshots"
+  GUI_LOGO_FILE "${CMAKE_BINARY_DIR}/logo.bmp")
 add_dependencies(gui_tests gui_logo)
 
 # The start routine's crash frame, tested in a child program beside the
@@ -27,7 +27,6 @@ add_executable(gui_entry_crash ${CMAKE_CURRENT_LIST_DIR}/../gui-programs/entry_c
 target_compile_options(gui_entry_crash PRIVATE ${PROJECT_WARNINGS})
 link_source_libraries(gui_entry_crash gui)
 add_dependencies(gui_tests gui_entry_crash crash_report_stub)
-target_compile_definitions(gui_tests PRIVATE
-  GUI_ENTRY_CRASH_EXE="$<TARGET_FILE:gui_entry_crash>"
-  CRASH_REPORT_STUB_EXE="$<TARGET_FILE:crash_report_stub>")
-set_tests_properties(gui_tests PROPERTIES RESOURCE_LOCK "display;crash_reports")
+add_test_paths(gui_tests GUI_ENTRY_CRASH_EXE "$<TARGET_FILE:gui_entry_crash>"
+  CRASH_REPORT_STUB_EXE "$<TARGET_FILE:crash_report_stub>")
+set_tests_properties(gui_tests PROPERTIES RESOURCE_LOCK "display;crash_reports;settings_registry")

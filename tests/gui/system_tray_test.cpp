@@ -158,6 +158,47 @@ TEST(SystemTrayTest, ARightClickShowsTheTranslatedMenuAndSendsTheChoice)
   EXPECT_EQ(std::vector<WPARAM>{ ID_TRAY_SHOW }, target.TakeCommands());
 }
 
+TEST(SystemTrayTest, AnAnimationStepsThroughItsIconsAndPutsTheIconBack)
+{
+  Target target;
+  CSystemTray tray;
+  ASSERT_TRUE(CreateTray(tray, target));
+  const HICON own = tray.GetIcon();
+  EXPECT_FALSE(tray.Animate(50, 60)) << "no icons to show";
+  const std::vector<HICON> icons = { LoadIconW(nullptr, MAKEINTRESOURCEW(32513)),
+                                     LoadIconW(nullptr, MAKEINTRESOURCEW(32514)),
+                                     LoadIconW(nullptr, MAKEINTRESOURCEW(32515)) };
+  tray.SetIconList(icons);
+
+  // Each tick of the hidden window's timer shows the next icon, round the
+  // list; the shell holds the icon all the while.
+  ASSERT_TRUE(tray.Animate(50, 60));
+  EXPECT_EQ(icons[0], tray.GetIcon());
+  std::vector<HICON> shown;
+  for (int tick = 0; tick < 4; ++tick) {
+    SendMessageW(tray.GetHiddenWindow(), WM_TIMER, 4567, 0);
+    shown.push_back(tray.GetIcon());
+  }
+  EXPECT_EQ((std::vector<HICON>{ icons[1], icons[2], icons[0], icons[1] }), shown);
+  SendMessageW(tray.GetHiddenWindow(), WM_TIMER, 4568, 0);
+  EXPECT_EQ(icons[1], tray.GetIcon()) << "another timer steps nothing";
+  EXPECT_TRUE(IconPresent(target, IDR_TRAY_MENU));
+  tray.StopAnimation();
+  EXPECT_FALSE(tray.IsAnimating());
+  EXPECT_EQ(own, tray.GetIcon());
+
+  // Left to its timer, it ends by itself once its second has passed.
+  ASSERT_TRUE(tray.Animate(20, 1));
+  const DWORD start = GetTickCount();
+  while (tray.IsAnimating() && GetTickCount() - start < 20000) {
+    PumpMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  EXPECT_FALSE(tray.IsAnimating());
+  EXPECT_EQ(own, tray.GetIcon());
+  EXPECT_TRUE(IconPresent(target, IDR_TRAY_MENU));
+}
+
 namespace {
 
 // Switches the system's minimise and restore animation for this session.

@@ -4,6 +4,7 @@
 #include "gui/SettingsRefreshSource.h"
 #include "gui/WebAnswer.h"
 
+#include "common/wait_until.h"
 #include "pbase/core/ptime.h"
 #include "pbase/core/thread/process.h"
 #include "phone/Settings.h"
@@ -116,10 +117,14 @@ TEST(WebAnswerTest, BalanceIsTakenAfterThePattern)
     const char * prefix;
   };
   for (const Case c : {Case{"Balance= <b>EUR 1,234.50</b>", "balance=", true, 1234.5, "EUR"},
-                       Case{"12.5 USD", "", true, 12.5, ""}, Case{"EUR 5", "", true, 0.0, ""},
+                       Case{"12.5 USD", "", true, 12.5, ""}, Case{"EUR 5", "", false, 0.0, ""},
                        Case{"-3.75", "", true, -3.75, ""}, Case{"nothing here", "credit:", false, 0.0, ""},
                        Case{"", "", false, 0.0, ""}, Case{"<p><b>42</b></p>", "", true, 42.0, ""},
-                       Case{"<unclosed 7", "", true, 0.0, ""}}) {
+                       Case{"<unclosed 7", "", false, 0.0, ""}, Case{":1e999", ":", false, 0.0, ""},
+                       Case{"B: nan", "b:", false, 0.0, ""}, Case{"inf", "", false, 0.0, ""},
+                       Case{"B", "", false, 0.0, ""}, Case{"Balance: EUR", "balance:", false, 0.0, ""},
+                       Case{"0x1A", "", true, 0.0, ""}, Case{"2.5e2", "", true, 250.0, ""},
+                       Case{"-.5", "", true, -0.5, ""}, Case{"7e", "", true, 7.0, ""}}) {
     const BalanceAnswer balance = TakeBalance(c.answer, c.pattern);
     EXPECT_EQ(balance.found, c.found) << c.answer;
     EXPECT_DOUBLE_EQ(balance.value, c.value) << c.answer;
@@ -137,7 +142,9 @@ TEST(WebAnswerTest, RateIsTakenAfterThePattern)
     double value;
   };
   for (const Case c : {Case{"Rate: <span>0.021</span>", "rate:", true, 0.021}, Case{"0.5", "missing", false, 0.0},
-                       Case{"", "", false, 0.0}, Case{"1,25", "", true, 1.0}}) {
+                       Case{"", "", false, 0.0}, Case{"1,25", "", true, 1.0}, Case{":1e999", ":", false, 0.0},
+                       Case{"Rate: NaN", "rate:", false, 0.0}, Case{"-INF", "", false, 0.0},
+                       Case{"Rate: n/a", "rate:", false, 0.0}, Case{"Rate: .", "rate:", false, 0.0}}) {
     const RateAnswer rate = TakeRate(c.answer, c.pattern);
     EXPECT_EQ(rate.found, c.found) << c.answer;
     EXPECT_DOUBLE_EQ(rate.value, c.value) << c.answer;
@@ -241,7 +248,7 @@ class RecordingSink : public RefreshSink
     std::vector<std::string> WaitFor(size_t n)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(10), [&] { return posted.size() >= n; });
+      changed.wait_for(lock, WaitLimit, [&] { return posted.size() >= n; });
       return posted;
     }
 
@@ -292,7 +299,7 @@ class ManualClock : public RefreshClock
     std::vector<unsigned> WaitForWait(size_t n)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(10), [&] { return waits.size() >= n; });
+      changed.wait_for(lock, WaitLimit, [&] { return waits.size() >= n; });
       return waits;
     }
 
@@ -536,12 +543,11 @@ TEST_F(WebRefreshTest, ClosingDoesNotWaitForAServerThatNeverAnswers)
   // The thread holds the shared state only; it may outlive the test.
   std::thread([rate = std::make_shared<RateRefresh>(shared)] { rate->Run(); }).detach();
   shared->rateEvent.Signal();
-  for (int i = 0; i < 200 && !shared->HasOpenRequest(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(shared->HasOpenRequest());
+  ASSERT_TRUE(WaitUntil([&] { return shared->HasOpenRequest(); }));
+  // The server would hold the request for a minute.
   const DWORD started = GetTickCount();
   shared->Close();
-  EXPECT_LT(GetTickCount() - started, 1000u);
+  EXPECT_LT(GetTickCount() - started, WaitLimitMs);
   EXPECT_FALSE(shared->HasOpenRequest());
   EXPECT_TRUE(sink->WaitFor(0).empty());
 }

@@ -1,5 +1,6 @@
 #include "setup/setup_test_support.h"
 
+#include "common/test_paths.h"
 #include "gui/ExternalPrograms.h"
 
 #include "common/host_command.h"
@@ -7,6 +8,7 @@
 #include "gui/gui_test_support.h"
 #include "winframe/window_test_support.h"
 
+#include <atomic>
 #include <fstream>
 
 TEST(ExternalProgramsTest, OnlyWebAddressesReachTheShell)
@@ -35,13 +37,15 @@ TEST(ExternalProgramsTest, OnlyWebAddressesReachTheShell)
 
 TEST(ExternalProgramsTest, OpensOnAThreadOfItsOwnWithoutWaiting)
 {
-  // A shell that takes long does not hold the caller.
+  // A shell that takes long does not hold the caller: this one opens only
+  // once the caller has returned (or after the limit, when the caller waits
+  // for it).
   class SlowShell : public ShellOpener
   {
     public:
       bool Open(const std::wstring & address) override
       {
-        Sleep(500);
+        WaitUntil([this] { return released.load(); });
         opened = address;
         thread = GetCurrentThreadId();
         priority = GetThreadPriority(GetCurrentThread());
@@ -51,13 +55,14 @@ TEST(ExternalProgramsTest, OpensOnAThreadOfItsOwnWithoutWaiting)
       std::wstring opened;
       DWORD thread = 0;
       int priority = 0;
-      volatile bool done = false;
+      std::atomic<bool> released{false};
+      std::atomic<bool> done{false};
   } shell;
   SetShellOpener(&shell);
-  const DWORD start = GetTickCount();
   EXPECT_TRUE(OpenUrlAsync(L"http://127.0.0.1/slow"));
-  EXPECT_LT(GetTickCount() - start, 400u);
-  EXPECT_TRUE(WaitUntil([&] { return shell.done; }));
+  EXPECT_FALSE(shell.done) << "the caller waited for the shell";
+  shell.released = true;
+  EXPECT_TRUE(WaitUntil([&] { return shell.done.load(); }));
   SetShellOpener(nullptr);
   EXPECT_EQ(L"http://127.0.0.1/slow", shell.opened);
   EXPECT_NE(GetCurrentThreadId(), shell.thread);
@@ -104,7 +109,7 @@ TEST(ExternalProgramsTest, AWebAddressLeavesThroughTheShellToTheBrowser)
   EXPECT_TRUE(WaitUntil([&] {
     std::ifstream file(seen.c_str());
     return std::getline(file, line) && !line.empty();
-  }, std::chrono::seconds(20)));
+  }));
   EXPECT_EQ("http://127.0.0.1:8/phone", line);
   RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers");
 }

@@ -3,6 +3,7 @@
 // inside the loop, and mouse clicks through the system's input queue.
 #pragma once
 
+#include "common/wait_until.h"
 #include "gui/ExternalPrograms.h"
 #include "gui/gui_test_support.h"
 #include "gui/PhoneWindow.h"
@@ -129,7 +130,7 @@ INT_PTR RunSheet(CPropertySheet & sheet, const std::vector<std::function<void(HW
 
 // Pumps the thread's messages until the condition holds; false after the
 // limit.
-bool PumpUntil(const std::function<bool()> & done, DWORD limitMs = 15000);
+bool PumpUntil(const std::function<bool()> & done, DWORD limitMs = WaitLimitMs);
 
 // Moves the mouse to the point (the control's centre) and clicks there,
 // through the system's input queue, then pumps until the click has been

@@ -8,5 +8,8 @@ target_sources(setup_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/winframe/window_t
                                    ${GUI_RESOURCES_OBJECT})
 add_dependencies(setup_tests gui_test_skins gui_resources)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/setup_work ${CMAKE_BINARY_DIR}/tests/gui_screenshots)
-target_compile_definitions(setup_tests PRIVATE GUI_TEST_SKIN="${CMAKE_BINARY_DIR}/tests/gui_work/gui.smf"
-  GUI_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/gui_screenshots" SETUP_WORK="${CMAKE_BINARY_DIR}/tests/setup_work")
+add_test_paths(setup_tests GUI_TEST_SKIN "${CMAKE_BINARY_DIR}/tests/gui_work/gui.smf"
+  GUI_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/gui_screenshots"
+  SETUP_WORK "${CMAKE_BINARY_DIR}/tests/setup_work")
+# Its settings live in the registry store that phone_settings_tests empties.
+set_property(TEST setup_tests APPEND PROPERTY RESOURCE_LOCK settings_registry)

@@ -3,10 +3,9 @@
 add_library(skin_test_support OBJECT ${CMAKE_CURRENT_LIST_DIR}/support/skin_test_support.cpp)
 target_link_libraries(skin_test_support PUBLIC test_main skin)
 target_compile_options(skin_test_support PRIVATE ${PROJECT_WARNINGS})
-target_compile_definitions(skin_test_support PUBLIC
-  SKIN_PACKER="${SKIN_PACKER}"
-  SKIN_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
-  SKIN_TEST_WORK="${CMAKE_BINARY_DIR}/tests/skin_work")
+add_test_paths(skin_test_support SKIN_PACKER "${SKIN_PACKER}"
+  SKIN_FIXTURES "${CMAKE_CURRENT_LIST_DIR}/fixtures"
+  SKIN_TEST_WORK "${CMAKE_BINARY_DIR}/tests/skin_work")
 
 add_test_suite(skin_data_tests DIR skin/data DEPS skin pbaseex)
 target_link_libraries(skin_data_tests PRIVATE skin_test_support)
@@ -14,7 +13,7 @@ add_dependencies(skin_data_tests skin_host_tools)
 
 add_test_suite(skin_draw_tests DIR skin/draw DEPS skin pbaseex LABELS display)
 target_link_libraries(skin_draw_tests PRIVATE skin_test_support comctl32)
-target_compile_definitions(skin_draw_tests PRIVATE SKIN_GALLERY="${CMAKE_BINARY_DIR}/tests/skin_gallery")
+add_test_paths(skin_draw_tests SKIN_GALLERY "${CMAKE_BINARY_DIR}/tests/skin_gallery")
 
 # Windows skinned from the window test skin, which the suite carries as its
 # built-in skin resource (type "SKINCRAFT", name "SKIN"), packed from the
@@ -46,6 +45,15 @@ add_custom_command(OUTPUT ${skin_windows_res}
 add_test_suite(skin_window_tests DIR skin/windows DEPS skin pbaseex LABELS display)
 target_sources(skin_window_tests PRIVATE ${skin_windows_res})
 target_link_libraries(skin_window_tests PRIVATE skin_test_support comctl32)
-target_compile_definitions(skin_window_tests PRIVATE
-  SKIN_WINDOWS_SMF="${skin_windows_smf}"
-  SKIN_SCREENSHOTS="${CMAKE_BINARY_DIR}/tests/skin_screenshots")
+add_test_paths(skin_window_tests SKIN_WINDOWS_SMF "${skin_windows_smf}"
+  SKIN_SCREENSHOTS "${CMAKE_BINARY_DIR}/tests/skin_screenshots")
+
+# The interception of USER32 is 32-bit code whose mechanism follows the
+# system's version: it runs in a child program, which Wine shows the version
+# a test asks for.
+add_executable(skin_interception_child ${CMAKE_CURRENT_LIST_DIR}/programs/interception_child.cpp)
+target_compile_options(skin_interception_child PRIVATE ${PROJECT_WARNINGS})
+target_include_directories(skin_interception_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
+link_source_libraries(skin_interception_child skin pbaseex)
+add_dependencies(skin_window_tests skin_interception_child)
+add_test_paths(skin_window_tests SKIN_INTERCEPTION_CHILD "$<TARGET_FILE:skin_interception_child>")

@@ -1,6 +1,7 @@
 #include "winframe/window_test_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 #include "winframe/internet.h"
 

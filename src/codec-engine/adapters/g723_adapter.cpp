@@ -107,7 +107,11 @@ int32_t TakeModes(const CodecModes * modes, CodecHandle handle)
   return CodecNoError;
 }
 
-int32_t GetInfo(CodecHandle handle, CodecInfo * info)
+} // namespace
+
+extern "C" {
+
+int32_t G723CodecGetInfo(CodecHandle handle, CodecInfo * info)
 {
   if (!info)
     return CodecBadDataPointer;
@@ -138,7 +142,7 @@ int32_t GetInfo(CodecHandle handle, CodecInfo * info)
   return CodecNoError;
 }
 
-int32_t GetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)
+int32_t G723CodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)
 {
   if (!options || !banks)
     return CodecBadDataPointer;
@@ -150,7 +154,7 @@ int32_t GetBankSizes(const CodecOptions * options, CodecMemoryBank * banks)
   return CodecNoError;
 }
 
-int32_t Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle)
+int32_t G723CodecInit(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle)
 {
   if (!options || !banks)
     return CodecBadDataPointer;
@@ -192,7 +196,7 @@ int32_t Init(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle 
   return CodecNoError;
 }
 
-int32_t Reinit(const CodecModes * modes, CodecHandle handle)
+int32_t G723CodecReinit(const CodecModes * modes, CodecHandle handle)
 {
   const int32_t status = TakeModes(modes, handle);
   if (status != CodecNoError)
@@ -205,7 +209,7 @@ int32_t Reinit(const CodecModes * modes, CodecHandle handle)
 }
 
 // The running coder takes the new flags without a reset.
-int32_t Control(const CodecModes * modes, CodecHandle handle)
+int32_t G723CodecControl(const CodecModes * modes, CodecHandle handle)
 {
   const int32_t status = TakeModes(modes, handle);
   if (status != CodecNoError)
@@ -218,7 +222,7 @@ int32_t Control(const CodecModes * modes, CodecHandle handle)
   return CodecNoError;
 }
 
-int32_t Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)
+int32_t G723CodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream)
 {
   if (!speech || !bitstream)
     return CodecBadDataPointer;
@@ -246,7 +250,7 @@ int32_t Encode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstr
   return CodecNoError;
 }
 
-int32_t Decode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)
+int32_t G723CodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech)
 {
   if (!speech || !speech->data)
     return CodecBadDataPointer;
@@ -281,7 +285,7 @@ int32_t Decode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * spe
   return CodecNoError;
 }
 
-int32_t GetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes, int32_t * outputBytes)
+int32_t G723CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes, int32_t * outputBytes)
 {
   if (!options || !outputBytes)
     return CodecBadDataPointer;
@@ -327,9 +331,9 @@ int32_t GetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inp
   return CodecNoError;
 }
 
-} // namespace
-
-extern "C" const CodecFunctionTable G723CodecTable = {
-  0, CodecGetInfoSize, GetInfo, CodecGetBankCountTwo, GetBankSizes, Init, Reinit, Control,
-  Encode, Decode, GetOutputSize, CodecReserved
+const CodecFunctionTable G723CodecTable = {
+  0, CodecGetInfoSize, G723CodecGetInfo, CodecGetBankCountTwo, G723CodecGetBankSizes, G723CodecInit,
+  G723CodecReinit, G723CodecControl, G723CodecEncode, G723CodecDecode, G723CodecGetOutputSize, CodecReserved
 };
+
+} // extern "C"

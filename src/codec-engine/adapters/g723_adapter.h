@@ -9,6 +9,16 @@
 extern "C" {
 #endif
 
+int32_t G723CodecGetInfo(CodecHandle handle, CodecInfo * info);
+int32_t G723CodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * banks);
+int32_t G723CodecInit(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle);
+int32_t G723CodecReinit(const CodecModes * modes, CodecHandle handle);
+int32_t G723CodecControl(const CodecModes * modes, CodecHandle handle);
+int32_t G723CodecEncode(CodecHandle handle, CodecSpeech * speech, CodecBitstream * bitstream);
+int32_t G723CodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpeech * speech);
+int32_t G723CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
+                               int32_t * outputBytes);
+
 extern const CodecFunctionTable G723CodecTable;
 
 #ifdef __cplusplus

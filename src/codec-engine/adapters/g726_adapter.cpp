@@ -364,16 +364,8 @@ int32_t G726CodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpe
   return CodecNoError;
 }
 
-int32_t G726CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
-                               int32_t * outputBytes)
+int32_t G726OutputSize(const CodecOptions * options, int32_t frameBytes, int32_t inputBytes, int32_t * outputBytes)
 {
-  if (!options || !outputBytes)
-    return CodecBadDataPointer;
-  if (inputBytes <= 0)
-    return CodecNoOperation;
-  const Rate * rate = RateOf(bitRate);
-  if (!rate)
-    return CodecUnsupportedBitRate;
   if (options->modes.vad > 0)
     return CodecUnsupportedVADType;
   const int32_t samples = inputBytes / 2;
@@ -384,10 +376,10 @@ int32_t G726CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, in
   case DirectionBoth:
     if (samples / FrameSamples == 0)
       return CodecNoOperation;
-    result = pcmFrames * (options->direction == DirectionEncode ? FrameBytesOf(*rate) : PcmFrameBytes);
+    result = pcmFrames * (options->direction == DirectionEncode ? frameBytes : PcmFrameBytes);
     break;
   case DirectionDecode: {
-    const int64_t frames = inputBytes / FrameBytesOf(*rate);
+    const int64_t frames = inputBytes / frameBytes;
     if (frames == 0)
       return CodecNoOperation;
     result = frames * PcmFrameBytes;
@@ -401,6 +393,19 @@ int32_t G726CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, in
     return CodecNoOperation;
   *outputBytes = static_cast<int32_t>(result);
   return CodecNoError;
+}
+
+int32_t G726CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
+                               int32_t * outputBytes)
+{
+  if (!options || !outputBytes)
+    return CodecBadDataPointer;
+  if (inputBytes <= 0)
+    return CodecNoOperation;
+  const Rate * rate = RateOf(bitRate);
+  if (!rate)
+    return CodecUnsupportedBitRate;
+  return G726OutputSize(options, FrameBytesOf(*rate), inputBytes, outputBytes);
 }
 
 const CodecFunctionTable G726CodecTable = {

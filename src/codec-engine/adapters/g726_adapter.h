@@ -21,6 +21,10 @@ int32_t G726CodecDecode(CodecHandle handle, CodecBitstream * bitstream, CodecSpe
 int32_t G726CodecGetOutputSize(const CodecOptions * options, int32_t bitRate, int32_t inputBytes,
                                int32_t * outputBytes);
 
+// The output size after the operation's checks: frameBytes is the rate's
+// bytes per 10 ms frame.
+int32_t G726OutputSize(const CodecOptions * options, int32_t frameBytes, int32_t inputBytes, int32_t * outputBytes);
+
 extern const CodecFunctionTable G726CodecTable;
 
 #ifdef __cplusplus

@@ -287,6 +287,15 @@ int32_t CodecGetOutputSize(const Variant & v, const CodecOptions * options, int3
     return CodecNoOperation;
   if (!KnownBitRate(v, bitRate))
     return CodecUnsupportedBitRate;
+  return G729OutputSize(options, FrameBytes, inputBytes, outputBytes);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t G729OutputSize(const CodecOptions * options, int32_t frameBytes, int32_t inputBytes, int32_t * outputBytes)
+{
   const int32_t samples = inputBytes / 2;
   const int64_t pcmFrames = samples / FrameSamples + (samples % FrameSamples != 0);
   const int32_t vad = options->modes.vad;
@@ -297,12 +306,12 @@ int32_t CodecGetOutputSize(const Variant & v, const CodecOptions * options, int3
       return CodecUnsupportedVADType;
     if (samples / FrameSamples == 0)
       return CodecNoOperation;
-    result = pcmFrames * FrameBytes;
+    result = pcmFrames * frameBytes;
     break;
   case DirectionDecode: {
     if (vad != 0 && vad != 1)
       return CodecUnsupportedVADType;
-    const int64_t frames = vad ? static_cast<int64_t>(inputBytes / 2) * 3 : inputBytes / FrameBytes;
+    const int64_t frames = vad ? static_cast<int64_t>(inputBytes / 2) * 3 : inputBytes / frameBytes;
     if (frames == 0)
       return CodecNoOperation;
     result = frames * PcmFrameBytes;
@@ -323,9 +332,6 @@ int32_t CodecGetOutputSize(const Variant & v, const CodecOptions * options, int3
   return CodecNoError;
 }
 
-} // namespace
-
-extern "C" {
 
 #define G729_ADAPTER(prefix, variant)                                                                          \
   int32_t prefix##GetInfo(CodecHandle handle, CodecInfo * info) { return CodecGetInfo(variant, handle, info); } \

@@ -27,6 +27,10 @@ int32_t G729ACodecGetOutputSize(const CodecOptions * options, int32_t bitRate, i
 
 extern const CodecFunctionTable G729ACodecTable;
 
+// The output size after the operation's checks, with the rate's frameBytes;
+// a decoder with VAD counts three frames per two input bytes.
+int32_t G729OutputSize(const CodecOptions * options, int32_t frameBytes, int32_t inputBytes, int32_t * outputBytes);
+
 int32_t G729ICodecGetInfo(CodecHandle handle, CodecInfo * info);
 int32_t G729ICodecGetBankSizes(const CodecOptions * options, CodecMemoryBank * banks);
 int32_t G729ICodecInit(const CodecOptions * options, CodecMemoryBank * banks, CodecHandle * handle);

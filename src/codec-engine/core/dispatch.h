@@ -114,13 +114,19 @@ inline int32_t ReadCpuSlot()
   ENGINE_IF(ENGINE_NOT(ENGINE_IS_NONE(ENGINE_PAIR_NAME(pair))))( \
     result ENGINE_COPY_NAME(family, ENGINE_PAIR_NAME(pair)) params;)
 
+// A kernel's copies are never inlined into their callers: each stays the
+// routine its callers and the tests call under its name.
+#define ENGINE_DECLARE_KERNEL_COPY(family, result, params, pair) \
+  ENGINE_IF(ENGINE_NOT(ENGINE_IS_NONE(ENGINE_PAIR_NAME(pair))))( \
+    __attribute__((noinline)) result ENGINE_COPY_NAME(family, ENGINE_PAIR_NAME(pair)) params;)
+
 #define ENGINE_DECLARE_KERNEL(family, result, params, args, s0, s1, s2, s3, s4, s5) \
-  ENGINE_DECLARE_COPY(family, result, params, s0) \
-  ENGINE_DECLARE_COPY(family, result, params, s1) \
-  ENGINE_DECLARE_COPY(family, result, params, s2) \
-  ENGINE_DECLARE_COPY(family, result, params, s3) \
-  ENGINE_DECLARE_COPY(family, result, params, s4) \
-  ENGINE_DECLARE_COPY(family, result, params, s5)
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s0) \
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s1) \
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s2) \
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s3) \
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s4) \
+  ENGINE_DECLARE_KERNEL_COPY(family, result, params, s5)
 
 #define ENGINE_DECLARE_FAMILY(family, result, params, args, s0, s1, s2, s3, s4, s5) \
   result family params; \

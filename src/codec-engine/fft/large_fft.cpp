@@ -28,6 +28,8 @@ struct DriverCopy
   void (*inPlace[2])(float * src, int32_t n, const float * table, float * work, int32_t flag);
   void (*radix2[2])(const float * src, float * dst, int32_t half, int32_t groups, const float * twiddle);
   void (*radix4[2])(const float * src, float * dst, int32_t quarter, int32_t groups, const float * twiddle);
+  // The slot's named level steps, through which the levels below the first go.
+  void (*step[2])(const FftRealSpec * spec, float * data, int32_t order, int32_t level, float * work);
 };
 
 constexpr int32_t tileSide = 64;
@@ -89,7 +91,7 @@ void Level(const DriverCopy & copy, const FftRealSpec * spec, float * data, int3
       if (Scaled(spec, direction))
         copy.mulConst(spec->scaleFactor, row, 2 * b);
     } else {
-      Level(copy, spec, row, m, level + 1, work, direction);
+      copy.step[direction](spec, row, m, level + 1, work);
     }
   }
   const float * twiddle = static_cast<const float *>(spec->levelTables[3 + level]);
@@ -127,7 +129,8 @@ void Transform(const DriverCopy & copy, const FftRealSpec * spec, const float * 
     FftBitReverseInPlace_##suffix, FftBitReverseTile_##suffix, FftTileGather_##suffix, \
     FftTileScatter_##suffix, { FftCplxForwardInPlace_##suffix, FftCplxInverseInPlace_##suffix }, \
     { FftRadix2ForwardPass_##suffix, FftRadix2InversePass_##suffix }, \
-    { FftRadix4ForwardPass_##suffix, FftRadix4InversePass_##suffix } }
+    { FftRadix4ForwardPass_##suffix, FftRadix4InversePass_##suffix }, \
+    { FftCplxForwardLargeStep_##suffix, FftCplxInverseLargeStep_##suffix } }
 
 // Direct out-of-place tiles for two orders from the tile threshold (none in
 // slot 2), then a streaming copy and the in-place tiles.

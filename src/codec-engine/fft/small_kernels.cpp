@@ -150,3 +150,46 @@ const FftOrderTable & FftOrderTableOf(int32_t slot)
 {
   return *tables[slot];
 }
+
+#define SMALL_ORDER_COPIES(suffix, slot) \
+  void FftCplxForwardSmall_##suffix(int32_t order, const float * src, float * dst) \
+  { \
+    FftOrderTableOf(slot).plain[0][1][order](src, dst); \
+  } \
+  void FftCplxForwardSmallScaled_##suffix(int32_t order, const float * src, float * dst, float factor) \
+  { \
+    FftOrderTableOf(slot).scaled[0][1][order](src, dst, factor); \
+  } \
+  void FftCplxInverseSmall_##suffix(int32_t order, const float * src, float * dst) \
+  { \
+    FftOrderTableOf(slot).plain[1][1][order](src, dst); \
+  } \
+  void FftCplxInverseSmallScaled_##suffix(int32_t order, const float * src, float * dst, float factor) \
+  { \
+    FftOrderTableOf(slot).scaled[1][1][order](src, dst, factor); \
+  } \
+  void FftRealForwardSmall_##suffix(int32_t order, const float * src, float * dst) \
+  { \
+    FftOrderTableOf(slot).plain[0][0][order](src, dst); \
+  } \
+  void FftRealForwardSmallScaled_##suffix(int32_t order, const float * src, float * dst, float factor) \
+  { \
+    FftOrderTableOf(slot).scaled[0][0][order](src, dst, factor); \
+  } \
+  void FftRealInverseSmall_##suffix(int32_t order, const float * src, float * dst) \
+  { \
+    FftOrderTableOf(slot).plain[1][0][order](src, dst); \
+  } \
+  void FftRealInverseSmallScaled_##suffix(int32_t order, const float * src, float * dst, float factor) \
+  { \
+    FftOrderTableOf(slot).scaled[1][0][order](src, dst, factor); \
+  }
+
+extern "C" {
+SMALL_ORDER_COPIES(Generic, 0)
+SMALL_ORDER_COPIES(Sse2, 1)
+SMALL_ORDER_COPIES(Sse3, 2)
+SMALL_ORDER_COPIES(Ssse3, 3)
+SMALL_ORDER_COPIES(Sse41, 4)
+SMALL_ORDER_COPIES(Avx, 5)
+}

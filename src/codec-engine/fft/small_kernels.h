@@ -34,6 +34,13 @@ typedef struct
   FftSmallScaledKernel scaled[2][2][6];
 } FftOrderTable;
 
+// FftCplxForwardSmall_<copy>(order, src, dst), FftCplxInverseSmall, the
+// real FftRealForwardSmall and FftRealInverseSmall, and their ...Scaled
+// twins (order, src, dst, factor): the copy's kernel of order 0 .. 5.
+#define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
+#include "codec-engine/fft/small_orders.def"
+#undef ENGINE_KERNEL
+
 ENGINE_EXTERN_C_END
 
 #ifdef __cplusplus

@@ -29,7 +29,7 @@
 //   the harmonic noise shaping of the subframe at src (145 samples before).
 // G723HarmonicWeightDiff(a, lag, src, dst): dst -= src + (a src[-lag]) / 2^15.
 // AddLaggedScaledI16(gain, lag, src, dst, len): dst = src + (gain src[-lag])
-//   / 2^15, rounded, wrapping.
+//   / 2^15, rounded, saturated.
 // G723AllPoleFilter60(coeffs, src, dst, memory): 1/A(z) over 60 samples,
 //   the unrounded Q13 sums out.
 // ConvolveScaledI16(h, m, x, y, n, s): y = sat(sum h[k] x[i - k] / 2^(s+1)),

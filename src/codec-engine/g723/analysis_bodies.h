@@ -18,22 +18,28 @@
 // ---------------------------------------------------------------------------
 // Input conditioning and LPC analysis.
 
-static inline int32_t G723RemoveDcBody(const int16_t * src, int16_t * dst, G723RemoveDcState * state)
+// The high-pass filter over the 240 samples of a frame, the state carried.
+static inline void G723RemoveDcStep(const int16_t * src, int16_t * dst, G723RemoveDcState * state)
 {
-  if (!src || !dst || !state)
-    return EngineNullPointer;
   int32_t x1 = state->prevInput;
   int32_t y1 = state->prevOutput;
   for (int32_t n = 0; n < G723FrameLength; ++n) {
     const int32_t d = (src[n] - x1) * 32768;
     const int64_t f = (int64_t)(y1 >> 16) * 65024 + (((int64_t)(y1 & 0xFFFF) * 32512) >> 15);
     const int32_t y = FxWrapAdd(d, FxSat32(f));
-    dst[n] = (int16_t)(FxWrapAdd(y, 32768) >> 16);
     x1 = src[n];
+    dst[n] = (int16_t)(FxWrapAdd(y, 32768) >> 16);
     y1 = y;
   }
   state->prevInput = x1;
   state->prevOutput = y1;
+}
+
+static inline int32_t G723RemoveDcBody(const int16_t * src, int16_t * dst, G723RemoveDcState * state)
+{
+  if (!src || !dst || !state)
+    return EngineNullPointer;
+  G723RemoveDcStep(src, dst, state);
   return EngineOk;
 }
 
@@ -61,6 +67,18 @@ static inline int32_t FxMulSplit(int32_t v, int32_t w)
   return FxSat32((int64_t)(v >> 16) * 2 * w + (((int64_t)(v & 0xFFFF) * w) >> 15));
 }
 
+// out[k - 1] = (sum of x[i] x[i + k] over i < n - k) << shift for k = 1 ..
+// count, all modulo 2^32.
+static inline void G723LagSums(const int16_t * x, int32_t * out, int32_t n, int32_t count, int32_t shift)
+{
+  for (int32_t k = 1; k <= count; ++k) {
+    int32_t c = 0;
+    for (int32_t i = 0; i < n - k; ++i)
+      c = FxWrapAdd(c, x[i + k] * x[i]);
+    out[k - 1] = FxWrapShiftLeft(c, shift);
+  }
+}
+
 // Eleven autocorrelations of 180 windowed samples with the white-noise
 // correction and the lag window; *shift receives the normalisation shift.
 static inline void G723AutocorrelationLagsBody(const int16_t * x, int16_t * acf, int32_t * shift)
@@ -78,12 +96,10 @@ static inline void G723AutocorrelationLagsBody(const int16_t * x, int16_t * acf,
       acf[k] = 0;
     return;
   }
-  for (int32_t k = 1; k <= G723LpcOrder; ++k) {
-    int32_t c = 0;
-    for (int32_t i = 0; i < G723LpcWindowLength - k; ++i)
-      c = FxWrapAdd(c, x[i + k] * x[i]);
-    acf[k] = FxRoundHigh(FxMulSplit(FxWrapShiftLeft(c, n), G723LagWindow[k - 1]));
-  }
+  int32_t c[G723LpcOrder];
+  G723LagSums(x, c, G723LpcWindowLength, G723LpcOrder, n);
+  for (int32_t k = 1; k <= G723LpcOrder; ++k)
+    acf[k] = FxRoundHigh(FxMulSplit(c[k - 1], G723LagWindow[k - 1]));
 }
 
 static inline int32_t G723AutocorrelationBody(const int16_t * src, int16_t * exponent, int16_t * acf)
@@ -313,6 +329,31 @@ static inline int32_t G723LpcToLspEntryBody(const int16_t * lpc, const int16_t *
 // ---------------------------------------------------------------------------
 // LSP quantisation.
 
+// For each band the codebook entry of the largest weighted correlation with
+// the residual r (the lowest index of equal ones); answers band 2's.
+static inline int32_t G723QuantizeLspScan(const int16_t * r, const int16_t * w, int16_t * index)
+{
+  const int16_t * book = G723LspCodebooks;
+  for (int32_t b = 0; b < G723LspBandCount; ++b) {
+    const int32_t o = G723LspBands[b][0];
+    const int32_t k = G723LspBands[b][1];
+    int32_t best = -1;
+    index[b] = 0;
+    for (int32_t i = 0; i < G723LspCodebookEntries; ++i) {
+      const int16_t * c = book + i * k;
+      int32_t s = 0;
+      for (int32_t u = 0; u < k; ++u)
+        s = FxWrapAdd(s, FxWrapMul(2 * r[o + u] - c[u], (c[u] * w[o + u] + 16384) >> 15));
+      if (s > best) {
+        best = s;
+        index[b] = (int16_t)i;
+      }
+    }
+    book += G723LspCodebookEntries * k;
+  }
+  return index[G723LspBandCount - 1];
+}
+
 static inline void G723QuantizeLspSearchBody(const int16_t * prevLsp, int16_t * target, int16_t * index)
 {
   const int16_t * l = target;
@@ -342,24 +383,7 @@ static inline void G723QuantizeLspSearchBody(const int16_t * prevLsp, int16_t * 
     const int32_t e = ((prevLsp[j] - G723LspMeanVector[j]) * 12288 + 16384) >> 15;
     target[j] = FxLow16(target[j] - e - G723LspMeanVector[j]);
   }
-  const int16_t * book = G723LspCodebooks;
-  for (int32_t b = 0; b < G723LspBandCount; ++b) {
-    const int32_t o = G723LspBands[b][0];
-    const int32_t k = G723LspBands[b][1];
-    int32_t best = -1;
-    index[b] = 0;
-    for (int32_t i = 0; i < G723LspCodebookEntries; ++i) {
-      const int16_t * c = book + i * k;
-      int32_t s = 0;
-      for (int32_t u = 0; u < k; ++u)
-        s = FxWrapAdd(s, FxWrapMul(2 * target[o + u] - c[u], (c[u] * w[o + u] + 16384) >> 15));
-      if (s > best) {
-        best = s;
-        index[b] = (int16_t)i;
-      }
-    }
-    book += G723LspCodebookEntries * k;
-  }
+  G723QuantizeLspScan(target, w, index);
 }
 
 static inline int32_t G723QuantizeLspBody(const int16_t * lsp, const int16_t * prevLsp, int32_t * index)
@@ -475,18 +499,13 @@ static inline int32_t G723EstimateOpenLoopPitchBody(const int16_t * src, int16_t
 // ---------------------------------------------------------------------------
 // Weighting filters.
 
-static inline int32_t G723PoleZeroFilter60Body(const int16_t * coeffs, int16_t * signal, int16_t * memory)
+// The weighting filter over the staged inputs (ten history samples, then
+// the sixty new ones), its wrapping outputs to signal.
+static inline void G723PoleZeroStep(const int16_t * coeffs, const int16_t * x, int16_t * signal, int16_t * memory)
 {
-  if (!coeffs || !signal || !memory)
-    return EngineNullPointer;
-  int16_t x[G723LpcOrder + G723SubframeLength];
   int16_t y[G723LpcOrder + G723SubframeLength];
-  for (int32_t j = 0; j < G723LpcOrder; ++j) {
-    x[j] = memory[j];
+  for (int32_t j = 0; j < G723LpcOrder; ++j)
     y[j] = memory[G723LpcOrder + j];
-  }
-  for (int32_t n = 0; n < G723SubframeLength; ++n)
-    x[G723LpcOrder + n] = signal[n];
   for (int32_t n = 0; n < G723SubframeLength; ++n) {
     const int32_t t = G723LpcOrder + n;
     int32_t acc = x[t] * 8192;
@@ -501,16 +520,28 @@ static inline int32_t G723PoleZeroFilter60Body(const int16_t * coeffs, int16_t *
     memory[j] = x[G723SubframeLength + j];
     memory[G723LpcOrder + j] = y[G723SubframeLength + j];
   }
+}
+
+static inline void G723PoleZeroInPlace(const int16_t * coeffs, int16_t * signal, int16_t * memory)
+{
+  int16_t x[G723LpcOrder + G723SubframeLength];
+  G723StageInputs(memory, signal, x);
+  G723PoleZeroStep(coeffs, x, signal, memory);
+}
+
+static inline int32_t G723PoleZeroFilter60Body(const int16_t * coeffs, int16_t * signal, int16_t * memory)
+{
+  if (!coeffs || !signal || !memory)
+    return EngineNullPointer;
+  G723PoleZeroInPlace(coeffs, signal, memory);
   return EngineOk;
 }
 
-static inline int32_t G723PerceptualWeightingFilterBody(const int16_t * coeffs, const int32_t * src, int32_t shift,
-                                                        int16_t * dst, int16_t * mem)
+// The weighting filter of 32-bit Q13 inputs, the numerator part shifted left
+// by shift modulo 32.
+static inline void G723PerceptualWeightingStep(const int16_t * coeffs, const int32_t * src, int32_t shift,
+                                               int16_t * dst, int16_t * mem)
 {
-  if (!coeffs || !src || !dst || !mem)
-    return EngineNullPointer;
-  if (shift < 0)
-    return EngineBadScale;
   int16_t u[G723LpcOrder + G723SubframeLength];
   int16_t y[G723LpcOrder + G723SubframeLength];
   for (int32_t j = 0; j < G723LpcOrder; ++j) {
@@ -534,7 +565,38 @@ static inline int32_t G723PerceptualWeightingFilterBody(const int16_t * coeffs, 
     mem[j] = u[G723SubframeLength + j];
     mem[G723LpcOrder + j] = y[G723SubframeLength + j];
   }
+}
+
+static inline int32_t G723PerceptualWeightingFilterBody(const int16_t * coeffs, const int32_t * src, int32_t shift,
+                                                        int16_t * dst, int16_t * mem)
+{
+  if (!coeffs || !src || !dst || !mem)
+    return EngineNullPointer;
+  if (shift < 0)
+    return EngineBadScale;
+  G723PerceptualWeightingStep(coeffs, src, shift, dst, mem);
   return EngineOk;
+}
+
+// The all-pole filter over len samples: the unrounded Q13 sums out, the
+// outputs rounded and saturated as the history, the last ten kept.
+static inline void G723AllPoleStep(const int16_t * coeffs, const int16_t * src, int32_t * dst, int16_t * memory,
+                                   int32_t len)
+{
+  int16_t y[G723LpcOrder];
+  for (int32_t j = 0; j < G723LpcOrder; ++j)
+    y[j] = memory[j];
+  for (int32_t n = 0; n < len; ++n) {
+    int32_t acc = coeffs[0] * src[n];
+    for (int32_t k = 1; k <= G723LpcOrder; ++k)
+      acc = FxWrapAdd(acc, coeffs[k] * y[G723LpcOrder - k]);
+    dst[n] = acc;
+    for (int32_t j = 0; j < G723LpcOrder - 1; ++j)
+      y[j] = y[j + 1];
+    y[G723LpcOrder - 1] = FxSat16(FxWrapAdd(acc, 4096) >> 13);
+  }
+  for (int32_t j = 0; j < G723LpcOrder; ++j)
+    memory[j] = y[j];
 }
 
 static inline int32_t G723AllPoleFilter60Body(const int16_t * coeffs, const int16_t * src, int32_t * dst,
@@ -542,19 +604,17 @@ static inline int32_t G723AllPoleFilter60Body(const int16_t * coeffs, const int1
 {
   if (!coeffs || !src || !dst || !memory)
     return EngineNullPointer;
-  int16_t y[G723LpcOrder + G723SubframeLength];
-  for (int32_t j = 0; j < G723LpcOrder; ++j)
-    y[j] = memory[j];
-  for (int32_t n = 0; n < G723SubframeLength; ++n) {
-    int32_t acc = coeffs[0] * src[n];
-    for (int32_t k = 1; k <= G723LpcOrder; ++k)
-      acc = FxWrapAdd(acc, coeffs[k] * y[G723LpcOrder + n - k]);
-    dst[n] = acc;
-    y[G723LpcOrder + n] = FxSat16(FxWrapAdd(acc, 4096) >> 13);
-  }
-  for (int32_t j = 0; j < G723LpcOrder; ++j)
-    memory[j] = y[G723SubframeLength + j];
+  G723AllPoleStep(coeffs, src, dst, memory, G723SubframeLength);
   return EngineOk;
+}
+
+// dst[n] = src[n] + (gain src[n - lag]) / 2^15, rounded and saturated (the
+// sum is exact in 32 bits; G.723.1's harmonic filter saturates there).
+static inline void AddLaggedScaledI16Step(int32_t gain, int32_t lag, const int16_t * src, int16_t * dst, int32_t len)
+{
+  const int32_t g = (int16_t)gain;
+  for (int32_t n = 0; n < len; ++n)
+    dst[n] = FxSat16((src[n] * 32768 + g * src[n - lag] + 16384) >> 15);
 }
 
 static inline int32_t AddLaggedScaledI16Body(int32_t gain, int32_t lag, const int16_t * src, int16_t * dst,
@@ -564,9 +624,7 @@ static inline int32_t AddLaggedScaledI16Body(int32_t gain, int32_t lag, const in
     return EngineNullPointer;
   if (len <= 0)
     return EngineBadLength;
-  const int32_t g = (int16_t)gain;
-  for (int32_t n = 0; n < len; ++n)
-    dst[n] = FxLow16((src[n] * 32768 + g * src[n - lag] + 16384) >> 15);
+  AddLaggedScaledI16Step(gain, lag, src, dst, len);
   return EngineOk;
 }
 
@@ -630,21 +688,41 @@ static inline int32_t G723ComputeHarmonicWeightingBody(int32_t olpLag, const int
   return EngineOk;
 }
 
-static inline int32_t G723HarmonicWeightDiffBody(int32_t a, int32_t lag, const int16_t * src, int16_t * dst)
+// dst[n] = sat(round(clamp((dst[n] - src[n]) 2^15 - a src[n - lag]) / 2^15)).
+static inline void G723HarmonicWeightDiffStep(int32_t a, int32_t lag, const int16_t * src, int16_t * dst)
 {
-  if (!src || !dst)
-    return EngineNullPointer;
   const int64_t g = (int16_t)a;
   for (int32_t n = 0; n < G723SubframeLength; ++n) {
     int64_t t = (int64_t)(dst[n] - src[n]) * 32768 - g * src[n - lag];
     t = t > 0x3FFFFFFF ? 0x3FFFFFFF : t < -0x40000000 ? -0x40000000 : t;
     dst[n] = FxSat16((t + 16384) >> 15);
   }
+}
+
+static inline int32_t G723HarmonicWeightDiffBody(int32_t a, int32_t lag, const int16_t * src, int16_t * dst)
+{
+  if (!src || !dst)
+    return EngineNullPointer;
+  G723HarmonicWeightDiffStep(a, lag, src, dst);
   return EngineOk;
 }
 
 // ---------------------------------------------------------------------------
 // Convolutions.
+
+// y[i] = sat16(floor((sum h[k] x[i - k] + 2^s) / 2^(s + 1))), the sum
+// wrapping, m + 1 taps; s in 0 .. 15.
+static inline void ConvolveScaledI16Step(const int16_t * h, int32_t m, const int16_t * x, int16_t * y, int32_t n,
+                                         int32_t s)
+{
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t acc = 0;
+    for (int32_t k = 0; k <= m; ++k)
+      acc = FxWrapAdd(acc, h[k] * x[i - k]);
+    const int32_t t = FxSat32((int64_t)acc * ((int64_t)1 << (15 - s)));
+    y[i] = (int16_t)(FxSat32((int64_t)t + 0x8000) >> 16);
+  }
+}
 
 static inline int32_t ConvolveScaledI16Body(const int16_t * h, int32_t m, const int16_t * x, int16_t * y, int32_t n,
                                             int32_t s)
@@ -656,14 +734,19 @@ static inline int32_t ConvolveScaledI16Body(const int16_t * h, int32_t m, const 
     return EngineBadLength;
   if (s < 0 || s > 15)
     return EngineBadScale;
+  ConvolveScaledI16Step(h, m, x, y, n, s);
+  return EngineOk;
+}
+
+// y[i] = sum of h[k] x[i - k] over k <= i, wrapping.
+static inline void ConvolveI16ToI32Step(const int16_t * h, const int16_t * x, int32_t * y, int32_t n)
+{
   for (int32_t i = 0; i < n; ++i) {
     int32_t acc = 0;
-    for (int32_t k = 0; k <= m; ++k)
+    for (int32_t k = 0; k <= i; ++k)
       acc = FxWrapAdd(acc, h[k] * x[i - k]);
-    const int32_t t = FxSat32((int64_t)acc * ((int64_t)1 << (15 - s)));
-    y[i] = (int16_t)(FxSat32((int64_t)t + 0x8000) >> 16);
+    y[i] = acc;
   }
-  return EngineOk;
 }
 
 static inline int32_t ConvolveI16ToI32Body(const int16_t * h, const int16_t * x, int32_t * y, int32_t n)
@@ -672,11 +755,6 @@ static inline int32_t ConvolveI16ToI32Body(const int16_t * h, const int16_t * x,
     return EngineNullPointer;
   if (n <= 0)
     return EngineBadLength;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t acc = 0;
-    for (int32_t k = 0; k <= i; ++k)
-      acc = FxWrapAdd(acc, h[k] * x[i - k]);
-    y[i] = acc;
-  }
+  ConvolveI16ToI32Step(h, x, y, n);
   return EngineOk;
 }

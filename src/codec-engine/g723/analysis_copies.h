@@ -87,7 +87,7 @@
   } \
   int32_t G723BackwardFilter_##suffix(const int16_t * h, const int16_t * x, int32_t n, int16_t * d) \
   { \
-    return G723BackwardFilterBody(h, x, n, d); \
+    return G723BackwardFilterEntryBody(h, x, n, d); \
   } \
   int32_t G723AcelpCorrelationMatrix_##suffix(const int16_t * h, int32_t * rr) \
   { \

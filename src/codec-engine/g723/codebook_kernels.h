@@ -49,6 +49,29 @@
 //   smallest). The masks of the chosen indices become 0.
 // G723AcelpWidenMatrix(src, dst): 416 values times 2^15.
 // G723AcelpNarrowMatrix(src, dst): 416 values >> 15, saturated.
+// The pulse-pair scans of a 40-sample algebraic codebook score a candidate
+// by c = sat16 of its correlations' sum, sq = (c c >> 15) cut to 16 bits,
+// and an energy e; (sq, e) replaces the best (num, den) when sq den > e num.
+// AcelpTrackSearchI16(d, energy, cross, first, second, step, pos, corr): the
+//   pair i = first + step a (i < 40), j = second + step b (b < 8, j < 40)
+//   with e = sat16((energy[i] + energy[j] + 2 cross[40 i + j]) >> 2); the
+//   best (from -1 / 1) goes to pos[0], pos[1] and its c to *corr.
+// AcelpPairSearchI16(d, eA, eB, cross, first, second, best, posA, posB): the
+//   8 x 8 pairs first + 5 a, second + 5 b (a outer) with e = sat16((eA[a] +
+//   eB[b] + cross[8 a + b] + 2) >> 2) against best[0] / best[1]; answers 1
+//   with the positions and the new best when a pair beat it, else 0.
+// AcelpTrackBestI16(corr, energy, ps, alp, shift, best): the best of one
+//   track's eight positions, c = sat16(ps + corr[k]), e = sat16((alp +
+//   energy[k] + 2^(shift - 1)) >> shift) (the modules' four forms are the
+//   shifts 2 and 4); answers the last k that beat best[0] / best[1], or -1.
+// InterpolateFracLagI16(exc, lag, frac, flag): exc[0 .. 39] interpolated
+//   from the excitation lag samples back at the fraction -frac / 3 (flag
+//   set, the phases 0, 2, 4, 6 of sixths): output j = sat16((sum of c_p[k]
+//   exc[j - lag - 9 + k], k < 20, + 2^14) >> 15), one sample earlier when
+//   the phase wrapped, each output stored before the next is formed. The
+//   taps are the 1/3-resolution interpolation filter of the adaptive
+//   codebook in Q15. Odd phases (resolution 1/6, flag clear) and phases
+//   outside 0 .. 6 write nothing.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -1,5 +1,6 @@
-// The history autocorrelation and the four-tap Q15 filter that no entry
-// selects: one code for the SSE4.1 and AVX-enabled copies.
+// The history autocorrelation, the four-tap Q15 filter, the pulse-pair scans
+// and the excitation interpolation that no entry selects: one code for the
+// SSE4.1 and AVX-enabled copies.
 #include "codec-engine/g723/codebook_kernels.h"
 #include "codec-engine/g723/fixed_point.h"
 
@@ -13,8 +14,31 @@ enum
   Taps = 4,
   TapRowWords = 8,
   RoundingWords = 4,
-  Rounding = 0x4000
+  Rounding = 0x4000,
+  Subframe = 40,
+  TrackPositions = 8,
+  PairStep = 5,
+  SideTaps = 10,
+  Phases = 3
 };
+
+// The 1/3-resolution interpolation filter of the adaptive codebook, c[0] ..
+// c[30], in Q15 (the filter's values times 2^15, rounded).
+const int16_t InterpolationTaps[31] = {
+  29443, 25207, 14701, 3143,  -4402, -5850, -2783, 1211, 3130, 2259, 0,   -1652, -1666, -464, 756, 1099,
+  550,   -245,  -634,  -451,  0,     308,   296,   78,   -120, -165, -79, 34,    91,    70,   0,
+};
+
+// A candidate (sq, e) against the best (num, den): sq den > e num.
+bool Beats(int16_t sq, int16_t e, const int16_t * best)
+{
+  return sq * best[1] > e * best[0];
+}
+
+int16_t Square(int16_t c)
+{
+  return FxLow16((c * c) >> 15);
+}
 
 } // namespace
 
@@ -62,6 +86,92 @@ void FirQ15RoundI16_Sse41(const int16_t * c, const int16_t * x, int32_t, int16_t
     for (int32_t t = 0; t < Taps; ++t)
       sum = FxWrapAdd(sum, c[t] * x[i + t]);
     out[i] = FxSat16(sum >> 15);
+  }
+}
+
+} // extern "C"
+
+extern "C" {
+
+void AcelpTrackSearchI16_Sse41(const int16_t * d, const int16_t * energy, const int16_t * cross, int32_t first,
+                               int32_t second, int32_t step, int16_t * pos, int16_t * corr)
+{
+  int16_t best[2] = { -1, 1 };
+  pos[0] = static_cast<int16_t>(first);
+  pos[1] = static_cast<int16_t>(second);
+  for (int32_t i = first; i < Subframe; i += step)
+    for (int32_t b = 0; b < TrackPositions && second + step * b < Subframe; ++b) {
+      const int32_t j = second + step * b;
+      const int16_t c = FxSat16(d[i] + d[j]);
+      const int16_t e = FxSat16((energy[i] + energy[j] + 2 * cross[Subframe * i + j]) >> 2);
+      const int16_t sq = Square(c);
+      if (Beats(sq, e, best)) {
+        best[0] = sq;
+        best[1] = e;
+        pos[0] = static_cast<int16_t>(i);
+        pos[1] = static_cast<int16_t>(j);
+        *corr = c;
+      }
+    }
+}
+
+int32_t AcelpPairSearchI16_Sse41(const int16_t * d, const int16_t * eA, const int16_t * eB, const int16_t * cross,
+                                 int32_t first, int32_t second, int16_t * best, int16_t * posA, int16_t * posB)
+{
+  int32_t replaced = 0;
+  for (int32_t a = 0; a < TrackPositions; ++a)
+    for (int32_t b = 0; b < TrackPositions; ++b) {
+      const int16_t c = FxSat16(d[first + PairStep * a] + d[second + PairStep * b]);
+      const int16_t e = FxSat16((eA[a] + eB[b] + cross[TrackPositions * a + b] + 2) >> 2);
+      const int16_t sq = Square(c);
+      if (Beats(sq, e, best)) {
+        best[0] = sq;
+        best[1] = e;
+        *posA = static_cast<int16_t>(first + PairStep * a);
+        *posB = static_cast<int16_t>(second + PairStep * b);
+        replaced = 1;
+      }
+    }
+  return replaced;
+}
+
+int32_t AcelpTrackBestI16_Sse41(const int16_t * corr, const int32_t * energy, int32_t ps, int32_t alp, int32_t shift,
+                                int16_t * best)
+{
+  const int32_t s = shift < 1 ? 1 : shift > 31 ? 31 : shift;
+  int32_t winner = -1;
+  for (int32_t k = 0; k < TrackPositions; ++k) {
+    const int16_t c = FxSat16(ps + corr[k]);
+    const int16_t e = FxSat16((static_cast<int64_t>(alp) + energy[k] + (int64_t{ 1 } << (s - 1))) >> s);
+    const int16_t sq = Square(c);
+    if (Beats(sq, e, best)) {
+      best[0] = sq;
+      best[1] = e;
+      winner = k;
+    }
+  }
+  return winner;
+}
+
+void InterpolateFracLagI16_Sse41(int16_t * exc, int16_t lag, int16_t frac, int16_t flag)
+{
+  int32_t phase = flag ? -2 * frac : -frac;
+  int32_t back = 0;
+  if (phase < 0) {
+    phase += 6;
+    back = 1;
+  }
+  // Odd phases need the taps between those of the thirds.
+  if (phase < 0 || phase > 6 || phase % 2 != 0)
+    return;
+  const int32_t f = phase / 2;
+  for (int32_t j = 0; j < Subframe; ++j) {
+    const int16_t * x = exc + j - lag - back;
+    uint32_t sum = Rounding;
+    for (int32_t i = 0; i < SideTaps; ++i)
+      sum += static_cast<uint32_t>(x[-i] * InterpolationTaps[f + Phases * i]) +
+             static_cast<uint32_t>(x[1 + i] * InterpolationTaps[Phases - f + Phases * i]);
+    exc[j] = FxSat16(static_cast<int32_t>(sum) >> 15);
   }
 }
 

@@ -31,10 +31,154 @@ int32_t RateCode(int32_t rate)
   return rate == G723Rate63 ? G723RateCode63 : G723RateCode53;
 }
 
+class FrameDecoder
+{
+public:
+  FrameDecoder(G723DecoderState & state, ScratchArea & scratch) : st_(state), scratch_(scratch) {}
+
+  void Decode(const uint8_t * bytes, int16_t badFrame, int16_t * out);
+
+private:
+  void ActiveFrame(const G723FrameParams & p, int16_t * exc, int16_t * out);
+  void GoodExcitation(const G723FrameParams & p, int16_t * exc, int16_t * out);
+  void PitchPostfilterParams(const G723FrameParams & p, const int16_t * exc, int16_t params[][3]);
+  void PitchPostfilter(const int16_t params[][3], const int16_t * exc, int16_t * out);
+
+  G723DecoderState & st_;
+  ScratchArea & scratch_;
+  int16_t lpc_[G723Subframes][G723LpcSetSize];
+};
+
+void FrameDecoder::Decode(const uint8_t * bytes, int16_t badFrame, int16_t * out)
+{
+  G723FrameParams p;
+  memset(&p, 0, sizeof(p));
+  p.rate = st_.head.mode & 1;
+  p.badFrame = badFrame ? 1 : 0;
+  if (!badFrame) {
+    G723UnpackFrame(bytes, &p);
+    if (p.frameType == G723FrameActive)
+      st_.head.mode = (st_.head.mode & ~1) | p.rate;
+  }
+  int32_t type = p.frameType;
+  if (p.badFrame)
+    type = st_.prevFrameType == G723FrameActive ? G723FrameActive : G723FrameUntransmitted;
+  p.frameType = type;
+
+  ScratchArea::Buffer<int16_t> buffer(scratch_, Guard + G723ExcitationLength, 16);
+  int16_t * exc = buffer.get() + Guard;
+  exc[-2] = exc[-1] = 0;
+  memcpy(exc, st_.excitation, sizeof(st_.excitation));
+  if (type == G723FrameActive) {
+    ActiveFrame(p, exc, out);
+  } else {
+    G723CngDecode(&st_, &p, exc, lpc_);
+    memcpy(out, exc + G723PitchMax, G723FrameLength * sizeof(int16_t));
+  }
+  memcpy(st_.excitation, exc + G723FrameLength, sizeof(st_.excitation));
+  st_.prevFrameType = type;
+
+  int16_t coeffs[G723LpcSetSize];
+  for (int s = 0; s < G723Subframes; ++s) {
+    int16_t * sub = out + s * G723SubframeLength;
+    coeffs[0] = 4096;
+    for (int k = 1; k <= G723LpcOrder; ++k)
+      coeffs[k] = static_cast<int16_t>(-lpc_[s][k]);
+    G723SynthesisFilter(coeffs, sub, G723SubframeLength, 13, st_.synthesisMemory);
+    memcpy(st_.synthesisMemory, sub + G723SubframeLength - G723LpcOrder, sizeof(st_.synthesisMemory));
+    if (st_.head.flags & G723DecoderPostfilter)
+      G723FormantPostfilter(&st_, sub, lpc_[s] + 1);
+    else
+      MulConstInPlaceI16(2, sub, G723SubframeLength);
+  }
+}
+
+void FrameDecoder::ActiveFrame(const G723FrameParams & p, int16_t * exc, int16_t * out)
+{
+  st_.erasureCount = p.badFrame ? static_cast<int16_t>(st_.erasureCount < ErasureLimit ? st_.erasureCount + 1 : ErasureLimit)
+                                : 0;
+  const int16_t index[3] = { static_cast<int16_t>((p.lspIndex >> 16) & 0xFF),
+                             static_cast<int16_t>((p.lspIndex >> 8) & 0xFF),
+                             static_cast<int16_t>(p.lspIndex & 0xFF) };
+  int16_t lsp[G723LpcOrder];
+  if (G723DecodeLsp(index, st_.prevLsp, p.badFrame, lsp) != 0)
+    memcpy(lsp, st_.prevLsp, sizeof(lsp));
+  G723InterpolateLsp(lsp, st_.prevLsp, lpc_);
+  memcpy(st_.prevLsp, lsp, sizeof(lsp));
+
+  if (st_.erasureCount == 0) {
+    GoodExcitation(p, exc, out);
+  } else if (st_.erasureCount < ErasureLimit) {
+    st_.interpolationGain = static_cast<int16_t>((3 * st_.interpolationGain + 2) >> 2);
+    G723RegenerateErased(&st_, exc, out);
+  } else {
+    memset(out, 0, G723FrameLength * sizeof(int16_t));
+    memset(exc, 0, G723ExcitationLength * sizeof(int16_t));
+  }
+  st_.noiseSeed = G723NoiseSeedStart;
+}
+
+void FrameDecoder::GoodExcitation(const G723FrameParams & p, int16_t * exc, int16_t * out)
+{
+  st_.interpolationGain = G723PulseGainTable[(p.fixedGain[2] + p.fixedGain[3]) >> 1];
+  int16_t fixed[G723SubframeLength];
+  int16_t adaptive[G723SubframeLength];
+  for (int s = 0; s < G723Subframes; ++s) {
+    G723FixedCodebookDecode(&p, s, fixed);
+    int16_t * sub = exc + G723PitchMax + s * G723SubframeLength;
+    G723DecodeAdaptiveCodebook(p.pitchLag[s >> 1], p.lagOffset[s], p.adaptiveGain[s], exc + s * G723SubframeLength,
+                               adaptive, RateCode(p.rate));
+    for (int n = 0; n < G723SubframeLength; ++n)
+      sub[n] = FxSat16(FxSat16(2 * fixed[n]) + adaptive[n]);
+  }
+  memcpy(out, exc + G723PitchMax, G723FrameLength * sizeof(int16_t));
+  G723ErasureInfo(&st_, exc, p.pitchLag[1]);
+  const bool postfilter = st_.head.flags & G723DecoderPostfilter;
+  int16_t params[G723Subframes][3];
+  if (postfilter)
+    PitchPostfilterParams(p, exc, params);
+  // Back to the excitation as decoded, for the filter and the history.
+  memcpy(exc, st_.excitation, sizeof(st_.excitation));
+  memcpy(exc + G723PitchMax, out, G723FrameLength * sizeof(int16_t));
+  if (postfilter)
+    PitchPostfilter(params, exc, out);
+  memcpy(st_.sidLsp, st_.prevLsp, sizeof(st_.sidLsp));
+}
+
+// The pitch post-filter: (index, gain, scale) per subframe from the
+// normalised excitation, the filtering on the excitation as decoded.
+void FrameDecoder::PitchPostfilterParams(const G723FrameParams & p, const int16_t * exc, int16_t params[][3])
+{
+  for (int s = 0; s < G723Subframes; ++s)
+    G723PitchPostfilterParams(p.pitchLag[s >> 1], exc + G723PitchMax, &params[s][0], &params[s][1], &params[s][2],
+                              static_cast<int16_t>(s), RateCode(p.rate));
+}
+
+void FrameDecoder::PitchPostfilter(const int16_t params[][3], const int16_t * exc, int16_t * out)
+{
+  for (int s = 0; s < G723Subframes; ++s) {
+    const int16_t * x = exc + G723PitchMax + s * G723SubframeLength;
+    AddWeightedI16(x, params[s][2], x + params[s][0], params[s][1], out + s * G723SubframeLength,
+                   G723SubframeLength, 15);
+  }
+}
+
+int32_t CheckRecord(const G723DecoderState * state)
+{
+  if (state->head.size < 1)
+    return G723BadSize;
+  return state->head.tag == G723DecoderTag ? 0 : G723BadTag;
+}
+
+} // namespace
+
+extern "C" {
+
 // The fixed-codebook vector of subframe s: its pulses, then the pulse train
 // (6.3 kbit/s) or the pitch sharpening (5.3 kbit/s).
-void FixedCodebookDecode(const G723FrameParams & p, int s, int16_t * vec)
+void G723FixedCodebookDecode(const G723FrameParams * params, int32_t s, int16_t * vec)
 {
+  const G723FrameParams & p = *params;
   memset(vec, 0, G723SubframeLength * sizeof(int16_t));
   const int16_t amplitude = G723PulseGainTable[p.fixedGain[s]];
   const int32_t lag = p.pitchLag[s >> 1];
@@ -72,132 +216,14 @@ void FixedCodebookDecode(const G723FrameParams & p, int s, int16_t * vec)
                               G723SubframeLength - sharpLag);
 }
 
-class FrameDecoder
-{
-public:
-  FrameDecoder(G723DecoderState & state, ScratchArea & scratch) : st_(state), scratch_(scratch) {}
-
-  void Decode(const uint8_t * bytes, int16_t badFrame, int16_t * out);
-
-private:
-  void ActiveFrame(const G723FrameParams & p, int16_t * exc, int16_t * out);
-  void GoodExcitation(const G723FrameParams & p, int16_t * exc, int16_t * out);
-  void ErasureInfo(int16_t * exc, int32_t lag);
-  void RegenerateErased(int16_t * exc, int16_t * out);
-  void PitchPostfilterParams(const G723FrameParams & p, const int16_t * exc, int16_t params[][3]);
-  void PitchPostfilter(const int16_t params[][3], const int16_t * exc, int16_t * out);
-  void CngDecode(G723FrameParams & p, int16_t * exc);
-  void FormantPostfilter(int16_t * sub, const int16_t * lpc);
-
-  G723DecoderState & st_;
-  ScratchArea & scratch_;
-  int16_t lpc_[G723Subframes][G723LpcSetSize];
-};
-
-void FrameDecoder::Decode(const uint8_t * bytes, int16_t badFrame, int16_t * out)
-{
-  G723FrameParams p;
-  memset(&p, 0, sizeof(p));
-  p.rate = st_.head.mode & 1;
-  p.badFrame = badFrame ? 1 : 0;
-  if (!badFrame) {
-    G723UnpackFrame(bytes, &p);
-    if (p.frameType == G723FrameActive)
-      st_.head.mode = (st_.head.mode & ~1) | p.rate;
-  }
-  int32_t type = p.frameType;
-  if (p.badFrame)
-    type = st_.prevFrameType == G723FrameActive ? G723FrameActive : G723FrameUntransmitted;
-  p.frameType = type;
-
-  ScratchArea::Buffer<int16_t> buffer(scratch_, Guard + G723ExcitationLength, 16);
-  int16_t * exc = buffer.get() + Guard;
-  exc[-2] = exc[-1] = 0;
-  memcpy(exc, st_.excitation, sizeof(st_.excitation));
-  if (type == G723FrameActive) {
-    ActiveFrame(p, exc, out);
-  } else {
-    CngDecode(p, exc);
-    memcpy(out, exc + G723PitchMax, G723FrameLength * sizeof(int16_t));
-  }
-  memcpy(st_.excitation, exc + G723FrameLength, sizeof(st_.excitation));
-  st_.prevFrameType = type;
-
-  int16_t coeffs[G723LpcSetSize];
-  for (int s = 0; s < G723Subframes; ++s) {
-    int16_t * sub = out + s * G723SubframeLength;
-    coeffs[0] = 4096;
-    for (int k = 1; k <= G723LpcOrder; ++k)
-      coeffs[k] = static_cast<int16_t>(-lpc_[s][k]);
-    G723SynthesisFilter(coeffs, sub, G723SubframeLength, 13, st_.synthesisMemory);
-    memcpy(st_.synthesisMemory, sub + G723SubframeLength - G723LpcOrder, sizeof(st_.synthesisMemory));
-    if (st_.head.flags & G723DecoderPostfilter)
-      FormantPostfilter(sub, lpc_[s] + 1);
-    else
-      MulConstInPlaceI16(2, sub, G723SubframeLength);
-  }
-}
-
-void FrameDecoder::ActiveFrame(const G723FrameParams & p, int16_t * exc, int16_t * out)
-{
-  st_.erasureCount = p.badFrame ? static_cast<int16_t>(st_.erasureCount < ErasureLimit ? st_.erasureCount + 1 : ErasureLimit)
-                                : 0;
-  const int16_t index[3] = { static_cast<int16_t>((p.lspIndex >> 16) & 0xFF),
-                             static_cast<int16_t>((p.lspIndex >> 8) & 0xFF),
-                             static_cast<int16_t>(p.lspIndex & 0xFF) };
-  int16_t lsp[G723LpcOrder];
-  if (G723DecodeLsp(index, st_.prevLsp, p.badFrame, lsp) != 0)
-    memcpy(lsp, st_.prevLsp, sizeof(lsp));
-  G723InterpolateLsp(lsp, st_.prevLsp, lpc_);
-  memcpy(st_.prevLsp, lsp, sizeof(lsp));
-
-  if (st_.erasureCount == 0) {
-    GoodExcitation(p, exc, out);
-  } else if (st_.erasureCount < ErasureLimit) {
-    st_.interpolationGain = static_cast<int16_t>((3 * st_.interpolationGain + 2) >> 2);
-    RegenerateErased(exc, out);
-  } else {
-    memset(out, 0, G723FrameLength * sizeof(int16_t));
-    memset(exc, 0, G723ExcitationLength * sizeof(int16_t));
-  }
-  st_.noiseSeed = G723NoiseSeedStart;
-}
-
-void FrameDecoder::GoodExcitation(const G723FrameParams & p, int16_t * exc, int16_t * out)
-{
-  st_.interpolationGain = G723PulseGainTable[(p.fixedGain[2] + p.fixedGain[3]) >> 1];
-  int16_t fixed[G723SubframeLength];
-  int16_t adaptive[G723SubframeLength];
-  for (int s = 0; s < G723Subframes; ++s) {
-    FixedCodebookDecode(p, s, fixed);
-    int16_t * sub = exc + G723PitchMax + s * G723SubframeLength;
-    G723DecodeAdaptiveCodebook(p.pitchLag[s >> 1], p.lagOffset[s], p.adaptiveGain[s], exc + s * G723SubframeLength,
-                               adaptive, RateCode(p.rate));
-    for (int n = 0; n < G723SubframeLength; ++n)
-      sub[n] = FxSat16(FxSat16(2 * fixed[n]) + adaptive[n]);
-  }
-  memcpy(out, exc + G723PitchMax, G723FrameLength * sizeof(int16_t));
-  ErasureInfo(exc, p.pitchLag[1]);
-  const bool postfilter = st_.head.flags & G723DecoderPostfilter;
-  int16_t params[G723Subframes][3];
-  if (postfilter)
-    PitchPostfilterParams(p, exc, params);
-  // Back to the excitation as decoded, for the filter and the history.
-  memcpy(exc, st_.excitation, sizeof(st_.excitation));
-  memcpy(exc + G723PitchMax, out, G723FrameLength * sizeof(int16_t));
-  if (postfilter)
-    PitchPostfilter(params, exc, out);
-  memcpy(st_.sidLsp, st_.prevLsp, sizeof(st_.sidLsp));
-}
-
 // Normalises the excitation in place and keeps what concealment needs: the
 // lag of the best correlation of the last 120 samples (0 when it is weak),
 // their energy and its shift.
-void FrameDecoder::ErasureInfo(int16_t * exc, int32_t lag)
+void G723ErasureInfo(G723DecoderState * state, int16_t * exc, int32_t lag)
 {
   int32_t exponent = 3;
   RescaleToPeakI16(exc, G723ExcitationLength, &exponent);
-  st_.noiseGain = static_cast<int16_t>(exponent);
+  state->noiseGain = static_cast<int16_t>(exponent);
   if (lag > ErasureLagLimit)
     lag = ErasureLagLimit;
   const int16_t * last = exc + G723ExcitationLength - ErasureWindow;
@@ -206,20 +232,20 @@ void FrameDecoder::ErasureInfo(int16_t * exc, int32_t lag)
   int32_t energy;
   EnergyScaledI16(last, ErasureWindow, 0, &energy);
   const int32_t target = FxRoundHigh(FxDouble(energy));
-  st_.sidGain = static_cast<int16_t>(target);
+  state->sidGain = static_cast<int16_t>(target);
   const int32_t ccr = FxRoundHigh(best);
-  st_.interpolationIndex = 0;
+  state->interpolationIndex = 0;
   if (ccr <= 0)
     return;
   EnergyScaledI16(last - bestLag, ErasureWindow, 0, &energy);
   const int32_t lagged = FxRoundHigh(FxDouble(energy));
   if ((lagged * target) >> 3 < ccr * ccr)
-    st_.interpolationIndex = static_cast<int16_t>(bestLag);
+    state->interpolationIndex = static_cast<int16_t>(bestLag);
 }
 
-void FrameDecoder::RegenerateErased(int16_t * exc, int16_t * out)
+void G723RegenerateErased(G723DecoderState * state, int16_t * exc, int16_t * out)
 {
-  const int32_t lag = st_.interpolationIndex;
+  const int32_t lag = state->interpolationIndex;
   if (lag) {
     for (int32_t i = 0; i < lag; ++i)
       out[i] = static_cast<int16_t>((exc[G723PitchMax - lag + i] * 3) >> 2);
@@ -227,54 +253,38 @@ void FrameDecoder::RegenerateErased(int16_t * exc, int16_t * out)
       out[i] = out[i - lag];
   } else {
     for (int32_t i = 0; i < G723FrameLength; ++i) {
-      st_.erasureSeed = FxLow16(st_.erasureSeed * 521 + 259);
-      out[i] = static_cast<int16_t>((st_.interpolationGain * st_.erasureSeed) >> 15);
+      state->erasureSeed = FxLow16(state->erasureSeed * 521 + 259);
+      out[i] = static_cast<int16_t>((state->interpolationGain * state->erasureSeed) >> 15);
     }
     memset(exc, 0, G723PitchMax * sizeof(int16_t));
   }
   memcpy(exc + G723PitchMax, out, G723FrameLength * sizeof(int16_t));
 }
 
-// The pitch post-filter: (index, gain, scale) per subframe from the
-// normalised excitation, the filtering on the excitation as decoded.
-void FrameDecoder::PitchPostfilterParams(const G723FrameParams & p, const int16_t * exc, int16_t params[][3])
+void G723CngDecode(G723DecoderState * state, G723FrameParams * params, int16_t * exc,
+                   int16_t (*lpc)[G723LpcSetSize])
 {
-  for (int s = 0; s < G723Subframes; ++s)
-    G723PitchPostfilterParams(p.pitchLag[s >> 1], exc + G723PitchMax, &params[s][0], &params[s][1], &params[s][2],
-                              static_cast<int16_t>(s), RateCode(p.rate));
-}
-
-void FrameDecoder::PitchPostfilter(const int16_t params[][3], const int16_t * exc, int16_t * out)
-{
-  for (int s = 0; s < G723Subframes; ++s) {
-    const int16_t * x = exc + G723PitchMax + s * G723SubframeLength;
-    AddWeightedI16(x, params[s][2], x + params[s][0], params[s][1], out + s * G723SubframeLength,
-                   G723SubframeLength, 15);
-  }
-}
-
-void FrameDecoder::CngDecode(G723FrameParams & p, int16_t * exc)
-{
+  G723FrameParams & p = *params;
   if (p.frameType == G723FrameSid) {
-    st_.sidGain = G723DecodeSidGain(p.fixedGain[0]);
+    state->sidGain = G723DecodeSidGain(p.fixedGain[0]);
     const int16_t index[3] = { static_cast<int16_t>((p.lspIndex >> 16) & 0xFF),
                                static_cast<int16_t>((p.lspIndex >> 8) & 0xFF),
                                static_cast<int16_t>(p.lspIndex & 0xFF) };
-    if (G723DecodeLsp(index, st_.prevLsp, 0, st_.sidLsp) != 0)
-      memcpy(st_.sidLsp, st_.prevLsp, sizeof(st_.sidLsp));
-  } else if (st_.prevFrameType == G723FrameActive) {
-    st_.sidGain = G723DecodeSidGain(G723QuantizeSidGain(&st_.sidGain, &st_.noiseGain, 0));
+    if (G723DecodeLsp(index, state->prevLsp, 0, state->sidLsp) != 0)
+      memcpy(state->sidLsp, state->prevLsp, sizeof(state->sidLsp));
+  } else if (state->prevFrameType == G723FrameActive) {
+    state->sidGain = G723DecodeSidGain(G723QuantizeSidGain(&state->sidGain, &state->noiseGain, 0));
   }
-  if (st_.prevFrameType == G723FrameActive)
-    st_.noiseGain = st_.sidGain;
+  if (state->prevFrameType == G723FrameActive)
+    state->noiseGain = state->sidGain;
   else
-    st_.noiseGain = static_cast<int16_t>((7 * st_.noiseGain + st_.sidGain) >> 3);
-  G723RandomExcitation(&st_.noiseSeed, exc, st_.noiseGain, p.rate, &p);
-  G723InterpolateLsp(st_.sidLsp, st_.prevLsp, lpc_);
-  memcpy(st_.prevLsp, st_.sidLsp, sizeof(st_.prevLsp));
+    state->noiseGain = static_cast<int16_t>((7 * state->noiseGain + state->sidGain) >> 3);
+  G723RandomExcitation(&state->noiseSeed, exc, state->noiseGain, p.rate, &p);
+  G723InterpolateLsp(state->sidLsp, state->prevLsp, lpc);
+  memcpy(state->prevLsp, state->sidLsp, sizeof(state->prevLsp));
 }
 
-void FrameDecoder::FormantPostfilter(int16_t * sub, const int16_t * lpc)
+void G723FormantPostfilter(G723DecoderState * state, int16_t * sub, const int16_t * lpc)
 {
   int16_t scaled[G723SubframeLength];
   int32_t exponent = 3;
@@ -285,30 +295,20 @@ void FrameDecoder::FormantPostfilter(int16_t * sub, const int16_t * lpc)
   for (int n = 0; n + 1 < G723SubframeLength; ++n)
     r1 += scaled[n] * scaled[n + 1];
   const int32_t k = (r0 >> 15) == 0 ? 0 : (r1 >> 1) / (r0 >> 15);
-  st_.tiltMemory = static_cast<int16_t>((3 * st_.tiltMemory + k + 2) >> 2);
-  const int32_t tilt = ((st_.tiltMemory * -16384) >> 15) & ~3;
+  state->tiltMemory = static_cast<int16_t>((3 * state->tiltMemory + k + 2) >> 2);
+  const int32_t tilt = ((state->tiltMemory * -16384) >> 15) & ~3;
 
   int16_t coeffs[2 * G723LpcOrder];
   MulShiftRoundI16(lpc, G723PostfilterZeroFactors, coeffs, G723LpcOrder, 15);
   MulShiftRoundI16(lpc, G723PostfilterPoleFactors, coeffs + G723LpcOrder, G723LpcOrder, 15);
   int32_t wide[G723SubframeLength + 1];
-  wide[0] = st_.postfilterMemory[2 * G723LpcOrder - 1] * 65536;
-  G723PoleZeroFilter60Wide(coeffs, sub, wide + 1, st_.postfilterMemory);
+  wide[0] = state->postfilterMemory[2 * G723LpcOrder - 1] * 65536;
+  G723PoleZeroFilter60Wide(coeffs, sub, wide + 1, state->postfilterMemory);
   G723TiltCompensation(tilt, wide, sub);
   const int32_t energyIn = FxShiftSat32(r0, -(2 * exponent + 3));
-  G723PostfilterGainScale(energyIn, sub, &st_.postfilterGain);
+  G723PostfilterGainScale(energyIn, sub, &state->postfilterGain);
 }
 
-int32_t CheckRecord(const G723DecoderState * state)
-{
-  if (state->head.size < 1)
-    return G723BadSize;
-  return state->head.tag == G723DecoderTag ? 0 : G723BadTag;
-}
-
-} // namespace
-
-extern "C" {
 
 int32_t G723GetScratchSize(int32_t * size)
 {

@@ -45,6 +45,17 @@
 //   output at a time: D = 2 sum v[i + j] taps[j] (wrapping), y[i] = 32767
 //   for D >= 2^30 - 2^14, -32768 for D <= -2^30, else (2D + 0x8000) >> 16,
 //   i < 60.
+// SecondOrderFilterCore_Ssse3(signal, count, mode, state): a second-order
+//   recursive filter in place over count samples (record below). With S =
+//   b0 x[n] + b1 x[n-1] + b2 x[n-2] + M(Y[n-1], a1) + M(Y[n-2], a2), a
+//   32-bit wrapping sum in which M(Y, a) = (Y >> 16) a + ((((Y & 0xFFFF) >>
+//   1) a) >> 15) is Y a / 2^16 in split 32-by-16-bit arithmetic:
+//   y[n] = (S + 2048) >> 12, 32767 from S >= 2^27 - 2049, -32768 from S <=
+//   -2^27. The kept output Y[n] is 16 S in mode 3 (2^31 - 1 from S >= 2^27 -
+//   1, -2^31 from S <= -2^27) and 8 S in any other mode (2^31 - 1 from S >=
+//   2^28 - 1, -2^31 from S <= -2^28): with Q12 taps, the feedback taps are
+//   Q12 in mode 3 and Q13 otherwise. The record carries x[n-1], x[n-2],
+//   Y[n-1] and Y[n-2] from call to call.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
@@ -52,6 +63,17 @@
 #include <stdint.h>
 
 ENGINE_EXTERN_C_BEGIN
+
+// The record of SecondOrderFilterCore_Ssse3: five taps, then the last two
+// inputs and the last two kept outputs, newest first.
+typedef struct SecondOrderFilterState
+{
+  int16_t b[3];      // feed-forward taps b0, b1, b2
+  int16_t a[2];      // feedback taps a1, a2 (added)
+  int16_t x[2];      // x[n-1], x[n-2]
+  int16_t reserved;
+  int32_t y[2];      // Y[n-1], Y[n-2]
+} SecondOrderFilterState;
 
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/g723/filter_cores.def"

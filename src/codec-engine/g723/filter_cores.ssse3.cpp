@@ -1,8 +1,8 @@
 // The truncating synthesis core (shift 12 or 13), the 40-sample LPC
-// residual, the first-order filters, the 40-sample lag update and the
-// 16-tap filter over 40 samples: one code
-// for the SSSE3 copies and, but for the synthesis core, the SSE4.1 and
-// AVX-enabled ones.
+// residual, the first-order filters, the 40-sample lag update, the 16-tap
+// filter over 40 samples and the second-order filter: one code for the
+// SSSE3 copies and, but for the synthesis core and the second-order filter,
+// the SSE4.1 and AVX-enabled ones.
 #include "codec-engine/g723/filter_core_bodies.h"
 #include "codec-engine/g723/filter_cores.h"
 
@@ -10,8 +10,23 @@ namespace {
 
 enum
 {
-  VectorLength = 40
+  VectorLength = 40,
+  WideMode = 3
 };
+
+// Y a / 2^16 as the split product of a 32-bit value by a 16-bit one.
+int32_t SplitProduct(int32_t y, int32_t a)
+{
+  return FxWrapAdd(FxWrapMul(y >> 16, a), (((y & 0xFFFF) >> 1) * a) >> 15);
+}
+
+// S scaled by 2^shift, held to 32 bits from the bounds on S.
+int32_t KeptOutput(int32_t s, int32_t shift)
+{
+  const int32_t top = (1 << (31 - shift)) - 1;
+  const int32_t bottom = -(1 << (31 - shift));
+  return s >= top ? INT32_MAX : s <= bottom ? INT32_MIN : s * (1 << shift);
+}
 
 } // namespace
 
@@ -81,6 +96,22 @@ void UpdateFilteredLag40I16_Ssse3(const int16_t * x, int16_t * y, int32_t g, int
 void Fir16By40Q15I16_Ssse3(const int16_t * c, const int16_t * x, int16_t * y)
 {
   FilterCoreFirQ15(c, x, FilterCoreLongFir, y, FilterCoreVector, FilterCoreFirLow);
+}
+
+void SecondOrderFilterCore_Ssse3(int16_t * signal, int32_t count, int32_t mode, SecondOrderFilterState * state)
+{
+  const int32_t keep = mode == WideMode ? 4 : 3;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t s = FxWrapAdd(state->b[0] * signal[n], state->b[1] * state->x[0]);
+    s = FxWrapAdd(s, state->b[2] * state->x[1]);
+    s = FxWrapAdd(s, SplitProduct(state->y[0], state->a[0]));
+    s = FxWrapAdd(s, SplitProduct(state->y[1], state->a[1]));
+    state->x[1] = state->x[0];
+    state->x[0] = signal[n];
+    state->y[1] = state->y[0];
+    state->y[0] = KeptOutput(s, keep);
+    signal[n] = s >= (1 << 27) - 2049 ? INT16_MAX : s <= -(1 << 27) ? INT16_MIN : static_cast<int16_t>((s + 2048) >> 12);
+  }
 }
 
 } // extern "C"

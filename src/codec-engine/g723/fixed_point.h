@@ -70,6 +70,21 @@ static inline int32_t FxShiftSat32(int32_t v, int32_t n)
   return FxSat32((int64_t)v * ((int64_t)1 << n));
 }
 
+// v * 2^n for n >= 0, held to the 64-bit range (a shift above 62 counts as
+// 62).
+static inline int64_t FxShiftSat64(int64_t v, int32_t n)
+{
+  if (n <= 0)
+    return v;
+  const int32_t s = n > 62 ? 62 : n;
+  const int64_t limit = (int64_t)1 << (62 - s);
+  if (v >= limit)
+    return INT64_MAX;
+  if (v < -limit)
+    return INT64_MIN;
+  return v * ((int64_t)1 << s);
+}
+
 // The largest r of the bits 0x4000 down to 0x0002 with r * r <= v: a square
 // root found by fourteen bisection steps, its lowest bit never set.
 static inline int16_t FxSqrtBits(int64_t v)

@@ -60,13 +60,6 @@ int32_t EnergyI16_Ssse3(const int16_t * x, int32_t n, int32_t * out)
   return energy < 0 ? EnergyOverflow : 0;
 }
 
-void BlockEnergiesI16Len60Core_Ssse3(const int16_t * blocks, int32_t * out, int32_t count)
-{
-  enum { Block = 60 };
-  for (int32_t i = 0; i < count; ++i)
-    out[i] = LagKernelDot(blocks + Block * i, blocks + Block * i, Block, 0);
-}
-
 void DotProductI16_Ssse3(const int16_t * a, const int16_t * b, int32_t n, int32_t * out)
 {
   *out = LagKernelDot(a, b, n, 0);

@@ -1,5 +1,10 @@
-// Weighting and noise cores of the SSE3 and SSSE3 modules that nothing
-// calls, kept so that those modules are complete. Weights are the low 16
+// Weighting and noise cores of the SSE2 to AVX modules that nothing calls,
+// kept so that those modules are complete; the SSE2 module names them
+// WeightedSumRoundI16Core, WeightedSumShiftI16Core, MulConstShiftRoundI16Core
+// and GaussianNoiseI16Core, the SSE4.1 and AVX modules
+// AddWeightedRoundShiftI16Core, AddWeightedShiftI16Core,
+// MulConstRoundShiftI16Core and RandomSum12I16Core (the same arguments as
+// the four below; the last for counts that are multiples of four). Weights are the low 16
 // bits of their arguments; products are exact, sums wrap modulo 2^32,
 // shifts are arithmetic (a count above 31 acts as 31) and results saturate
 // to 16 bits. They check nothing.

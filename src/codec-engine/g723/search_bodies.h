@@ -22,14 +22,6 @@ enum
 // ---------------------------------------------------------------------------
 // Adaptive codebook.
 
-static inline void G723BuildLaggedExcitationBody(const int16_t * hist, int16_t * v, int32_t lag)
-{
-  v[0] = hist[143 - lag];
-  v[1] = hist[144 - lag];
-  for (int32_t i = 0; i < 62; ++i)
-    v[2 + i] = hist[145 - lag + i % lag];
-}
-
 // The exact sum of a[i] b[i], saturated to 32 bits.
 static inline int32_t DotSat32(const int16_t * a, const int16_t * b, int32_t len)
 {
@@ -37,6 +29,28 @@ static inline int32_t DotSat32(const int16_t * a, const int16_t * b, int32_t len
   for (int32_t i = 0; i < len; ++i)
     s += a[i] * b[i];
   return FxSat32(s);
+}
+
+// The five rows of a lagged excitation u filtered by the impulse response:
+// row 4 the convolution with u[4 ..], each row above from the one below it
+// by one sample's shift plus the response times u[r], that addition
+// saturated; values 60..63 zero.
+static inline void G723FilterRows(const int16_t * impulse, const int16_t * u, int16_t (*rows)[G723AcbRow])
+{
+  for (int32_t n = 0; n < G723SubframeLength; ++n) {
+    int32_t s = 0;
+    for (int32_t k = 0; k <= n; ++k)
+      s = FxWrapAdd(s, impulse[n - k] * u[4 + k]);
+    rows[4][n] = FxLow16(FxWrapAdd(s, 0x4000) >> 15);
+  }
+  for (int32_t r = 3; r >= 0; --r) {
+    rows[r][0] = (int16_t)((u[r] * 8192 + 0x4000) >> 15);
+    for (int32_t n = 1; n < G723SubframeLength; ++n)
+      rows[r][n] = FxSat16(rows[r + 1][n - 1] + ((impulse[n] * u[r] + 0x4000) >> 15));
+  }
+  for (int32_t r = 0; r < 5; ++r)
+    for (int32_t n = G723SubframeLength; n < G723AcbRow; ++n)
+      rows[r][n] = 0;
 }
 
 // The twenty correlation terms of each candidate lag (lag - 1 + j), all
@@ -49,21 +63,11 @@ static inline void G723AdaptiveCodebookCorrelateBody(const int16_t * target, con
                                        { 2, 3 }, { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 } };
   const int32_t count = subframe & 1 ? 4 : 3;
   int32_t wide[G723AcbMaxCandidates * G723AcbTerms];
-  int16_t rows[5][G723AcbRow] = { { 0 } };
+  int16_t rows[5][G723AcbRow];
   int16_t v[64];
   for (int32_t j = 0; j < count; ++j) {
     G723BuildLaggedExcitationBody(hist, v, lag - 1 + j);
-    for (int32_t n = 0; n < G723SubframeLength; ++n) {
-      int32_t s = 0;
-      for (int32_t k = 0; k <= n; ++k)
-        s = FxWrapAdd(s, impulse[n - k] * v[4 + k]);
-      rows[4][n] = FxLow16(FxWrapAdd(s, 0x4000) >> 15);
-    }
-    for (int32_t r = 3; r >= 0; --r) {
-      rows[r][0] = (int16_t)((v[r] * 8192 + 0x4000) >> 15);
-      for (int32_t n = 1; n < G723SubframeLength; ++n)
-        rows[r][n] = FxLow16(rows[r + 1][n - 1] + ((impulse[n] * v[r] + 0x4000) >> 15));
-    }
+    G723FilterRows(impulse, v, rows);
     int32_t * t = wide + j * G723AcbTerms;
     for (int32_t r = 0; r < 5; ++r) {
       int32_t c = 0;
@@ -151,25 +155,54 @@ enum
   G723GridSlots = 30
 };
 
-// Normalised autocorrelation of the halved impulse response at the even
-// lags, and its normalisation exponent.
-static inline int32_t G723MpMlqEstimateGainBody(const int16_t * x, int16_t * out)
+// out[k - 1] = the rounded upper half of (sum of x[i] x[i + k step] over i
+// < n - k step) << shift, for k = 1 .. count, saturated to 16 bits.
+static inline void G723LagTermsRounded(const int16_t * x, int32_t n, int32_t step, int16_t * out, int32_t count,
+                                       int32_t shift)
+{
+  for (int32_t k = 1; k <= count; ++k) {
+    int64_t s = 0;
+    for (int32_t i = 0; i < n - k * step; ++i)
+      s += x[i] * x[i + k * step];
+    const int64_t v = FxShiftSat64(s, shift);
+    out[k - 1] = FxSat16((v >= 0x7FFF7FFF ? v : v + 0x8000) >> 16);
+  }
+}
+
+// The normalised energy of x (n values, clipped to 2^30 - 1 and doubled) in
+// corr[0], the lag terms at step, 2 step, .. in corr[1 .. count - 1] with one
+// more left shift; answers the normalisation exponent.
+static inline int32_t G723MpMlqGainTerms(const int16_t * x, int32_t n, int32_t step, int16_t * corr, int32_t count)
 {
   int32_t e = 0;
-  EnergyScaledI16Body(x, G723SubframeLength, 0, &e);
+  EnergyScaledI16Body(x, n, 0, &e);
   if (e > 0x3FFFFFFF)
     e = 0x3FFFFFFF;
   e *= 2;
   const int32_t exp = FxNorm(e);
-  out[0] = FxRoundHigh(e << exp);
-  for (int32_t k = 1; k < G723GridSlots; ++k) {
-    int64_t s = 0;
-    for (int32_t i = 0; i < G723SubframeLength - 2 * k; ++i)
-      s += x[i] * x[i + 2 * k];
-    const int64_t v = s * ((int64_t)1 << (exp + 1));
-    out[k] = v >= 0x7FFF7FFF ? INT16_MAX : (int16_t)(((uint32_t)v + 0x8000u) >> 16);
-  }
+  corr[0] = FxRoundHigh(e << exp);
+  G723LagTermsRounded(x, n, step, corr + 1, count - 1, exp + 1);
   return exp;
+}
+
+// Normalised autocorrelation of the halved impulse response at the even
+// lags, and its normalisation exponent.
+static inline int32_t G723MpMlqEstimateGainBody(const int16_t * x, int16_t * out)
+{
+  return G723MpMlqGainTerms(x, G723SubframeLength, 2, out, G723GridSlots);
+}
+
+// out[i] = (sum of h[j] t[i + j] over j < n - i) shifted right by shift, or
+// left by -shift (wrapping; 32 and more giving the sign or 0).
+static inline void G723BackwardCorrelateStep(const int16_t * h, const int16_t * t, int32_t n, int32_t * out,
+                                             int32_t shift)
+{
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t acc = 0;
+    for (int32_t j = 0; j < n - i; ++j)
+      acc = FxWrapAdd(acc, t[i + j] * h[j]);
+    out[i] = shift >= 0 ? acc >> (shift > 31 ? 31 : shift) : FxWrapShiftLeft(acc, shift < -31 ? 32 : -shift);
+  }
 }
 
 static inline int32_t Mag32(int32_t v)
@@ -197,6 +230,67 @@ static inline int32_t G723MpMlqScoreBody(const int16_t * h, const int16_t * t, c
   return (int32_t)(uint32_t)(uint64_t)e;
 }
 
+// The grid's backward correlations err[grid + 2q] copied to wrk; *pos0 the
+// position of the largest magnitude (the last of equals, -2^31 never
+// winning), *level the gain level nearest to it, minus one (1 .. 21).
+static inline void G723MpMlqMaxPulseStep(const int32_t * err, int32_t * wrk, int32_t grid, int32_t c0, int16_t * pos0,
+                                         int16_t * level)
+{
+  int32_t peak = 0, p0 = grid;
+  for (int32_t k = 0; k < G723GridSlots; ++k) {
+    wrk[k] = err[grid + 2 * k];
+    const int32_t mag = wrk[k] == INT32_MIN ? INT32_MIN : wrk[k] < 0 ? -wrk[k] : wrk[k];
+    if (mag >= peak) {
+      peak = mag;
+      p0 = grid + 2 * k;
+    }
+  }
+  const int64_t c = (int16_t)c0;
+  int32_t best = 22;
+  int64_t bestDistance = INT32_MAX;
+  for (int32_t i = 22; i >= 2; --i) {
+    int64_t d = 2 * c * G723PulseGainTable[i] - peak;
+    d = d < 0 ? -d : d;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  *pos0 = (int16_t)p0;
+  *level = (int16_t)(best - 1);
+}
+
+// Pulses 1 .. count - 1 of a candidate whose first lies at slot[0]: each
+// pulse of amplitude a adds -2a corr[|l - b|] to the free working values
+// (wrapping), and the next goes to the free slot of the largest magnitude
+// (the first of equals, -2^31 counting as 2^31 - 1); free[] holds -1 for a
+// free slot and becomes 0 for each one taken.
+static inline void G723MpMlqPlaceStep(const int16_t * corr, int32_t * free, int32_t * w, int16_t * amp, int16_t * slot,
+                                      int32_t gain, int32_t count)
+{
+  const int16_t a = FxLow16(gain);
+  amp[0] = w[slot[0]] < 0 ? FxLow16(-a) : a;
+  free[slot[0]] = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    const int32_t q = slot[i - 1];
+    const int32_t step = -2 * amp[i - 1];
+    int32_t bestSlot = -1, bestMag = INT32_MIN;
+    for (int32_t j = 0; j < G723GridSlots; ++j) {
+      if (!free[j])
+        continue;
+      w[j] = FxWrapAdd(w[j], step * corr[j > q ? j - q : q - j]);
+      const int32_t mag = Mag32(w[j]);
+      if (mag > bestMag) {
+        bestMag = mag;
+        bestSlot = j;
+      }
+    }
+    slot[i] = (int16_t)bestSlot;
+    amp[i] = w[bestSlot] >= 0 ? a : FxLow16(-a);
+    free[bestSlot] = 0;
+  }
+}
+
 static inline void G723MpMlqFindPulsesBody(const int16_t * h, const int16_t * t, int16_t * positions,
                                            int16_t * amplitudes, int32_t * score, int16_t * gridOut,
                                            int16_t * gainIndex, int32_t count, int32_t * improved)
@@ -207,65 +301,22 @@ static inline void G723MpMlqFindPulsesBody(const int16_t * h, const int16_t * t,
   for (int32_t i = 0; i < G723SubframeLength; ++i)
     half[i] = (int16_t)(h[i] >> 1);
   const int32_t s = G723MpMlqEstimateGainBody(half, r);
-  const int32_t shift = 3 - s;
-  for (int32_t i = 0; i < G723SubframeLength; ++i) {
-    int32_t acc = 0;
-    for (int32_t j = 0; j < G723SubframeLength - i; ++j)
-      acc = FxWrapAdd(acc, t[i + j] * h[j]);
-    c[i] = shift >= 0 ? acc >> (shift & 31) : FxWrapShiftLeft(acc, -shift);
-  }
+  G723BackwardCorrelateStep(h, t, G723SubframeLength, c, 3 - s);
   *improved = 0;
   for (int32_t grid = 0; grid < 2; ++grid) {
     int32_t g[G723GridSlots];
-    int32_t p0 = grid, peak = INT32_MIN;
-    for (int32_t k = 0; k < G723GridSlots; ++k) {
-      g[k] = c[grid + 2 * k];
-      const int32_t mag = g[k] == INT32_MIN ? INT32_MIN : g[k] < 0 ? -g[k] : g[k];
-      if (mag >= peak) {
-        peak = mag;
-        p0 = grid + 2 * k;
-      }
-    }
-    int32_t level = 22;
-    int64_t bestDistance = INT64_MAX;
-    for (int32_t i = 22; i >= 2; --i) {
-      int64_t d = 2 * (int64_t)r[0] * G723PulseGainTable[i] - peak;
-      d = d < 0 ? -d : d;
-      if (d < bestDistance) {
-        bestDistance = d;
-        level = i;
-      }
-    }
-    --level;
+    int16_t p0, level;
+    G723MpMlqMaxPulseStep(c, g, grid, r[0], &p0, &level);
     for (int32_t n = 0; n < 4; ++n) {
       const int32_t v = level - 1 + n;
-      const int32_t a = G723PulseGainTable[v];
-      int32_t w[G723GridSlots];
-      uint8_t used[G723GridSlots] = { 0 };
+      int32_t w[G723GridSlots], free[G723GridSlots];
       int16_t slot[G723MaxPulses], amp[G723MaxPulses], pos[G723MaxPulses];
-      for (int32_t k = 0; k < G723GridSlots; ++k)
+      for (int32_t k = 0; k < G723GridSlots; ++k) {
         w[k] = g[k];
-      slot[0] = (int16_t)((p0 - grid) / 2);
-      amp[0] = (int16_t)(w[slot[0]] < 0 ? -a : a);
-      used[slot[0]] = 1;
-      for (int32_t i = 1; i < count; ++i) {
-        const int32_t q = slot[i - 1];
-        const int32_t step = -2 * amp[i - 1];
-        int32_t bestSlot = -1, bestMag = INT32_MIN;
-        for (int32_t j = 0; j < G723GridSlots; ++j) {
-          if (used[j])
-            continue;
-          w[j] = FxWrapAdd(w[j], step * r[j > q ? j - q : q - j]);
-          const int32_t mag = Mag32(w[j]);
-          if (mag > bestMag) {
-            bestMag = mag;
-            bestSlot = j;
-          }
-        }
-        slot[i] = (int16_t)bestSlot;
-        amp[i] = (int16_t)(w[bestSlot] >= 0 ? a : -a);
-        used[bestSlot] = 1;
+        free[k] = -1;
       }
+      slot[0] = (int16_t)((p0 - grid) / 2);
+      G723MpMlqPlaceStep(r, free, w, amp, slot, G723PulseGainTable[v], count);
       for (int32_t i = 0; i < count; ++i)
         pos[i] = (int16_t)(2 * slot[i] + grid);
       const int32_t sc = G723MpMlqScoreBody(h, t, pos, amp, count);

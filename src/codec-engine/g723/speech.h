@@ -12,7 +12,8 @@
 //   round) >> shift), the sum exact.
 // MulShiftRoundI16(a, b, dst, len, shift): dst = sat((a b + round) >> shift).
 // AddLaggedScaledInPlaceI16(gain, lag, vec, len): vec[n] += (gain vec[n -
-//   lag]) >> 15 in ascending n, wrapping.
+//   lag]) >> 15 in ascending n: wrapping for lags below 4, saturated from 4
+//   (the term itself saturated from lag 8, its low 16 bits for lags 4 to 7).
 // RescaleToPeakI16 / RescaleToPeakCopyI16: the peak brought *exp bits below
 //   0x4000..0x7FFF; *exp receives the shift applied.
 // G723DecodeLsp(index, prevLsp, erased, lsp): predictive split-VQ decoding

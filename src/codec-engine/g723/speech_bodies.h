@@ -34,23 +34,19 @@ static inline int32_t EnergyScaledI16Body(const int16_t * src, int32_t len, int3
   return EngineOk;
 }
 
-// The largest of the lagged sums sum(src[i] * src[i + direction * lag]),
+// The largest of the lagged sums sum(a[i] * b[i + direction * lag]),
 // wrapping in 32 bits, the smallest lag of equal sums; doubled with
 // saturation. Lag 0 and -2^31 when the range is empty.
-static inline int32_t MaxCrossCorrLagBody(const int16_t * src, int32_t len, int32_t lagMin, int32_t lagMax,
-                                          int32_t * maxOut, int32_t * lagOut, int32_t direction)
+static inline void MaxCrossCorrLagStep(const int16_t * a, const int16_t * b, int32_t len, int32_t lagMin,
+                                       int32_t lagMax, int32_t * maxOut, int32_t * lagOut, int32_t direction)
 {
-  if (!src || !maxOut || !lagOut)
-    return EngineNullPointer;
-  if (len <= 0)
-    return EngineBadLength;
   int32_t best = INT32_MIN;
   int32_t bestLag = 0;
   for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
-    const int16_t * other = src + direction * lag;
+    const int16_t * other = b + direction * lag;
     int32_t sum = 0;
     for (int32_t i = 0; i < len; ++i)
-      sum = FxWrapAdd(sum, src[i] * other[i]);
+      sum = FxWrapAdd(sum, a[i] * other[i]);
     if (sum > best) {
       best = sum;
       bestLag = lag;
@@ -58,11 +54,32 @@ static inline int32_t MaxCrossCorrLagBody(const int16_t * src, int32_t len, int3
   }
   *lagOut = bestLag;
   *maxOut = FxDouble(best);
+}
+
+static inline int32_t MaxCrossCorrLagBody(const int16_t * src, int32_t len, int32_t lagMin, int32_t lagMax,
+                                          int32_t * maxOut, int32_t * lagOut, int32_t direction)
+{
+  if (!src || !maxOut || !lagOut)
+    return EngineNullPointer;
+  if (len <= 0)
+    return EngineBadLength;
+  MaxCrossCorrLagStep(src, src, len, lagMin, lagMax, maxOut, lagOut, direction);
   return EngineOk;
 }
 
 // ---------------------------------------------------------------------------
 // Vector arithmetic.
+
+// dst = sat((a x + b y + r) >> s), the sum exact.
+static inline void AddWeightedI16Step(const int16_t * x, int32_t wx, const int16_t * y, int32_t wy, int16_t * dst,
+                                      int32_t len, int32_t shift, int64_t r)
+{
+  const int64_t a = (int16_t)wx;
+  const int64_t b = (int16_t)wy;
+  const int32_t s = shift > 62 ? 62 : shift;
+  for (int32_t i = 0; i < len; ++i)
+    dst[i] = FxSat16((a * x[i] + b * y[i] + r) >> s);
+}
 
 static inline int32_t AddWeightedI16Body(const int16_t * x, int32_t wx, const int16_t * y, int32_t wy, int16_t * dst,
                                          int32_t len, int32_t shift)
@@ -73,13 +90,19 @@ static inline int32_t AddWeightedI16Body(const int16_t * x, int32_t wx, const in
     return EngineBadScale;
   if (len <= 0)
     return EngineBadLength;
-  const int64_t a = (int16_t)wx;
-  const int64_t b = (int16_t)wy;
   const int32_t s = shift > 62 ? 62 : shift;
-  const int64_t r = s > 0 ? (int64_t)1 << (s - 1) : 0;
-  for (int32_t i = 0; i < len; ++i)
-    dst[i] = FxSat16((a * x[i] + b * y[i] + r) >> s);
+  AddWeightedI16Step(x, wx, y, wy, dst, len, s, s > 0 ? (int64_t)1 << (s - 1) : 0);
   return EngineOk;
+}
+
+// dst = sat((a b + r) >> shift), the sum modulo 2^32, a shift of 31 or more
+// leaving the sign.
+static inline void MulShiftRoundI16Step(const int16_t * a, const int16_t * b, int16_t * dst, int32_t len,
+                                        int32_t shift, int32_t r)
+{
+  const int32_t s = (uint32_t)shift > 31 ? 31 : shift;
+  for (int32_t i = 0; i < len; ++i)
+    dst[i] = FxSat16(FxWrapAdd(a[i] * b[i], r) >> s);
 }
 
 static inline int32_t MulShiftRoundI16Body(const int16_t * a, const int16_t * b, int16_t * dst, int32_t len,
@@ -92,10 +115,23 @@ static inline int32_t MulShiftRoundI16Body(const int16_t * a, const int16_t * b,
   if (shift < 0)
     return EngineBadScale;
   const int32_t s = shift > 31 ? 31 : shift;
-  const int32_t r = s > 0 ? (int32_t)((uint32_t)1 << (s - 1)) : 0;
-  for (int32_t i = 0; i < len; ++i)
-    dst[i] = FxSat16(FxWrapAdd(a[i] * b[i], r) >> s);
+  MulShiftRoundI16Step(a, b, dst, len, s, s > 0 ? (int32_t)((uint32_t)1 << (s - 1)) : 0);
   return EngineOk;
+}
+
+// vec[n] += (gain vec[n - lag]) >> 15 in ascending n. Lags below 4 wrap the
+// sum; from 4 it saturates, the term taken by its low 16 bits up to lag 7
+// and saturated itself from lag 8 (G.723.1's add of a mult).
+static inline void AddLaggedScaledInPlaceI16Step(int32_t gain, int32_t lag, int16_t * vec, int32_t len)
+{
+  const int32_t g = (int16_t)gain;
+  for (int32_t n = 0; n < len; ++n) {
+    const int32_t t = (g * vec[n - lag]) >> 15;
+    if (lag < 4)
+      vec[n] = FxLow16(vec[n] + t);
+    else
+      vec[n] = FxSat16(vec[n] + (lag < 8 ? FxLow16(t) : FxSat16(t)));
+  }
 }
 
 static inline int32_t AddLaggedScaledInPlaceI16Body(int32_t gain, int32_t lag, int16_t * vec, int32_t len)
@@ -104,9 +140,7 @@ static inline int32_t AddLaggedScaledInPlaceI16Body(int32_t gain, int32_t lag, i
     return EngineNullPointer;
   if (len <= 0)
     return EngineBadLength;
-  const int32_t g = (int16_t)gain;
-  for (int32_t n = 0; n < len; ++n)
-    vec[n] = FxLow16(vec[n] + ((g * vec[n - lag]) >> 15));
+  AddLaggedScaledInPlaceI16Step(gain, lag, vec, len);
   return EngineOk;
 }
 
@@ -128,6 +162,17 @@ static inline int32_t PeakShift(const int16_t * src, int32_t len)
   return n;
 }
 
+// dst = src shifted by n - headroom, n the normalising shift (16 for zeros,
+// which copies zeros); answers n.
+static inline int32_t RescaleToPeakStep(const int16_t * src, int16_t * dst, int32_t len, int32_t headroom)
+{
+  const int32_t n = PeakShift(src, len);
+  const int32_t s = n - headroom;
+  for (int32_t i = 0; i < len; ++i)
+    dst[i] = n == 16 ? 0 : s >= 0 ? (int16_t)(src[i] * (1 << s)) : (int16_t)(src[i] >> (s < -15 ? 15 : -s));
+  return n;
+}
+
 static inline int32_t RescaleToPeakCopyI16Body(const int16_t * src, int16_t * dst, int32_t len, int32_t * exp)
 {
   if (!src || !dst || !exp)
@@ -136,11 +181,7 @@ static inline int32_t RescaleToPeakCopyI16Body(const int16_t * src, int16_t * ds
     return EngineBadLength;
   if (*exp < 0)
     return EngineBadScale;
-  const int32_t n = PeakShift(src, len);
-  const int32_t s = n - *exp;
-  for (int32_t i = 0; i < len; ++i)
-    dst[i] = n == 16 ? 0 : s >= 0 ? (int16_t)(src[i] * (1 << s)) : (int16_t)(src[i] >> (s < -15 ? 15 : -s));
-  *exp = s;
+  *exp = RescaleToPeakStep(src, dst, len, *exp) - *exp;
   return EngineOk;
 }
 
@@ -253,6 +294,28 @@ static inline int32_t G723LspToLpcBody(const int16_t * lsp, int16_t * lpc)
 // ---------------------------------------------------------------------------
 // Adaptive codebook and pitch post-filter.
 
+// The lagged excitation: the two samples before the lag's period, then the
+// period repeated where the lag is shorter than the subframe.
+static inline void G723BuildLaggedExcitationBody(const int16_t * hist, int16_t * v, int32_t lag)
+{
+  v[0] = hist[143 - lag];
+  v[1] = hist[144 - lag];
+  for (int32_t i = 0; i < 62; ++i)
+    v[2 + i] = hist[145 - lag + i % lag];
+}
+
+// out[n] = sum of v[n + k] gains[k] (Q14 gains) brought back to the
+// excitation's scale, rounded and saturated.
+static inline void G723FiveTapStep(const int16_t * gains, const int16_t * v, int16_t * out)
+{
+  for (int32_t n = 0; n < G723SubframeLength; ++n) {
+    int32_t a = 0;
+    for (int k = 0; k < 5; ++k)
+      a = FxWrapAdd(a, v[n + k] * gains[k]);
+    out[n] = a > 0x1FFFFFFF ? INT16_MAX : a < -0x20000000 ? INT16_MIN : FxRoundHigh(a * 4);
+  }
+}
+
 static inline int32_t G723DecodeAdaptiveCodebookBody(int32_t lag, int32_t lagIndex, int32_t gainIndex,
                                                      const int16_t * hist, int16_t * out, int32_t rateCode)
 {
@@ -267,20 +330,9 @@ static inline int32_t G723DecodeAdaptiveCodebookBody(int32_t lag, int32_t lagInd
   if (small && gainIndex >= G723PitchGain85Entries)
     return EngineBadPitchLag;
   const int16_t * gains = G723PitchGainTables[small ? 0 : 1] + G723PitchGainEntryValues * gainIndex;
-  // The lagged excitation: the two samples before the lag's period, then the
-  // period repeated where the lag is shorter than the subframe.
-  const int32_t l = lag + lagIndex - 1;
   int16_t v[64];
-  v[0] = hist[143 - l];
-  v[1] = hist[144 - l];
-  for (int32_t i = 0; i < 62; ++i)
-    v[2 + i] = hist[145 - l + i % l];
-  for (int32_t n = 0; n < G723SubframeLength; ++n) {
-    int32_t a = 0;
-    for (int k = 0; k < 5; ++k)
-      a = FxWrapAdd(a, v[n + k] * gains[k]);
-    out[n] = a > 0x1FFFFFFF ? INT16_MAX : a < -0x20000000 ? INT16_MIN : FxRoundHigh(a * 4);
-  }
+  G723BuildLaggedExcitationBody(hist, v, lag + lagIndex - 1);
+  G723FiveTapStep(gains, v, out);
   return EngineOk;
 }
 
@@ -359,6 +411,31 @@ static inline int32_t G723PitchPostfilterParamsBody(int32_t lag, const int16_t *
 // ---------------------------------------------------------------------------
 // Synthesis and formant post-filter.
 
+// 1/A(z) from src into dst (they may be one vector): with a memory the
+// outputs saturate and the answer is non-zero when one did; without, the
+// history is zero and the outputs wrap.
+static inline int32_t G723SynthesisStep(const int16_t * coeffs, const int16_t * src, const int16_t * memory,
+                                        int16_t * dst, int32_t count, int32_t shift)
+{
+  const int32_t round = 1 << (shift - 1);
+  int32_t saturated = 0;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t acc = coeffs[0] * src[n];
+    for (int32_t k = 1; k <= G723LpcOrder; ++k) {
+      const int32_t past = n - k >= 0 ? dst[n - k] : memory ? memory[G723LpcOrder + n - k] : 0;
+      acc = FxWrapAdd(acc, -(coeffs[k] * past));
+    }
+    const int32_t v = FxWrapAdd(acc, round) >> shift;
+    if (!memory) {
+      dst[n] = FxLow16(v);
+    } else {
+      dst[n] = FxSat16(v);
+      saturated |= dst[n] != v;
+    }
+  }
+  return saturated;
+}
+
 static inline int32_t G723SynthesisFilterBody(const int16_t * coeffs, int16_t * signal, int32_t count, int32_t shift,
                                               const int16_t * memory)
 {
@@ -368,39 +445,18 @@ static inline int32_t G723SynthesisFilterBody(const int16_t * coeffs, int16_t * 
     return EngineBadLength;
   if (shift != 12 && shift != 13)
     return EngineBadScale;
-  const int32_t round = 1 << (shift - 1);
-  int32_t status = EngineOk;
-  for (int32_t n = 0; n < count; ++n) {
-    int32_t acc = coeffs[0] * signal[n];
-    for (int32_t k = 1; k <= G723LpcOrder; ++k) {
-      const int32_t past = n - k >= 0 ? signal[n - k] : memory ? memory[G723LpcOrder + n - k] : 0;
-      acc = FxWrapAdd(acc, -(coeffs[k] * past));
-    }
-    const int32_t v = FxWrapAdd(acc, round) >> shift;
-    if (!memory) {
-      signal[n] = FxLow16(v);
-    } else {
-      signal[n] = FxSat16(v);
-      if (signal[n] != v)
-        status = EngineUnstableFilter;
-    }
-  }
-  return status;
+  return G723SynthesisStep(coeffs, signal, memory, signal, count, shift) ? (int32_t)EngineUnstableFilter
+                                                                           : (int32_t)EngineOk;
 }
 
-static inline int32_t G723PoleZeroFilter60WideBody(const int16_t * coeffs, const int16_t * input, int32_t * wide,
-                                                   int16_t * memory)
+// The formant post-filter's pole-zero part over the staged inputs (ten
+// history samples, then the sixty new ones): 32-bit outputs with 16
+// fraction bits, the 16-bit outputs fed back and kept in the memory.
+static inline void G723PoleZeroWideStep(const int16_t * coeffs, const int16_t * x, int32_t * wide, int16_t * memory)
 {
-  if (!coeffs || !input || !wide || !memory)
-    return EngineNullPointer;
-  int16_t x[G723LpcOrder + G723SubframeLength];
   int16_t y[G723LpcOrder + G723SubframeLength];
-  for (int j = 0; j < G723LpcOrder; ++j) {
-    x[j] = memory[j];
+  for (int j = 0; j < G723LpcOrder; ++j)
     y[j] = memory[G723LpcOrder + j];
-  }
-  for (int n = 0; n < G723SubframeLength; ++n)
-    x[G723LpcOrder + n] = input[n];
   for (int n = 0; n < G723SubframeLength; ++n) {
     const int t = G723LpcOrder + n;
     int32_t acc = x[t] * 8192;
@@ -423,20 +479,64 @@ static inline int32_t G723PoleZeroFilter60WideBody(const int16_t * coeffs, const
     memory[j] = x[G723SubframeLength + j];
     memory[G723LpcOrder + j] = y[G723SubframeLength + j];
   }
+}
+
+// The memory's ten inputs, then the sixty of the subframe.
+static inline void G723StageInputs(const int16_t * memory, const int16_t * input, int16_t * staged)
+{
+  for (int j = 0; j < G723LpcOrder; ++j)
+    staged[j] = memory[j];
+  for (int n = 0; n < G723SubframeLength; ++n)
+    staged[G723LpcOrder + n] = input[n];
+}
+
+static inline void G723PoleZeroWideDirect(const int16_t * coeffs, const int16_t * input, int32_t * wide,
+                                          int16_t * memory)
+{
+  int16_t x[G723LpcOrder + G723SubframeLength];
+  G723StageInputs(memory, input, x);
+  G723PoleZeroWideStep(coeffs, x, wide, memory);
+}
+
+static inline int32_t G723PoleZeroFilter60WideBody(const int16_t * coeffs, const int16_t * input, int32_t * wide,
+                                                   int16_t * memory)
+{
+  if (!coeffs || !input || !wide || !memory)
+    return EngineNullPointer;
+  G723PoleZeroWideDirect(coeffs, input, wide, memory);
   return EngineOk;
 }
 
-static inline int32_t G723TiltCompensationBody(int32_t k, const int32_t * input, int16_t * output)
+// output[n] = sat((input[n + 1] + 2 k round16(input[n]) + 2^15) >> 16).
+static inline void G723TiltStep(int32_t k, const int32_t * input, int16_t * output)
 {
-  if (!input || !output)
-    return EngineNullPointer;
   const int32_t tilt = (int16_t)k;
   for (int n = 0; n < G723SubframeLength; ++n) {
     const int32_t p = input[n];
     const int32_t t = p > 2147450879 ? INT16_MAX : (p + 32768) >> 16;
     output[n] = FxSat16(((int64_t)input[n + 1] + t * 2 * tilt + 32768) >> 16);
   }
+}
+
+static inline int32_t G723TiltCompensationBody(int32_t k, const int32_t * input, int16_t * output)
+{
+  if (!input || !output)
+    return EngineNullPointer;
+  G723TiltStep(k, input, output);
   return EngineOk;
+}
+
+// The gain moved a sixteenth of the way to the target per sample (a =
+// target + 8 carries the rounding), each sample scaled by 17/16 of it.
+static inline void G723GainScaleStep(int32_t a, int16_t * speech, int16_t * gainState)
+{
+  int32_t g = *gainState;
+  for (int n = 0; n < G723SubframeLength; ++n) {
+    g = FxLow16((15 * g + a) >> 4);
+    const int32_t f = FxLow16(g + (g >> 4));
+    speech[n] = FxSat16((f * speech[n] + 1024) >> 11);
+  }
+  *gainState = (int16_t)g;
 }
 
 static inline int32_t G723PostfilterGainScaleBody(int32_t energyIn, int16_t * speech, int16_t * gainState)
@@ -461,12 +561,6 @@ static inline int32_t G723PostfilterGainScaleBody(int32_t energyIn, int16_t * sp
     const int32_t v = excess > 15 ? 0 : q << (15 - excess);
     target = FxSqrtBits(v);
   }
-  int32_t g = *gainState;
-  for (int n = 0; n < G723SubframeLength; ++n) {
-    g = FxLow16((15 * g + target + 8) >> 4);
-    const int32_t f = FxLow16(g + (g >> 4));
-    speech[n] = FxSat16((f * speech[n] + 1024) >> 11);
-  }
-  *gainState = (int16_t)g;
+  G723GainScaleStep(target + 8, speech, gainState);
   return EngineOk;
 }

@@ -44,6 +44,10 @@ typedef struct
   int32_t * (*buildPerm)(int32_t order, int32_t * dst);
   int32_t * (*buildTiles)(int32_t order, int32_t tileOrder, int32_t * dst);
   float * (*buildTwiddle)(int32_t order, const float * sine, int32_t sineOrder, float * dst);
+  // The slot's named steps, through which the levels below the first go.
+  void (*sizeStep)(int32_t order, int32_t * specBytes, int32_t * initBytes, int32_t * workBytes);
+  uint8_t * (*initStep)(FftRealSpec * spec, int32_t order, const float * sine, int32_t sineOrder, int32_t depth,
+                        uint8_t * area, uint8_t * initArea);
 } LargeCopy;
 
 enum
@@ -78,7 +82,8 @@ static void SimdSizeStep(const LargeCopy * copy, int32_t k, int32_t * spec, int3
     *spec = Trunc32(8 * ((int32_t)1 << m) + 39);
     *work = Trunc32(8 * ((int32_t)1 << m) + 31);
   } else {
-    SimdSizeStep(copy, m, spec, work);
+    int32_t init;
+    copy->sizeStep(m, spec, &init, work);
   }
   *spec += 8 * ((int32_t)1 << k);
   *work = Larger(*work, 8 * ((int32_t)1 << FftGroupOrder(copy->slot, k)));
@@ -91,7 +96,8 @@ static void SimdSize(const LargeCopy * copy, int32_t k, int32_t * spec, int32_t 
     *spec = Trunc32(2 * ((int32_t)1 << k) + 31) + 8 * ((int32_t)1 << copy->blockOrder) + 32;
     w = 8 * ((int32_t)1 << copy->blockOrder);
   } else {
-    SimdSizeStep(copy, k, spec, &w);
+    int32_t unused;
+    copy->sizeStep(k, spec, &unused, &w);
   }
   if (k >= copy->blockOrder + 2)
     w = Larger(w, TileBytes);
@@ -142,7 +148,7 @@ static uint8_t * SimdInitStep(const LargeCopy * copy, FftRealSpec * spec, int32_
     out = (uint8_t *)copy->buildTwiddle(m, sine, sineOrder, (float *)area);
     spec->workSize = Trunc32(8 * ((int32_t)1 << m) + 31);
   } else {
-    out = SimdInitStep(copy, spec, m, sine, sineOrder, depth + 1, area);
+    out = copy->initStep(spec, m, sine, sineOrder, depth + 1, area, NULL);
   }
   spec->levelTables[3 + depth] = out;
   const int32_t g = FftGroupOrder(copy->slot, k);
@@ -171,7 +177,7 @@ static uint8_t * SimdInit(const LargeCopy * copy, FftRealSpec * spec, int32_t k,
     copy->buildTiles(k, TileOrder, perm);
   uint8_t * end;
   if (FftSplitOrder(copy->slot, k) != 0) {
-    end = SimdInitStep(copy, spec, k, sine, sineOrder, 0, area);
+    end = copy->initStep(spec, k, sine, sineOrder, 0, area, NULL);
   } else {
     spec->twiddleTable = (const float *)area;
     uint8_t * pairs = (uint8_t *)copy->buildTwiddle(copy->blockOrder, sine, sineOrder, (float *)area);
@@ -308,7 +314,8 @@ uint8_t * FftLargeInitStep_Generic(FftRealSpec * spec, int32_t order, const floa
 }
 
 #define FFT_LARGE_SETUP_COPY(suffix, slotIndex, block, perm, tiles, twiddle) \
-  static const LargeCopy copy##suffix = { slotIndex, block, perm, tiles, twiddle }; \
+  static const LargeCopy copy##suffix = { slotIndex, block, perm, tiles, twiddle, FftLargeSpecSizeStep_##suffix, \
+                                          FftLargeInitStep_##suffix }; \
   void FftLargeSpecSize_##suffix(int32_t order, int32_t * specBytes, int32_t * initBytes, \
                                  int32_t * workBytes) \
   { \

@@ -18,3 +18,10 @@ float * SignalMallocF32(int32_t count)
     return 0;
   return (float *)EngineMalloc(count * 4);
 }
+
+int16_t * SignalMallocI16(int32_t count)
+{
+  if (count <= 0 || count > INT32_MAX / 2)
+    return 0;
+  return (int16_t *)EngineMalloc(count * 2);
+}

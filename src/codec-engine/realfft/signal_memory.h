@@ -18,5 +18,7 @@ ENGINE_EXTERN_C_BEGIN
 // A block for count floats; null for a count of 0 or less and for one whose
 // byte size does not fit a signed 32-bit length (2^29 or more).
 float * SignalMallocF32(int32_t count);
+// A block for count 16-bit samples (2 count bytes); null likewise.
+int16_t * SignalMallocI16(int32_t count);
 
 ENGINE_EXTERN_C_END

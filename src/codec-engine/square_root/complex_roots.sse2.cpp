@@ -98,6 +98,22 @@ void GroupRoots(Parts * parts)
   }
 }
 
+// One group of elements through the method, to separate parts.
+template <const ComplexMethod & method>
+void Block(const ComplexF32 * in, float * re, float * im)
+{
+  Parts parts[2];
+  for (int32_t v = 0; v < method.group / 4; ++v) {
+    const F32x4 low = LoadUnaligned<F32x4>(in + 4 * v), high = LoadUnaligned<F32x4>(in + 4 * v + 2);
+    parts[v] = Parts{ __builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7) };
+  }
+  GroupRoots<method>(parts);
+  for (int32_t v = 0; v < method.group / 4; ++v) {
+    StoreUnaligned(re + 4 * v, parts[v].x);
+    StoreUnaligned(im + 4 * v, parts[v].y);
+  }
+}
+
 // count (1 to the group) elements from src through one step, spare lanes
 // filled by `spare` or by copies of the first element; only count stored.
 template <const ComplexMethod & method>
@@ -106,17 +122,14 @@ void Step(const ComplexF32 * src, ComplexF32 * dst, int32_t count, bool spareCop
   ComplexF32 in[8];
   for (int32_t k = 0; k < method.group; ++k)
     in[k] = k < count ? Get(src, k) : spareCopies ? Get(src, k % count) : ComplexF32{ 3.0f, 3.0f };
-  Parts parts[2];
-  for (int32_t v = 0; v < method.group / 4; ++v) {
-    const F32x4 low = LoadUnaligned<F32x4>(in + 4 * v), high = LoadUnaligned<F32x4>(in + 4 * v + 2);
-    parts[v] = Parts{ __builtin_shufflevector(low, high, 0, 2, 4, 6), __builtin_shufflevector(low, high, 1, 3, 5, 7) };
-  }
-  GroupRoots<method>(parts);
+  float re[8], im[8];
+  if (method.group == 8)
+    SqrtComplexF32Block_Sse3(in, re, im);
+  else
+    SqrtComplexF32Block_Sse2(in, re, im);
   ComplexF32 out[8];
-  for (int32_t v = 0; v < method.group / 4; ++v) {
-    StoreUnaligned(out + 4 * v, __builtin_shufflevector(parts[v].x, parts[v].y, 0, 4, 1, 5));
-    StoreUnaligned(out + 4 * v + 2, __builtin_shufflevector(parts[v].x, parts[v].y, 2, 6, 3, 7));
-  }
+  for (int32_t k = 0; k < method.group; ++k)
+    out[k] = ComplexF32{ re[k], im[k] };
   memcpy(static_cast<void *>(dst), out, count * sizeof(ComplexF32));
 }
 
@@ -217,6 +230,16 @@ void ComplexDoubleRoots(const ComplexF64 * src, ComplexF64 * dst, int32_t n)
 using namespace engine::ENGINE_LEVEL;
 
 extern "C" {
+
+void SqrtComplexF32Block_Sse2(const ComplexF32 * src, float * re, float * im)
+{
+  Block<fourSse2>(src, re, im);
+}
+
+void SqrtComplexF32Block_Sse3(const ComplexF32 * src, float * re, float * im)
+{
+  Block<eight>(src, re, im);
+}
 
 void SqrtComplexF32Core_Sse2(const ComplexF32 * src, ComplexF32 * dst, int32_t n)
 {

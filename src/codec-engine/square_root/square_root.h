@@ -35,6 +35,12 @@ ENGINE_EXTERN_C_BEGIN
 //   The four-element float method (SSE2, SSE4.1, AVX) counts -0 as not
 //   negative; the eight-element one (SSE3, SSSE3) goes by the sign bits.
 //   The SSE word is not touched.
+// SqrtF64Block_<copy>(src, dst, negative), SSE3 and SSSE3: four values of
+//   the four-element double method, exact when any is not a positive
+//   normal finite value (then *negative is set when one was below zero).
+// SqrtComplexF32Block_<copy>(src, re, im): the roots of one group of the
+//   float core (four elements, eight in SSE3 and SSSE3), the real parts to
+//   re and the imaginary parts to im.
 // SqrtI16ScaleCore(src, dst, n, sf), SqrtU16ScaleCore(src, dst, n, sf):
 //   dst[i] = sqrt(x) * 2^-sf rounded to nearest, ties to even, saturated to
 //   32767 or 65535; negative signed sources give 0 and make the signed

@@ -205,16 +205,9 @@ int32_t QuadRootsCore(const double * src, double * dst, int32_t n)
   if (AddressBits(dst, 0, sizeof(double), 8))
     single(i++);
   for (; n - i >= 4; i += 4) {
-    F64x2 a = LoadUnaligned<F64x2>(src + i), b = LoadUnaligned<F64x2>(src + i + 2);
-    const auto ordinary = [](F64x2 x) { return (x > smallestNormalF64) & (x < __builtin_inf()); };
-    if (AnyLane(~(ordinary(a) & ordinary(b)))) {
-      exact(i);
-      exact(i + 2);
-    } else {
-      QuadRoots(a, b);
-      StoreUnaligned(dst + i, a);
-      StoreUnaligned(dst + i + 2, b);
-    }
+    int32_t report = 0;
+    SqrtF64Block_Sse3(src + i, dst + i, &report);
+    negative |= report != 0;
   }
   if (n - i >= 2) {
     exact(i);
@@ -260,6 +253,22 @@ int32_t SqrtF64Core_Sse2(const double * src, double * dst, int32_t n)
 int32_t SqrtF64Core_Sse41(const double * src, double * dst, int32_t n)
 {
   return PairRoots<false>(src, dst, n);
+}
+
+void SqrtF64Block_Sse3(const double * src, double * dst, int32_t * negative)
+{
+  F64x2 a = LoadUnaligned<F64x2>(src), b = LoadUnaligned<F64x2>(src + 2);
+  const auto ordinary = [](F64x2 x) { return (x > smallestNormalF64) & (x < __builtin_inf()); };
+  if (AnyLane(~(ordinary(a) & ordinary(b)))) {
+    if (AnyLane(a < 0.0) || AnyLane(b < 0.0))
+      *negative = 1;
+    StoreUnaligned(dst, ExactRoot(a));
+    StoreUnaligned(dst + 2, ExactRoot(b));
+    return;
+  }
+  QuadRoots(a, b);
+  StoreUnaligned(dst, a);
+  StoreUnaligned(dst + 2, b);
 }
 
 int32_t SqrtF64Core_Sse3(const double * src, double * dst, int32_t n)

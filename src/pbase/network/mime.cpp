@@ -81,12 +81,20 @@ void PMIMEInfo::PrintOn(std::ostream & strm) const
   for (PINDEX i = 0; i < GetSize(); ++i) {
     const PString name = GetKeyAt(i) + ": ";
     const PString value = GetDataAt(i);
-    if (value.FindOneOf("\r\n") == PMaxIndex)
-      strm << static_cast<const char *>(name) << static_cast<const char *>(value) << lineEnd;
-    else {
-      const PStringArray lines = value.Lines();
-      for (PINDEX j = 0; j < lines.GetSize(); ++j)
-        strm << static_cast<const char *>(name) << static_cast<const char *>(lines[j]) << lineEnd;
+    // One line per LF-separated part, empty parts too: reading the block
+    // back joins them to the same value.
+    const char * part = value;
+    const char * const end = part + value.GetLength();
+    for (;;) {
+      const char * partEnd = part;
+      while (partEnd < end && *partEnd != '\r' && *partEnd != '\n')
+        ++partEnd;
+      strm << static_cast<const char *>(name);
+      strm.write(part, partEnd - part);
+      strm << lineEnd;
+      if (partEnd == end)
+        break;
+      part = partEnd + (partEnd[0] == '\r' && partEnd + 1 < end && partEnd[1] == '\n' ? 2 : 1);
     }
   }
   strm << lineEnd;

@@ -2,7 +2,15 @@
 
 #include "phone/engine/StateTexts.h"
 
+#include "pbase/core/trace.h"
+
 #include <ostream>
+
+void TraceMessageWithoutWindow(const char * processName)
+{
+  PTRACE(0, "[" << processName << "::Process] CNubico dialog is NULL");
+}
+
 
 GuiCallStateMessage::GuiCallStateMessage(const PString & callToken, int callState, const PString & remoteParty,
                                          int endReason, int sipStatusCode, const PString & sipStatusText)
@@ -124,7 +132,7 @@ void MakeCallMessage::PrintForm(std::ostream & strm) const
 
 
 InitializeCompletedMessage::InitializeCompletedMessage()
-  : GuiMessage("InitializeCompletedMessage")
+  : GuiMessage("InitializeCompletedMessage", "InitializeCompleted")
 {
 }
 
@@ -136,7 +144,7 @@ void InitializeCompletedMessage::PrintForm(std::ostream & strm) const
 
 
 UnInitializeCompletedMessage::UnInitializeCompletedMessage()
-  : GuiMessage("UnInitializeCompletedMessage")
+  : GuiMessage("UnInitializeCompletedMessage", "UnInitializeCompleted")
 {
 }
 

@@ -39,17 +39,28 @@ class GuiMessageHandler
     virtual void OnGuiMessage(const NewVersionAvailableMessage &) { }
 };
 
+// The trace line of a message that arrived with no window to process it.
+void TraceMessageWithoutWindow(const char * processName);
+
 // A message whose Process gives it to the target's handler (nothing for a
-// target that is none). Printed as its own form, ":" and its address.
+// target that is none, and only a trace line for a missing one). Printed as
+// its own form, ":" and its address. The trace names the message by its
+// process name, which is its class name unless given.
 template <class Derived>
 class GuiMessage : public PMessage
 {
   public:
-    explicit GuiMessage(const char * name) : PMessage(name) { }
+    explicit GuiMessage(const char * name, const char * processName = nullptr)
+      : PMessage(name)
+      , processName(processName != nullptr ? processName : name)
+    {
+    }
 
     void Process(PObject * target) override
     {
-      if (GuiMessageHandler * handler = dynamic_cast<GuiMessageHandler *>(target))
+      if (target == nullptr)
+        TraceMessageWithoutWindow(processName);
+      else if (GuiMessageHandler * handler = dynamic_cast<GuiMessageHandler *>(target))
         handler->OnGuiMessage(static_cast<const Derived &>(*this));
     }
 
@@ -58,6 +69,9 @@ class GuiMessage : public PMessage
       static_cast<const Derived &>(*this).PrintForm(strm);
       strm << ":" << static_cast<const void *>(this);
     }
+
+  private:
+    const char * processName;
 };
 
 class GuiCallStateMessage : public GuiMessage<GuiCallStateMessage>

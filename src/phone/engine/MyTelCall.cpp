@@ -60,6 +60,10 @@ PString MyTelCall::GetRemotePartyText() const
   if (PSafePtr<TelConnection> leg = GetConnection(incoming ? 0 : 1, ModeReference))
     address = UserPart(RemoteAddress(*leg));
 
+  // A leg already gone from the call (its end is being reported) leaves no
+  // address: the name stands alone rather than beside empty brackets.
+  if (address.IsEmpty())
+    return name;
   if (name.IsEmpty() || name == address)
     return address;
   return name + " (" + address + ")";

@@ -273,8 +273,8 @@ void MyTelManager::SetCallState(int state, PString token, TelConnection::CallEnd
   PString remoteParty;
   if (call != nullptr) {
     endReason = call->GetCallEndReason();
-    sipCode = call->GetAppValue();
-    sipText = call->GetAppText();
+    sipCode = call->GetFailureStatusCode();
+    sipText = call->GetFailureStatusText();
     remoteParty = call->GetRemotePartyText();
   }
 

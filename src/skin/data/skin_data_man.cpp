@@ -41,7 +41,7 @@ CSkinDataMan::CSkinDataMan()
   : error(NoError), header{}, colorTable(nullptr), version{ SkinCurrentMajor, SkinCurrentMinor }
 {
   Clear();
-  memcpy(header.magic, SkinMagic, sizeof header.magic);
+  memcpy(header.signature, SkinFileSignature, sizeof header.signature);
   header.major = SkinCurrentMajor;
   header.minor = SkinCurrentMinor;
 }
@@ -80,7 +80,7 @@ bool CSkinDataMan::LoadFromStream(CMemoryStream & packed)
   stream.Rewind();
   if (stream.Read(&header, sizeof header) != sizeof header)
     return Fail(ErrorHeader);
-  if (memcmp(header.magic, SkinMagic, SkinMagicLength) != 0 || header.major != SkinCurrentMajor ||
+  if (memcmp(header.signature, SkinFileSignature, SkinFileSignatureLength) != 0 || header.major != SkinCurrentMajor ||
       header.minor > SkinCurrentMinor)
     return Fail(ErrorFormat);
   version = SkinFormatVersion{ header.major, header.minor };
@@ -183,7 +183,7 @@ bool CSkinDataMan::SaveToStream(CMemoryStream & packed)
 {
   std::lock_guard<std::recursive_mutex> guard(lock);
   SkinFileHeader written = header;
-  memcpy(written.magic, SkinMagic, SkinMagicLength);
+  memcpy(written.signature, SkinFileSignature, SkinFileSignatureLength);
   written.major = SkinCurrentMajor;
   written.minor = SkinCurrentMinor;
   written.objectCount = uint32_t(objects.size());

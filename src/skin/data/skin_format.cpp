@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-const char SkinMagic[20] = "SKINCRAFT_SKIN_FILE";
+const char SkinFileSignature[20] = "SKINCRAFT_SKIN_FILE";
 const char SkinControlFace[] = "MS Sans Serif";
 const char SkinWindowFace[] = "Arial";
 

@@ -73,7 +73,7 @@ const size_t SkinTextSize = 51;
 // The unpacked skin begins with this header.
 struct SkinFileHeader
 {
-  char magic[20];
+  char signature[20];
   uint8_t major;
   uint8_t minor;
   char author[154];
@@ -82,8 +82,8 @@ struct SkinFileHeader
 };
 static_assert(sizeof(SkinFileHeader) == 188, "the skin header is 188 bytes");
 
-extern const char SkinMagic[20];  // "SKINCRAFT_SKIN_FILE"
-const size_t SkinMagicLength = 19;
+extern const char SkinFileSignature[20];  // "SKINCRAFT_SKIN_FILE"
+const size_t SkinFileSignatureLength = 19;
 const uint8_t SkinCurrentMajor = 1;
 const uint8_t SkinCurrentMinor = 18;
 

@@ -7,11 +7,34 @@ namespace {
 const wchar_t kTableStart[] = L"<table";
 const size_t kTableStartLength = 6;
 
+// The system's pointing hand (IDC_HAND), or the old help program's on systems
+// without it; a copy the caller owns.
+HCURSOR LoadHandCursor()
+{
+  if (HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)))
+    return CopyCursor(hand);
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return nullptr;
+  const std::wstring help = std::wstring(folder, length) + L"\\winhlp32.exe";
+  // Only its resources are wanted: none of its code runs.
+  HMODULE module = LoadLibraryExW(help.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr)
+    return nullptr;
+  HCURSOR copy = nullptr;
+  if (HCURSOR hand = LoadCursorW(module, MAKEINTRESOURCEW(106)))
+    copy = CopyCursor(hand);
+  FreeLibrary(module);
+  return copy;
+}
+
 } // namespace
 
 CPPHtmlDrawer::CPPHtmlDrawer()
 {
   FillColorNames();
+  handCursor = LoadHandCursor();
   baseFont.lfHeight = 12;
   baseFont.lfWeight = FW_NORMAL;
   baseFont.lfCharSet = DEFAULT_CHARSET;
@@ -23,8 +46,23 @@ CPPHtmlDrawer::CPPHtmlDrawer()
 
 CPPHtmlDrawer::~CPPHtmlDrawer()
 {
+  if (handCursor != nullptr)
+    DestroyCursor(handCursor);
+  if (imageList != nullptr)
+    ImageList_Destroy(imageList);
   if (currentFont != nullptr)
     DeleteObject(currentFont);
+}
+
+void CPPHtmlDrawer::SetImageList(HIMAGELIST list)
+{
+  if (imageList != nullptr && imageList != list)
+    ImageList_Destroy(imageList);
+  imageList = list;
+  imageListWidth = 0;
+  imageListHeight = 0;
+  if (list != nullptr)
+    ImageList_GetIconSize(list, &imageListWidth, &imageListHeight);
 }
 
 void CPPHtmlDrawer::SetImageShadow(int offsetX, int offsetY, int darkenPercent, bool gradient,

@@ -6,6 +6,8 @@
 #include "pbase/core/platform.h"
 #include "skin/html/draw_manager.h"
 
+#include <commctrl.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -120,6 +122,11 @@ class CPPHtmlDrawer
     std::wstring LoadResourceString(UINT id) const;
     // The module of image and string resources; not freed by the drawer.
     void SetResourceModule(HMODULE module) { resourceModule = module; }
+    // The icons that "ilst" tags without a picture of their own show; the
+    // drawer takes the list over and destroys it (and one set before).
+    void SetImageList(HIMAGELIST list);
+    // The pointing hand over links: the drawer's own cursor, destroyed with it.
+    HCURSOR GetHandCursor() const { return handCursor; }
 
     void SetImageShadow(int offsetX, int offsetY, int darkenPercent, bool gradient, int depthX,
                         int depthY);
@@ -231,6 +238,7 @@ class CPPHtmlDrawer
     void ShowBitmap(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
     void ShowIcon(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
     void ShowImageListCell(HDC dc, const std::wstring & tag, size_t pos, bool measuring);
+    void ShowImageListIcon(const HtmlImage & image, HDC dc, bool measuring);
     // Takes the place of a picture of w by h on the line; the position to
     // draw it at, or false when there is nothing to draw.
     bool PlaceImage(const HtmlImage & image, int w, int h, bool measuring, POINT & at,
@@ -247,7 +255,11 @@ class CPPHtmlDrawer
     HtmlStyle style;
     HtmlLine line = {};
     CPPDrawManager drawManager;
+    HIMAGELIST imageList = nullptr;
+    int imageListWidth = 0;
+    int imageListHeight = 0;
     HMODULE resourceModule = nullptr;
+    HCURSOR handCursor = nullptr;
     int savedBkMode = 0;
     COLORREF savedTextColor = 0;
     COLORREF savedBkColor = 0;

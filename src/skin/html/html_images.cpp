@@ -256,10 +256,10 @@ void CPPHtmlDrawer::ShowImageListCell(HDC dc, const std::wstring & tag, size_t p
 {
   HtmlImage image = StartValues(100, 100, true);
   ParseImageAttributes(dc, tag, pos, image);
-  // Without a source the cell would come from an image list; the drawer
-  // has none.
-  if (!HasSource(image))
+  if (!HasSource(image)) {
+    ShowImageListIcon(image, dc, measuring);
     return;
+  }
   bool owned = false;
   HBITMAP bitmap = GetTagBitmap(image, owned);
   if (bitmap == nullptr)
@@ -294,4 +294,21 @@ void CPPHtmlDrawer::ShowImageListCell(HDC dc, const std::wstring & tag, size_t p
   }
   if (owned)
     DeleteObject(bitmap);
+}
+
+void CPPHtmlDrawer::ShowImageListIcon(const HtmlImage & image, HDC dc, bool measuring)
+{
+  if (imageList == nullptr || image.index < 0 || image.index >= ImageList_GetImageCount(imageList))
+    return;
+  HICON icon = ImageList_GetIcon(imageList, image.index, ILD_NORMAL);
+  if (icon == nullptr)
+    return;
+  const int w = Scaled(imageListWidth, image.width, image.widthPercent);
+  const int h = Scaled(imageListHeight, image.height, image.heightPercent);
+  POINT at = {};
+  DWORD effects = 0;
+  if (PlaceImage(image, w, h, measuring, at, effects))
+    drawManager.PaintIcon(dc, at.x, at.y, w, h, icon, effects, HasShadow(image), shadowOffsetX, shadowOffsetY,
+                          shadowDepthX, shadowDepthY, shadowColor);
+  DestroyIcon(icon);
 }

@@ -49,6 +49,26 @@ int DpiOf(int32_t pixelsPerMeter)
   return int(floor(pixelsPerMeter * 254.0 / 10000 + 0.5));
 }
 
+// Whether the file holds as many bytes from the pixels' start on as the
+// header's uncompressed image needs, so that a lying header is refused
+// before its image is allocated. Without a pixel offset the pixels follow
+// the headers (and the palette) from the current position.
+bool PixelsFit(CDibFile * file, const BITMAPINFOHEADER & header, int64_t start, uint32_t pixelOffset)
+{
+  // Run-length data has no size that follows from the image's.
+  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4)
+    return true;
+  const int64_t end = file->Size();
+  if (end < 0)
+    return true;
+  const int64_t pixelStart = pixelOffset != 0 ? start + pixelOffset : file->Tell();
+  const uint64_t bits = header.biBitCount != 0 ? header.biBitCount : 1;
+  const uint64_t width = uint32_t(header.biWidth);
+  const uint64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
+  const uint64_t bytes = (bits * width + 31) / 32 * 4 * rows;
+  return pixelStart <= end && bytes <= uint64_t(end - pixelStart);
+}
+
 } // namespace
 
 bool CDibImageBMP::Fail(const char * text)
@@ -116,6 +136,8 @@ bool CDibImageBMP::Decode(CDibFile * file)
   int64_t height = topDown ? -int64_t(header.biHeight) : header.biHeight;
   if (height > INT32_MAX)
     return Fail("Error reading BMP info");
+  if (!PixelsFit(file, header, start, fileHeader.offBits))
+    return Fail("BMP image larger than its file");
 
   if (Create(header.biWidth, int32_t(height), header.biBitCount, TypeBMP) == nullptr)
     return Fail("Can't allocate memory");

@@ -24,6 +24,18 @@ SkinPopupMenuStack & SkinGetPopupMenuStack()
 
 namespace {
 
+// A tool bar that no control bar holds: one in a child tool window other
+// than a rebar or a docking bar of the class library.
+bool IsFreeStandingToolBar(const char * className, HWND parent)
+{
+  if (strcmp(className, "ToolbarWindow32") != 0)
+    return false;
+  char parentClass[101] = {};
+  GetClassNameA(parent, parentClass, 101);
+  return strcmp(parentClass, "ReBarWindow32") != 0 && strncmp(parentClass, "AfxControlBar", 13) != 0 &&
+         GetParent(parent) != nullptr && (GetWindowLongW(parent, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+}
+
 void SkinNewWindow(HWND window)
 {
   char className[101] = {};
@@ -38,10 +50,10 @@ void SkinNewWindow(HWND window)
   HWND parent = GetParent(window);
   if (parent == nullptr)
     return;
-  // Free-standing tool bars are skinned with the skinned controls; until
-  // then only children of skinned frames are offered to their frame.
   if (CSkinWnd * frame = registry.FindFrameSkinWnd(parent))
     frame->AttachChild(window, nullptr);
+  else if (IsFreeStandingToolBar(className, parent))
+    registry.AttachToolBar(window);
 }
 
 // The window that gets menu keys, and its skinned object.

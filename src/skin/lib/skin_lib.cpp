@@ -26,6 +26,16 @@ const wchar_t SkinTooltipClass[] = L"SkinCraftTooltip32";
 
 namespace {
 
+// Without the wide-character interface the process ends as it starts.
+struct UnicodeCheck
+{
+  UnicodeCheck()
+  {
+    if (!SkinRequireUnicode(&GetWindowsDirectoryW))
+      ExitProcess(0);
+  }
+} const unicodeCheck;
+
 // The engine's process-wide state.
 struct Engine
 {

@@ -1,5 +1,6 @@
 #include "skin/lib/skin_wnd_man.h"
 
+#include "skin/ctrl/skin_tool_bar.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/wnd/shape_wnd.h"
 #include "skin/wnd/skin_dialog.h"
@@ -96,6 +97,12 @@ int CSkinWndMan::Adopt(std::unique_ptr<CSkinWnd> object, HWND window, CSkinData 
   return 1;
 }
 
+bool CSkinWndMan::IsNewWindow(HWND window)
+{
+  DropDeadWindows();
+  return windows.count(window) == 0;
+}
+
 void CSkinWndMan::DropDeadWindows()
 {
   // A window whose thread ended died without WM_NCDESTROY; its handle value
@@ -119,8 +126,7 @@ int CSkinWndMan::AttachShapeWnd(HWND window, const char * name)
   if (!skin)
     return 0;
   std::unique_lock<std::recursive_mutex> guard(lock);
-  DropDeadWindows();
-  if (windows.count(window) != 0)
+  if (!IsNewWindow(window))
     return 0;
   CSkinData * data = name != nullptr ? skin->FindObject(name) : skin->FindObjectByKind(SkinKindShapeWnd);
   if (data == nullptr)
@@ -144,8 +150,7 @@ int CSkinWndMan::AttachFrameWnd(HWND window, const char * name)
   if (!skin)
     return 0;
   std::unique_lock<std::recursive_mutex> guard(lock);
-  DropDeadWindows();
-  if (windows.count(window) != 0)
+  if (!IsNewWindow(window))
     return 0;
   CSkinData * data = name != nullptr ? skin->FindObject(name) : skin->FindObjectByKind(SkinKindFrameWnd);
   if (data == nullptr || data->GetKind() != SkinKindFrameWnd)
@@ -162,13 +167,26 @@ int CSkinWndMan::AttachDialog(HWND window, const char * name)
   if (!skin || name == nullptr)
     return 0;
   std::lock_guard<std::recursive_mutex> guard(lock);
-  DropDeadWindows();
-  if (windows.count(window) != 0)
+  if (!IsNewWindow(window))
     return 0;
   CSkinData * data = skin->FindObject(name);
   if (data == nullptr)
     return 0;
   return Adopt(std::unique_ptr<CSkinWnd>(new CSkinDialog), window, data);
+}
+
+int CSkinWndMan::AttachToolBar(HWND window)
+{
+  if (!skin)
+    return 0;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  // A second object would subclass the window behind the registered one.
+  if (!IsNewWindow(window))
+    return 0;
+  CSkinData * data = skin->FindObjectByKind(SkinKindToolBar);
+  if (data == nullptr)
+    return 0;
+  return Adopt(std::unique_ptr<CSkinWnd>(new CSkinToolBar(nullptr)), window, data);
 }
 
 int CSkinWndMan::AddWindow(CSkinWnd * object, HWND window)

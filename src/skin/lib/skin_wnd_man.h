@@ -37,6 +37,9 @@ class CSkinWndMan
     // Skins a frame window (and its MDI client) from a frame-window object,
     // the first one when no name is given.
     int AttachFrameWnd(HWND window, const char * name);
+    // Skins a tool bar that stands outside any skinned window with the
+    // skin's tool-bar object.
+    int AttachToolBar(HWND window);
     int AddWindow(CSkinWnd * object, HWND window);
     void RegisterWindow(CSkinWnd * object, HWND window);
     int RemoveWindow(HWND window, bool destroying);
@@ -57,6 +60,9 @@ class CSkinWndMan
     // failure. Called under the lock.
     int Adopt(std::unique_ptr<CSkinWnd> object, HWND window, CSkinData * data);
     void DropDeadWindows();
+    // Whether the window has no object yet (its dead namesakes dropped).
+    // Called under the lock.
+    bool IsNewWindow(HWND window);
 
     std::recursive_mutex lock;
     std::map<HWND, CSkinWnd *> windows;

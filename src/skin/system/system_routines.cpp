@@ -180,3 +180,14 @@ int SkinFindMonthCalButtons(HWND calendar, RECT * previous, RECT * next)
   *next = FindTitleButton(calendar, MCHT_TITLEBTNNEXT, false);
   return 1;
 }
+
+
+bool SkinRequireUnicode(UINT(WINAPI * windowsDirectory)(LPWSTR, UINT))
+{
+  if (windowsDirectory(nullptr, 0) != 0)
+    return true;
+  char program[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  MessageBoxA(GetActiveWindow(), "This application requires an OS that supports Unicode.", program, MB_OK);
+  return false;
+}

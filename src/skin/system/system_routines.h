@@ -45,3 +45,9 @@ int SkinSaveResourceToFile(const wchar_t * path, HMODULE module, const wchar_t *
 // The rectangles of a month calendar's previous and next title buttons,
 // found by hit-testing its client area; empty when not found. Returns 1.
 int SkinFindMonthCalButtons(HWND calendar, RECT * previous, RECT * next);
+
+// The engine needs the system's wide-character interface. True when the
+// probe (GetWindowsDirectoryW, asked without a buffer) answers; otherwise
+// the user is told so in a narrow message box, owned by the active window
+// and captioned with the program's path, and the answer is false.
+bool SkinRequireUnicode(UINT(WINAPI * windowsDirectory)(LPWSTR, UINT));

@@ -88,8 +88,20 @@ const char * CodecStatusName(int status)
 
 int G7231FrameLength(BYTE firstByte)
 {
-  static const int lengths[4] = { 24, 20, 4, 1 };
+  static const int lengths[4] = { 24, 20, 4, 0 };
   return lengths[firstByte & 3];
+}
+
+bool IsValidG7231Payload(const BYTE * payload, PINDEX size)
+{
+  PINDEX offset = 0;
+  while (offset < size) {
+    const int length = G7231FrameLength(payload[offset]);
+    if (length == 0)
+      return false;
+    offset += length;
+  }
+  return offset == size;
 }
 
 int DefaultFrameType(const TelMediaFormat & format)
@@ -262,10 +274,12 @@ int32_t Tel_DspCodec::Convert(const BYTE * input, PINDEX & consumed)
       else
         return CodecBadDataPointer;
       break;
-    case PayloadTypeG7231:
-      if (consumed < G7231FrameLength(input[0]))
+    case PayloadTypeG7231: {
+      const int frameLength = G7231FrameLength(input[0]);
+      if (frameLength == 0 || consumed < frameLength)
         return CodecBadDataPointer;
       break;
+    }
     case PayloadTypeGSM:
       if (consumed < GSMFrameBytes)
         return CodecBadDataPointer;

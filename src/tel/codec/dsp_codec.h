@@ -17,9 +17,14 @@ const CodecFunctionTable * FindCodecAdapter(const TelMediaFormat & format);
 // "UnknownError" for codes without one).
 const char * CodecStatusName(int status);
 
-// Length in bytes of the G.723.1 frame that starts with this byte: 24, 20, 4
-// or 1 by its two low bits.
+// Length in bytes of the G.723.1 frame that starts with this byte, by its
+// two low bits: 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (silence description),
+// or 0 for the reserved fourth type.
 int G7231FrameLength(BYTE firstByte);
+
+// Whether the payload is whole G.723.1 frames back to back, none of the
+// reserved type (an empty payload is).
+bool IsValidG7231Payload(const BYTE * payload, PINDEX size);
 
 // The bitstream frame type a codec format starts with: 3 (speech) for
 // G.729, else 0.

@@ -15,13 +15,27 @@ enum
 
 Tel_DSP_G723_PCM::Tel_DSP_G723_PCM()
   : Tel_DspCodec(GetTelG7231(), GetTelPCM16(), FrameBytes, FrameSamples * 2, false, 0)
+  , m_invalidPayloads(0)
 {
   PTRACE(3, "Codec\tG.723.1 decoder created");
+}
+
+bool Tel_DSP_G723_PCM::Convert(const RTP_DataFrame & input, RTP_DataFrame & output)
+{
+  if (!IsValidG7231Payload(input.GetPayloadPtr(), input.GetPayloadSize())) {
+    ++m_invalidPayloads;
+    PTRACE(2, "Codec\tG.723.1 payload of " << input.GetPayloadSize()
+           << " bytes refused: not whole frames of the defined types");
+    return false;
+  }
+  return TelFramedTranscoder::Convert(input, output);
 }
 
 bool Tel_DSP_G723_PCM::ConvertFrame(const BYTE * input, PINDEX & consumed, BYTE * output, PINDEX & created)
 {
   const PINDEX frameLength = G7231FrameLength(input[0]);
+  if (frameLength == 0)
+    return false;
   if (consumed > frameLength)
     consumed = frameLength;
   return Tel_DspCodec::ConvertFrame(input, consumed, output, created);

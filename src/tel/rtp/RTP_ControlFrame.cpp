@@ -13,7 +13,9 @@ namespace {
 enum
 {
   VersionShift = 6,
-  VersionByte = 2 << VersionShift,
+  Version = 2,
+  VersionByte = Version << VersionShift,
+  PaddingBit = 0x20,
   CountMask = 0x1F,
   LengthOffset = 2
 };
@@ -56,6 +58,40 @@ void RTP_ControlFrame::SetPayloadType(unsigned type)
 PINDEX RTP_ControlFrame::GetPayloadSize() const
 {
   return 4 * ReadBigEndian16(*this, m_compoundOffset + LengthOffset);
+}
+
+PINDEX RTP_ControlFrame::GetPaddingSize() const
+{
+  const PINDEX payload = GetPayloadSize();
+  if ((GetAt(m_compoundOffset) & PaddingBit) == 0 || payload == 0)
+    return 0;
+  return std::min<PINDEX>(GetAt(m_compoundOffset + HeaderSize + payload - 1), payload);
+}
+
+bool RTP_ControlFrame::IsValidCompound() const
+{
+  const PINDEX size = GetSize();
+  if (size < HeaderSize || (GetAt(0) & PaddingBit) != 0)
+    return false;
+  if (GetAt(1) != e_SenderReport && GetAt(1) != e_ReceiverReport)
+    return false;
+
+  PINDEX offset = 0;
+  while (offset < size) {
+    if (offset + HeaderSize > size || (GetAt(offset) >> VersionShift) != Version)
+      return false;
+    const PINDEX payload = 4 * ReadBigEndian16(*this, offset + LengthOffset);
+    const PINDEX end = offset + HeaderSize + payload;
+    if (end > size)
+      return false;
+    if ((GetAt(offset) & PaddingBit) != 0) {
+      const PINDEX padding = GetAt(end - 1);
+      if (end != size || payload == 0 || padding == 0 || padding > payload)
+        return false;
+    }
+    offset = end;
+  }
+  return true;
 }
 
 void RTP_ControlFrame::SetPayloadSize(PINDEX bytes)

@@ -58,6 +58,17 @@ class RTP_ControlFrame : public PBYTEArray
     // Bytes after the packet's header, by its length field.
     PINDEX GetPayloadSize() const;
 
+    // The padding that ends the current packet (counted by its last octet
+    // when the padding flag is set), at most its payload; 0 without the flag.
+    PINDEX GetPaddingSize() const;
+
+    // Whether the whole array is one compound that receivers may take
+    // (RFC 3550 A.2): every packet of version 2, the first a sender or
+    // receiver report, padding only on the last packet with a count from 1
+    // to that packet's payload, and the length fields adding up to the
+    // array's size exactly.
+    bool IsValidCompound() const;
+
     // Sets the length field to the size in whole words and ends the compound
     // after this packet, growing the array as needed.
     void SetPayloadSize(PINDEX bytes);

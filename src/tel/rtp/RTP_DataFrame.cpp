@@ -8,6 +8,7 @@ namespace {
 enum
 {
   VersionShift = 6,
+  PaddingBit = 0x20,
   ExtensionBit = 0x10,
   ContribSrcCountMask = 0x0F,
   MarkerBit = 0x80,
@@ -44,6 +45,11 @@ PObject * RTP_DataFrame::Clone() const
 unsigned RTP_DataFrame::GetVersion() const
 {
   return GetAt(0) >> VersionShift;
+}
+
+bool RTP_DataFrame::GetPadding() const
+{
+  return (GetAt(0) & PaddingBit) != 0;
 }
 
 bool RTP_DataFrame::GetExtension() const

@@ -32,6 +32,9 @@ class RTP_DataFrame : public PBYTEArray
     PObject * Clone() const override;
 
     unsigned GetVersion() const;
+    // Set when the packet ends in padding whose last octet counts it; the
+    // reader takes it off the payload.
+    bool GetPadding() const;
     bool GetExtension() const;
     PINDEX GetContribSrcCount() const;
     DWORD GetContribSource(PINDEX index) const;

@@ -125,6 +125,9 @@ RTP_Session::RTP_Session(unsigned sessionID, RTP_UserData * userData, bool autoD
     m_minimumReceiveTimeAccumulator(0xFFFFFFFF),
     m_packetsLostSinceLastRR(0),
     m_lastTransitTime(0),
+    m_oversizedDatagrams(0),
+    m_invalidDataPackets(0),
+    m_invalidControlPackets(0),
     m_reportTimer(clock.GetTimerList(), PTimeInterval(0, ReportIntervalSeconds))
 {
 }
@@ -295,8 +298,10 @@ void RTP_Session::ResynchroniseSequence(WORD sequenceNumber, DWORD timestamp)
 
 RTP_Session::SendReceiveStatus RTP_Session::OnReceiveData(const RTP_DataFrame & frame)
 {
-  if (frame.GetVersion() != RTP_DataFrame::ProtocolVersion)
+  if (frame.GetVersion() != RTP_DataFrame::ProtocolVersion) {
+    ++m_invalidDataPackets;
     return e_IgnorePacket;
+  }
 
   const PTimeInterval now = m_clock.GetTick();
   if (m_syncSourceIn == 0)
@@ -470,7 +475,13 @@ bool RTP_Session::SendBYE()
   static const char reason[] = "session ending";
   const PINDEX reasonLength = sizeof(reason) - 1;
 
+  // Receivers take only compounds that open with a report: an empty
+  // receiver report goes first.
   RTP_ControlFrame bye;
+  bye.SetPayloadType(RTP_ControlFrame::e_ReceiverReport);
+  bye.SetPayloadSize(4);
+  WriteBigEndian32(bye.GetPayloadPtr(), m_syncSourceOut);
+  bye.WriteNextCompound();
   bye.SetPayloadType(RTP_ControlFrame::e_Goodbye);
   bye.SetCount(1);
   bye.SetPayloadSize((4 + 1 + reasonLength + 3) / 4 * 4);
@@ -500,9 +511,16 @@ void RTP_Session::ReadReceiverReports(ReceiverReportArray & reports, const BYTE 
 
 RTP_Session::SendReceiveStatus RTP_Session::OnReceiveControl(RTP_ControlFrame & frame)
 {
+  if (!frame.IsValidCompound()) {
+    ++m_invalidControlPackets;
+    PTRACE(2, "RTCP\tSession " << m_sessionID << ", invalid compound packet of " << frame.GetSize()
+           << " bytes dropped");
+    return e_IgnorePacket;
+  }
+
   do {
     const BYTE * payload = frame.GetPayloadPtr();
-    const PINDEX size = frame.GetPayloadSize();
+    const PINDEX size = frame.GetPayloadSize() - frame.GetPaddingSize();
     if (payload == nullptr || size == 0 || payload + size > static_cast<const BYTE *>(frame) + frame.GetSize()) {
       PTRACE(2, "RTCP\tOnReceiveControl invalid frame");
       break;

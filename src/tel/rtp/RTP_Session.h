@@ -133,6 +133,8 @@ class RTP_Session : public PSafeObject
     virtual SendReceiveStatus OnSendData(RTP_DataFrame & frame);
     virtual SendReceiveStatus OnSendControl(RTP_ControlFrame & frame, PINDEX & length);
     virtual SendReceiveStatus OnReceiveData(const RTP_DataFrame & frame);
+    // Walks a received compound (the frame's whole array) packet by packet;
+    // one that fails the validity checks is ignored whole and counted.
     virtual SendReceiveStatus OnReceiveControl(RTP_ControlFrame & frame);
     virtual void OnRxSenderReport(const SenderReport & sender, const ReceiverReportArray & reports);
     virtual void OnRxReceiverReport(DWORD source, const ReceiverReportArray & reports);
@@ -140,7 +142,8 @@ class RTP_Session : public PSafeObject
     virtual void OnRxGoodbye(const PDWORDArray & sources, const PString & reason);
     virtual void OnRxApplDefined(const PString & type, unsigned subtype, DWORD source,
                                  const BYTE * data, PINDEX size);
-    // Sends "session ending" once data or a report has been sent.
+    // Sends "session ending" (after an empty receiver report, which opens
+    // every compound) once data or a report has been sent.
     virtual bool SendBYE();
 
     unsigned GetSessionID() const { return m_sessionID; }
@@ -168,6 +171,15 @@ class RTP_Session : public PSafeObject
     // In 1/16 of an 8 kHz timestamp unit.
     DWORD GetJitterLevel() const { return m_jitterLevel; }
     DWORD GetMaximumJitterLevel() const { return m_maximumJitterLevel; }
+
+    // Received input dropped unused, counted as it happens (readable from
+    // any thread): datagrams on either port too large for the read buffer;
+    // data packets that are malformed (another version, shorter than their
+    // header, a padding count of 0 or beyond the payload); RTCP compounds
+    // that fail the receivers' validity checks, each dropped whole.
+    DWORD GetOversizedDatagrams() const { return m_oversizedDatagrams; }
+    DWORD GetInvalidDataPackets() const { return m_invalidDataPackets; }
+    DWORD GetInvalidControlPackets() const { return m_invalidControlPackets; }
 
     ServiceClock & GetClock() const { return m_clock; }
 
@@ -238,6 +250,10 @@ class RTP_Session : public PSafeObject
     DWORD m_minimumReceiveTimeAccumulator;
     DWORD m_packetsLostSinceLastRR;
     int m_lastTransitTime;
+
+    std::atomic<DWORD> m_oversizedDatagrams;
+    std::atomic<DWORD> m_invalidDataPackets;
+    std::atomic<DWORD> m_invalidControlPackets;
 
     PCriticalSection m_reportMutex;
     PTimer m_reportTimer;

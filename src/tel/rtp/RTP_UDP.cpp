@@ -1,7 +1,6 @@
 #include "tel/rtp/RTP_UDP.h"
 
 #include "pbase/core/trace.h"
-#include "tel/rtp/ByteOrder.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -246,6 +245,13 @@ RTP_Session::SendReceiveStatus RTP_UDP::ReadDatagram(PUDPSocket & socket, bool i
   length = 0;
   if (socket.GetErrorCode(PChannel::ReadGroup) == PChannel::ErrTimeout)
     return e_IgnorePacket;
+  // The system has dropped the rest of it; the next datagram reads as usual.
+  if (socket.GetErrorCode(PChannel::ReadGroup) == PChannel::ErrBufferTooSmall) {
+    ++m_oversizedDatagrams;
+    PTRACE(2, "RTP_UDP\tSession " << m_sessionID << ", " << Kind(isData) << " datagram larger than "
+           << size << " bytes dropped");
+    return e_IgnorePacket;
+  }
   // An empty datagram reads as a failure without an error.
   if (socket.GetErrorCode(PChannel::ReadGroup) == PChannel::ErrNone)
     return e_ProcessPacket;
@@ -267,10 +273,24 @@ RTP_Session::SendReceiveStatus RTP_UDP::ReadDataPDU(RTP_DataFrame & frame)
     return status;
 
   if (length < RTP_DataFrame::MinHeaderSize || length < frame.GetHeaderSize()) {
+    ++m_invalidDataPackets;
     PTRACE(2, "RTP_UDP\tSession " << m_sessionID << ", Received data packet too small: " << length << " bytes");
     return e_IgnorePacket;
   }
-  frame.SetPayloadSize(length - frame.GetHeaderSize());
+
+  PINDEX payloadSize = length - frame.GetHeaderSize();
+  if (frame.GetPadding()) {
+    // The last octet counts the padding, itself included.
+    const PINDEX padding = frame.GetAt(length - 1);
+    if (padding == 0 || padding > payloadSize) {
+      ++m_invalidDataPackets;
+      PTRACE(2, "RTP_UDP\tSession " << m_sessionID << ", Received data packet with invalid padding: " << padding
+             << " of " << payloadSize << " payload bytes");
+      return e_IgnorePacket;
+    }
+    payloadSize -= padding;
+  }
+  frame.SetPayloadSize(payloadSize);
   return OnReceiveData(frame);
 }
 
@@ -282,7 +302,9 @@ RTP_Session::SendReceiveStatus RTP_UDP::ReadControlPDU()
   if (status != e_ProcessPacket)
     return status;
 
-  if (length < 4 || length < 4 * static_cast<PINDEX>(ReadBigEndian16(frame, 2)) + 4) {
+  // Shorter than a packet header: the read loop's own wake-up byte among
+  // them. Longer ones are judged whole by the receive hook.
+  if (length < RTP_ControlFrame::HeaderSize) {
     PTRACE(2, "RTP_UDP\tSession " << m_sessionID << ", Received control packet too small: " << length << " bytes");
     return e_IgnorePacket;
   }

@@ -52,7 +52,8 @@ class RTP_UDP : public RTP_Session
     enum { MaxRefusedResends = 3 };
 
     // One datagram of either socket: learns the remote and answers whether
-    // to process it.
+    // to process it. One too large for the buffer is dropped and counted;
+    // only a failure of the socket itself aborts.
     SendReceiveStatus ReadDatagram(PUDPSocket & socket, bool isData, BYTE * buffer, PINDEX size, PINDEX & length);
     SendReceiveStatus ReadDataPDU(RTP_DataFrame & frame);
     SendReceiveStatus ReadControlPDU();

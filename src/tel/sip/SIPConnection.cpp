@@ -54,6 +54,7 @@ SIPConnection::SIPConnection(TelCall & call, SIPEndPoint & ep, const PString & t
   , okRetryTimer(ep.GetServiceClock().GetTimerList(), 0)
   , okRetries(0)
   , ackTimer(ep.GetServiceClock().GetTimerList(), 0)
+  , unacknowledged(false)
 {
   invitations.SetDeleteObjects(false);
   transactions.SetDeleteObjects(false);
@@ -316,7 +317,7 @@ void SIPConnection::OnSendOkRetry(PTimer &, int)
   PTRACE(3, "SIP\tSend 200 OK timeout, making retry " << okRetries);
   if (okRetries >= endpoint.GetMaxRetries()) {
     PTRACE(3, "SIP\tTerminating call because of maximum retries for sending 200 OK is reached");
-    Release(EndedByConnectFail);
+    ReleaseUnacknowledged();
     return;
   }
   if (SendInviteOK(okSDP, true))
@@ -329,6 +330,12 @@ void SIPConnection::OnReceiveAckTimeout(PTimer &, int)
   if (GetPhase() != ConnectedPhase)
     return;
   PTRACE(3, "SIP\tTerminating call because of timeout expired, while waiting for ACK response");
+  ReleaseUnacknowledged();
+}
+
+void SIPConnection::ReleaseUnacknowledged()
+{
+  unacknowledged = true;
   Release(EndedByConnectFail);
 }
 
@@ -490,8 +497,14 @@ void SIPConnection::OnReleased()
   }
 
   CloseMediaStreams();
-  if (bye != nullptr)
-    bye->Wait();
+  if (bye != nullptr) {
+    // A far end that never acknowledged the answer may not answer the BYE
+    // either: then the BYE only goes out, and the call ends at once.
+    if (unacknowledged)
+      bye->Start();
+    else
+      bye->Wait();
+  }
   bye = nullptr;
 
   SetPhase(ReleasedPhase);

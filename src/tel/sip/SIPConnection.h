@@ -263,6 +263,8 @@ class SIPConnection : public TelConnection
     void AddProxyRoute(const SIPURL & proxy);
     // Gives up a challenge: nothing more is sent.
     void AbandonAuthentication();
+    // Ends a call whose answer was never acknowledged.
+    void ReleaseUnacknowledged();
     void StopTimers();
 
     SIPEndPoint & endpoint;
@@ -290,5 +292,8 @@ class SIPConnection : public TelConnection
     PTimer okRetryTimer;
     unsigned okRetries;
     PTimer ackTimer;
+    // Released for want of the ACK: the far end may be gone, so the call's
+    // end does not wait for the answer to its BYE.
+    std::atomic<bool> unacknowledged;
     TelMediaFormatList remoteFormats;
 };

@@ -489,7 +489,7 @@ bool SIPEndPoint::ForwardConnection(SIPConnection & connection, const PString & 
                                                         SIPURL(forwardParty), nullptr, nullptr));
 }
 
-PSafePtr<SIPConnection> SIPEndPoint::GetSIPConnection(const PString & token, PSafeLockMode mode) const
+PSafePtr<SIPConnection> SIPEndPoint::GetSIPConnectionWithLock(const PString & token, PSafeLockMode mode) const
 {
   PSafePtr<SIPConnection> connection = connectionsActive.GetAt(token, mode);
   if (connection != nullptr)

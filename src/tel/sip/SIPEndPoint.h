@@ -158,9 +158,14 @@ class SIPEndPoint : public TelEndPoint
     virtual bool SetupTransfer(const PString & token, const PString & callId, const PString & remoteParty,
                                void * userData);
     virtual bool ForwardConnection(SIPConnection & connection, const PString & forwardParty);
-    // The connection of that token; a token that differs only after its
-    // last "@" finds it too.
-    PSafePtr<SIPConnection> GetSIPConnection(const PString & token, PSafeLockMode mode = ModeReadWrite) const;
+    // The connection of that token, locked in the mode (null when it is not
+    // there or cannot be locked); a token that differs only after its last
+    // "@" finds it too, as a Call-ID whose host part was rewritten.
+    PSafePtr<SIPConnection> GetSIPConnectionWithLock(const PString & token, PSafeLockMode mode = ModeReadWrite) const;
+    PSafePtr<SIPConnection> GetSIPConnection(const PString & token, PSafeLockMode mode = ModeReadWrite) const
+    {
+      return GetSIPConnectionWithLock(token, mode);
+    }
     // Enters the connection under its token.
     void AddConnection(SIPConnection & connection) { TelEndPoint::AddConnection(connection); }
 

@@ -39,14 +39,20 @@ const char * MissingHeader(const SIP_PDU & pdu)
   return nullptr;
 }
 
-// A read that failed because a datagram sent earlier drew an ICMP
-// port-unreachable: the socket is still good.
-bool IsConnectionReset(const TelTransport & transport)
+// A read on a datagram transport that failed for one datagram alone: an
+// empty one, one too large for the buffer, or an ICMP port-unreachable drawn
+// by a datagram sent earlier. The socket is still good and reading goes on;
+// anything else ends it.
+bool IsOneDatagramFailed(const TelTransport & transport)
 {
+  if (transport.IsReliable())
+    return false;
+  const PChannel::ErrorCode code = transport.GetErrorCode(PChannel::ReadGroup);
+  if (code == PChannel::ErrNone || code == PChannel::ErrBufferTooSmall)
+    return true;
 #ifdef _WIN32
-  return transport.GetErrorNumber(PChannel::ReadGroup) == WSAECONNRESET;
+  return (transport.GetErrorNumber(PChannel::ReadGroup) & ~PChannel::Win32ErrorMark) == WSAECONNRESET;
 #else
-  (void)transport;
   return false;
 #endif
 }
@@ -57,17 +63,10 @@ std::vector<PString> ContactEntries(const PString & contacts)
 {
   std::vector<PString> entries;
   PString current;
-  bool quoted = false;
-  int angle = 0;
+  SIPValueNesting nesting;
   for (PINDEX i = 0; i < contacts.GetLength(); ++i) {
     const char c = contacts[i];
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && c == '<')
-      ++angle;
-    else if (!quoted && c == '>' && angle > 0)
-      --angle;
-    if (!quoted && angle == 0 && (c == ',' || c == '\n')) {
+    if (nesting.Next(c) && (c == ',' || c == '\n')) {
       entries.push_back(current.Trim());
       current.MakeEmpty();
     }
@@ -126,14 +125,17 @@ bool SIPEndPoint::WaitForPDU(TelTransport & transport)
     return false;
 
   const PChannel::ErrorCode code = transport.GetErrorCode(PChannel::ReadGroup);
-  if (code != PChannel::ErrNone || transport.GetLastReadCount() < 1)
-    return code == PChannel::ErrTimeout || IsConnectionReset(transport);
+  if (code != PChannel::ErrNone || transport.GetLastReadCount() < 1) {
+    PTRACE_IF(2, code != PChannel::ErrTimeout, "SIP\tRead of no message on " << transport << ": "
+                                                << transport.GetErrorText(PChannel::ReadGroup));
+    return code == PChannel::ErrTimeout || IsOneDatagramFailed(transport);
+  }
 
   PTRACE(1, "SIP\tMalformed request received on " << transport);
   // What could not be read has no usable Via: the answer goes to whoever
   // sent the datagram, and only a request is answered.
-  if (pdu->GetMethod() != SIP_PDU::NumMethods) {
-    SIP_PDU response(*pdu, 400);
+  if (pdu->GetMethod() != SIP_PDU::NumMethods && pdu->GetMethod() != SIP_PDU::Method_ACK) {
+    SIP_PDU response(*pdu, pdu->GetRefusalCode() != 0 ? pdu->GetRefusalCode() : 400);
     if (transport.IsReliable())
       response.Write(transport, transport.GetLocalAddress());
     else
@@ -159,11 +161,14 @@ bool SIPEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
 {
   const bool isRequest = pdu.GetMethod() != SIP_PDU::NumMethods;
   const char * missing = MissingHeader(pdu);
-  if (missing != nullptr) {
-    PTRACE(2, "SIP\tReceived message without " << missing << " header, " << (isRequest ? "refused" : "dropped"));
-    if (isRequest && pdu.GetMethod() != SIP_PDU::Method_ACK && strcmp(missing, "Via") != 0) {
+  const char * repeated = missing == nullptr ? pdu.GetMIME().FindRepeatedSingleHeader() : nullptr;
+  if (missing != nullptr || repeated != nullptr) {
+    const PString problem = missing != nullptr ? psprintf("Missing %s header", missing)
+                                               : psprintf("Repeated %s header", repeated);
+    PTRACE(2, "SIP\tReceived message: " << problem << ", " << (isRequest ? "refused" : "dropped"));
+    if (isRequest && pdu.GetMethod() != SIP_PDU::Method_ACK && (missing == nullptr || strcmp(missing, "Via") != 0)) {
       pdu.AdjustVia(transport);
-      SendResponse(transport, pdu, 400, psprintf("Missing %s header", missing));
+      SendResponse(transport, pdu, 400, problem);
     }
     return false;
   }
@@ -171,7 +176,7 @@ bool SIPEndPoint::OnReceivedPDU(TelTransport & transport, SIP_PDU & pdu)
   if (isRequest)
     pdu.AdjustVia(transport);
 
-  PSafePtr<SIPConnection> connection = GetSIPConnection(pdu.GetMIME().GetCallID(), ModeReadOnly);
+  PSafePtr<SIPConnection> connection = GetSIPConnectionWithLock(pdu.GetMIME().GetCallID(), ModeReadOnly);
   if (connection != nullptr) {
     if (!isRequest) {
       PSafePtr<SIPTransaction> transaction = connection->GetTransaction(pdu.GetTransactionKey());
@@ -344,8 +349,13 @@ void SIPEndPoint::OnReceivedAuthenticationRequired(SIPTransaction & transaction,
     realmAuth.SetPassword(proxyPassword);
   }
 
+  // Only a request that carried credentials can have had them refused: a
+  // refresh goes without them, and a registrar may challenge it with the
+  // nonce the last credentials answered.
+  const bool sentCredentials = transaction.GetMIME().Contains(isProxy ? "Proxy-Authorization" : "Authorization");
   const SIPAuthentication & callIdAuth = callIdHandler->GetAuthentication();
-  if (callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName && callIdAuth.GetNonce() == lastNonce) {
+  if (sentCredentials && callIdAuth.IsValid() && callIdAuth.GetUserName() == lastUserName &&
+      callIdAuth.GetNonce() == lastNonce) {
     PTRACE(1, "SIP\tAlready done REGISTER/SUBSCRIBE for " << prefix << "Authentication Required");
     callIdHandler->OnFailed(401);
     return;

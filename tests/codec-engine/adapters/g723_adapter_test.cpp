@@ -1,6 +1,7 @@
 #include "codec-engine/adapters/adapter_registry.h"
 #include "codec-engine/adapters/g723_adapter.h"
 #include "codec-engine/g723/g723_streams.h"
+#include "common/test_paths.h"
 
 #include <string.h>
 

@@ -157,3 +157,21 @@ TEST(SignalMemory, FloatBlocksCountFloats)
   EXPECT_EQ(SignalMallocF32(536870911), nullptr);
   EXPECT_EQ(allocator.requests.back(), size_t(536870911) * 4 + overhead);
 }
+
+TEST(SignalMemory, SampleBlocksCountSamples)
+{
+  CountingAllocator allocator;
+  int16_t * block = SignalMallocI16(5);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Address(block) % 32, 0u);
+  EXPECT_EQ(allocator.requests.back(), 10 + overhead);
+  SignalFree_Generic(block);
+  EXPECT_EQ(allocator.released.size(), 1u);
+
+  EXPECT_EQ(SignalMallocI16(0), nullptr);
+  EXPECT_EQ(SignalMallocI16(-5), nullptr);
+  EXPECT_EQ(allocator.requests.size(), 1u);
+  allocator.fail = true;
+  EXPECT_EQ(SignalMallocI16(7), nullptr);
+  EXPECT_EQ(allocator.requests.back(), 14 + overhead);
+}

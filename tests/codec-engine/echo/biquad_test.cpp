@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace engine_test;
@@ -97,5 +98,48 @@ TEST(EcBiquad, NamedCoresAndBodies)
     ASSERT_EQ(copy.body(&state, taps, 1, nullptr, mem.data()), EngineOk);
     EXPECT_EQ(state->taps[0], 1.0f);
     EXPECT_EQ(state->taps[4], 0.25f);
+  }
+}
+
+// The first pass of the copies with block matrices by name: on a record
+// built by the SSSE3 set-up, it rewrites the same normalised taps and
+// matrices, keeps the taps of a0 = 1 unchanged, and stops at a zero b0 or
+// a0 with the sections before it done.
+TEST(EcBiquad, MatrixPassByName)
+{
+  int32_t (*const passes[])(const float *, IirState *) = { IirBiquadSetTapsMatrix_Ssse3, IirBiquadSetTapsMatrix_Sse41,
+                                                           IirBiquadSetTapsMatrix_Avx };
+  const float taps[12] = { 2.0f, 4.0f, 6.0f, 2.0f, -1.0f, 0.5f, 0.3f, 0.7f, 0.1f, 1.0f, 0.2f, -0.1f };
+  int32_t size = 0;
+  ASSERT_EQ(IirBiquadStateSizeCore_Ssse3(2, &size), EngineOk);
+  for (int k = 0; k < 3; ++k) {
+    if (!HostRunsSlot(3 + k))
+      continue;
+    std::vector<uint8_t> built(size_t(size) + 32), again(size_t(size) + 32);
+    IirState *a = nullptr, *b = nullptr;
+    ASSERT_EQ(IirBiquadInitBody_Ssse3(&a, taps, 2, nullptr, built.data()), EngineOk);
+    ASSERT_EQ(IirBiquadInitBody_Ssse3(&b, taps, 2, nullptr, again.data()), EngineOk);
+    std::fill(b->taps, b->taps + 10, 0.0f);
+    std::fill(b->work2, b->work2 + 64, 0.0f);
+    ASSERT_EQ(passes[k](taps, b), EngineOk);
+    EXPECT_TRUE(std::equal(a->taps, a->taps + 10, b->taps));
+    EXPECT_TRUE(std::equal(a->work2, a->work2 + 64, b->work2));
+    EXPECT_EQ(b->taps[5], 0.3f);   // a0 = 1: stored unchanged
+    EXPECT_EQ(b->taps[8], 0.2f);
+    // The first section's matrix: b2, b1, b0 lead its first columns.
+    EXPECT_EQ(b->work2[0], 3.0f);
+    EXPECT_EQ(b->work2[4], 2.0f);
+    EXPECT_EQ(b->work2[8], 1.0f);
+
+    float bad[12];
+    std::copy(taps, taps + 12, bad);
+    bad[6] = 0.0f;   // b0 of the second section
+    std::fill(b->taps, b->taps + 10, 9.0f);
+    EXPECT_EQ(passes[k](bad, b), EcBadBiquad);
+    EXPECT_EQ(b->taps[0], 1.0f);
+    EXPECT_EQ(b->taps[5], 9.0f);
+    bad[6] = 0.3f;
+    bad[9] = 0.0f;   // a0
+    EXPECT_EQ(passes[k](bad, b), EcBadBiquad);
   }
 }

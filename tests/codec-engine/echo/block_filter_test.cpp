@@ -1,5 +1,7 @@
 // The block filter's record, update and pair comparison in every slot.
 #include "codec-engine/echo/block_filter/block_filter.h"
+#include "codec-engine/core/dispatch.h"
+#include "codec-engine/echo/canceller/mode0.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +72,9 @@ TEST(EcFilterState, InitLaysOutTheRecordWithItsFactors)
   ForEachSlot([&](int) {
     for (const auto & r : rates)
       for (size_t offset : { 0, 1 }) {
-        std::vector<uint8_t> memory(1136 + 32, 0xCD);
-        uint8_t * at = memory.data() + 16 + offset;
+        std::vector<uint8_t> memory(1136 + 48, 0xCD);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(memory.data());
+        uint8_t * at = memory.data() + (16 - start % 16) + offset;
         ASSERT_EQ(Checked([&] { return EcFilterStateInit(at, 65, 64, 25, r.rate); }), EngineOk);
         EcFilterState * record = EcFilterRecord(at);
         EXPECT_EQ(reinterpret_cast<uint8_t *>(record) - at, offset == 0 ? 0 : 15);
@@ -93,6 +96,14 @@ TEST(EcFilterState, InitLaysOutTheRecordWithItsFactors)
       }
   });
 }
+
+namespace {
+
+int32_t (*const stepCores[])(const ComplexF32 * const *, const ComplexF32 *, double *, float, void *) = {
+  EcFilterStepSizesCore_Generic, EcFilterStepSizesCore_Sse2, EcFilterStepSizesCore_Sse3,
+  EcFilterStepSizesCore_Ssse3, EcFilterStepSizesCore_Sse41, EcFilterStepSizesCore_Avx };
+
+} // namespace
 
 TEST(EcFilterUpdate, OutputStepsAndAdaptation)
 {
@@ -140,6 +151,12 @@ TEST(EcFilterUpdate, OutputStepsAndAdaptation)
     EXPECT_DOUBLE_EQ(steps[2], 0.5 / 2.5e7);
     EXPECT_EQ(steps[3], double(record->floorStep));
     EXPECT_EQ(record.array(EcFilterInputPowerSum)[2], 2.5e7f);   // k - 1 = 2 partitions kept
+    // Mode 0's step-size rule is the slot's core with the caller's numerator.
+    std::vector<double> viaMode(static_cast<size_t>(n)), viaCore(static_cast<size_t>(n));
+    Record second(n, k, 8000), third(n, k, 8000);
+    ASSERT_EQ(EcMode0StepSizes(silent.reads(), nullptr, viaMode.data(), 0.5f, second.at),
+              stepCores[ReadCpuSlot()](silent.reads(), nullptr, viaCore.data(), 0.5f, third.at));
+    EXPECT_EQ(viaMode, viaCore);
 
     // Adaptation: a negative step refuses the call and writes nothing.
     SpectrumSet before = w;

@@ -166,6 +166,47 @@ TEST(EcCoreState, SetF64StoresThePatternInEveryCopy)
   });
 }
 
+TEST(EcCoreState, PointerAsIntegerGivesTheAddress)
+{
+  alignas(16) static char block[48];
+  EXPECT_EQ(PointerAsInteger(block), reinterpret_cast<uintptr_t>(block));
+  EXPECT_EQ(PointerAsInteger(nullptr), uintptr_t(0));
+  // The alignment step it serves: the next multiple of 16.
+  for (int k = 1; k <= 16; ++k) {
+    const char * p = block + k;
+    const char * aligned = p + ((0 - PointerAsInteger(p)) & 15);
+    EXPECT_EQ(aligned, block + 16) << k;
+  }
+}
+
+// The canceller's names for the detector's size and set-up: the same record
+// in every copy, the same statuses.
+TEST(EcDisableTone, ControllerNamesAreTheDetectorsRoutines)
+{
+  int32_t (*const sizes[])(int32_t, int32_t *) = { EcControllerGetSize_Generic, EcControllerGetSize_Generic,
+                                                   EcControllerGetSize_Generic, EcControllerGetSize_Generic,
+                                                   EcControllerGetSize_Generic, EcControllerGetSize_Generic };
+  int32_t (*const inits[])(void *, int32_t) = { EcControllerInit_Generic, EcControllerInit_Sse2,
+                                                EcControllerInit_Sse3,    EcControllerInit_Ssse3,
+                                                EcControllerInit_Sse41,   EcControllerInit_Avx };
+  EXPECT_EQ(EcControllerGetSize_Table[0], &EcControllerGetSize_Generic);
+  ForEachSlot([&](int slot) {
+    int32_t size = 0;
+    EXPECT_EQ(sizes[slot](8000, nullptr), EcNullPointer);
+    EXPECT_EQ(sizes[slot](11025, &size), EcBadRateOrSize);
+    ASSERT_EQ(EcControllerGetSize(8000, &size), EngineOk);
+    EXPECT_EQ(size, 72);
+    for (int32_t rate : { 8000, 16000 }) {
+      uint8_t named[72 + 1] = {}, detector[72 + 1] = {};
+      ASSERT_EQ(inits[slot](named + 1, rate), EngineOk);
+      ASSERT_EQ(DetectDisableToneInit(detector + 1, rate), EngineOk);
+      EXPECT_EQ(0, memcmp(DisableToneRecord(named + 1), DisableToneRecord(detector + 1), sizeof(DisableToneState)));
+    }
+    EXPECT_EQ(inits[slot](nullptr, 8000), EcNullPointer);
+    EXPECT_EQ(EcControllerInit(nullptr, 8000), EcNullPointer);
+  });
+}
+
 TEST(EcDisableTone, RecordAndStatuses)
 {
   ForEachSlot([](int) {

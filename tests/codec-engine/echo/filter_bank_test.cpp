@@ -32,16 +32,18 @@ struct Bank
 
 TEST(EcFilterBank, SizesStatusesAndPrototypes)
 {
-  ForEachSlot([](int) {
+  ForEachSlot([](int slot) {
     int32_t s, i, w;
+    // Order 5 takes the integer transform's specification, larger in the
+    // SIMD copies (320 bytes against 180).
     const struct
     {
-      int32_t order, l, state, work;
-    } sizes[] = { { 6, 64, 752, 568 }, { 5, 128, 752, 312 }, { 6, 256, 1520, 568 } };
+      int32_t order, l, state, simdState, work;
+    } sizes[] = { { 6, 64, 752, 752, 568 }, { 5, 128, 752, 880, 312 }, { 6, 256, 1520, 1520, 568 } };
     for (const auto & c : sizes) {
       ASSERT_EQ(EcMode2FilterBankGetSize(c.order, c.l, &s, &i, &w), EngineOk);
       if (sizeof(void *) == 4) {
-        EXPECT_EQ(s, c.state);
+        EXPECT_EQ(s, slot == 0 ? c.state : c.simdState);
         EXPECT_EQ(w, c.work);
       }
       EXPECT_EQ(i, 0);
@@ -129,4 +131,26 @@ TEST(EcFilterBank, EveryCopyAlike)
   });
   for (size_t k = 1; k < outputs.size(); ++k)
     EXPECT_EQ(outputs[k], outputs[0]) << k;
+}
+
+// The analysis under its family-list name, every copy: the same spectra.
+TEST(EcFilterBank, AccumulateIsTheAnalysis)
+{
+  typedef int32_t (*Analysis)(const int16_t *, int32_t *, uint8_t *, int32_t, uint8_t *);
+  const Analysis named[] = { EcMode2FilterBankAccumulate_Generic, EcMode2FilterBankAccumulate_Sse2,
+                             EcMode2FilterBankAccumulate_Sse3,    EcMode2FilterBankAccumulate_Ssse3,
+                             EcMode2FilterBankAccumulate_Sse41,   EcMode2FilterBankAccumulate_Avx };
+  ForEachSlot([&](int slot) {
+    Bank a(6, 44, 256, nullptr), b(6, 44, 256, nullptr);
+    std::vector<int32_t> sa(66), sb(66);
+    std::vector<int16_t> frame(44);
+    for (int f = 0; f < 8; ++f) {
+      for (int i = 0; i < 44; ++i)
+        frame[size_t(i)] = int16_t(9000 * std::sin(0.07 * (44 * f + i)));
+      ASSERT_EQ(named[slot](frame.data(), sa.data(), a.state.data(), 1, a.work.data()), EngineOk);
+      ASSERT_EQ(EcMode2FilterBankAnalysis(frame.data(), sb.data(), b.state.data(), 1, b.work.data()), EngineOk);
+      EXPECT_EQ(sa, sb) << f;
+    }
+    EXPECT_EQ(EcMode2FilterBankAccumulate(nullptr, sa.data(), a.state.data(), 0, a.work.data()), EngineNullPointer);
+  });
 }

@@ -3,6 +3,7 @@
 #include "codec-engine/echo/int_fft/int_conversions.h"
 #include "codec-engine/echo/int_fft/int_fft.h"
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/realfft/real_ccs.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,11 @@ TEST(EcIntFft, SizesStatusesAndTransforms)
       EXPECT_EQ(w, 296);
     }
     EXPECT_EQ(i, 0);
+    // Order 5: the SIMD copies' float specification holds recombination
+    // tables there (256 bytes against 116).
     ASSERT_EQ(copy.getSize(5, 2, 0, &s, &i, &w), EngineOk);
     if (narrow) {
-      EXPECT_EQ(s, 180);
+      EXPECT_EQ(s, slot == 0 ? 180 : 320);
     }
     EXPECT_EQ(w, 168);
     EXPECT_EQ(copy.getSize(31, 2, 0, &s, &i, &w), EngineBadOrder);
@@ -145,4 +148,34 @@ TEST(EcIntFft, ConversionsAndSiblings)
   ThresholdF32Core(2.0f, src, dst, 2, 0);
   EXPECT_EQ(dst[0], 2.0f);
   EXPECT_EQ(dst[1], 5.0f);
+}
+
+// The float forward transform in Perm order by name, every copy: the CCS
+// spectrum of the same copy with Re(N/2) in place of Im0.
+TEST(EcIntFft, ForwardPermIsTheCcsSpectrumReordered)
+{
+  typedef int32_t (*Perm)(const float *, float *, const FftRealSpec *, uint8_t *);
+  typedef int32_t (*InitAlloc)(FftRealSpec **, int32_t, int32_t, int32_t);
+  const Perm perms[] = { FftRealForwardPerm_Generic, FftRealForwardPerm_Sse2,  FftRealForwardPerm_Sse3,
+                         FftRealForwardPerm_Ssse3,   FftRealForwardPerm_Sse41, FftRealForwardPerm_Avx };
+  const InitAlloc inits[] = { FftRealInitAlloc_Generic, FftRealInitAlloc_Sse2,  FftRealInitAlloc_Sse3,
+                              FftRealInitAlloc_Ssse3,   FftRealInitAlloc_Sse41, FftRealInitAlloc_Avx };
+  ForEachSlot([&](int slot) {
+    for (int32_t order : { 3, 7 }) {
+      const int32_t n = int32_t(1) << order;
+      FftRealSpec * spec = nullptr;
+      ASSERT_EQ(inits[slot](&spec, order, FftScaleNone, 0), EngineOk);
+      std::vector<float> x(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i)
+        x[size_t(i)] = float((i * 37) % 11) - 5.0f;
+      std::vector<float> ccs(size_t(n) + 2), perm(size_t(n) + 2, 99.0f);
+      ASSERT_EQ(FftRealForwardCcs(x.data(), ccs.data(), spec, nullptr), EngineOk);
+      ASSERT_EQ(perms[slot](x.data(), perm.data(), spec, nullptr), EngineOk);
+      EXPECT_EQ(perm[0], ccs[0]);
+      EXPECT_EQ(perm[1], ccs[size_t(n)]);
+      for (int32_t i = 2; i < n; ++i)
+        EXPECT_EQ(perm[size_t(i)], ccs[size_t(i)]) << order << " " << i;
+      FftRealFree(spec);
+    }
+  });
 }

@@ -83,3 +83,44 @@ TEST(EcMode1, TheTimeDomainCancellerConvergesAlikeInEverySlot)
       EXPECT_NEAR(erle, reference, 0.5);
   });
 }
+
+// The background adaptation by name: each sample applies the previous
+// sample's update, the step doubled while it keeps its sign and 4/3 of it
+// when it turns, and the error uses the coefficients just updated.
+TEST(EcMode1, BackgroundAdaptationSteps)
+{
+  const int taps = 3, count = 8;
+  std::vector<float> far(taps + count);
+  for (size_t i = 0; i < far.size(); ++i)
+    far[i] = float(int(i % 5) - 2) * 0.5f;
+  const float * x = far.data() + taps;
+  const float y[count] = { 1, -1, 0.5f, 2, -2, 0.25f, 1, -0.5f };
+  const float steps[count] = { 0.03125f, 0.0625f, 0.015625f, 0.03125f, 0.0625f, 0.03125f, 0.015625f, 0.03125f };
+  float h[taps] = { 0.5f, -0.25f, 0.125f }, d[taps] = { 1.0f, -1.0f, 0.0f }, errors[count];
+  float carried = 0.0625f;
+
+  // The stated arithmetic, in double and rounded to float at each step.
+  float eh[taps] = { 0.5f, -0.25f, 0.125f }, ed[taps] = { 1.0f, -1.0f, 0.0f }, expected[count];
+  float mu = 0.0625f;
+  for (int i = 0; i < count; ++i) {
+    float acc = 0.0f;
+    for (int j = 0; j < taps; ++j) {
+      const float t = float(double(mu) * ed[j]);
+      const float s = t > 0 ? float(2.0 * mu) : t < 0 ? float(double(float(double(mu) * 20.0)) / 15.0) : mu;
+      ed[j] = s;
+      eh[j] = float(double(eh[j]) + float(double(s) * x[i - 1 - j]));
+      acc = float(double(acc) + float(double(eh[j]) * x[i - j]));
+    }
+    expected[i] = float(double(y[i]) - acc);
+    mu = float(double(expected[i]) * steps[i]);
+  }
+  EcMode1AdaptBackground(x, y, steps, count, h, taps, &carried, d, errors);
+  // The last error nearly cancels: compare on the scale of the signal.
+  for (int i = 0; i < count; ++i)
+    EXPECT_NEAR(errors[i], expected[i], 1e-6) << i;
+  for (int j = 0; j < taps; ++j) {
+    EXPECT_FLOAT_EQ(h[j], eh[j]) << j;
+    EXPECT_FLOAT_EQ(d[j], ed[j]) << j;
+  }
+  EXPECT_NEAR(carried, mu, 1e-7);
+}

@@ -102,3 +102,38 @@ TEST(EcMode2Pair, TimerActivityAndEnergies)
     EXPECT_EQ(both.stored[1], std::vector<int32_t>(66, 101));
   });
 }
+
+// The supervision under its family-list name, every copy: the same
+// decisions and sets as the comparison on the same blocks.
+TEST(EcMode2Pair, SubbandStepIsTheComparison)
+{
+  typedef int32_t (*Step)(const int32_t *, const int32_t *, int32_t * const *, int32_t * const *, int64_t *,
+                          int32_t *, int64_t, int32_t, int32_t, int32_t, EcMode2Controller *);
+  const Step steps[] = { EcMode2SubbandStep_Generic, EcMode2SubbandStep_Sse2,  EcMode2SubbandStep_Sse3,
+                         EcMode2SubbandStep_Ssse3,   EcMode2SubbandStep_Sse41, EcMode2SubbandStep_Avx };
+  ForEachSlot([&](int slot) {
+    Pair named, plain;
+    for (int b = 0; b < 12; ++b) {
+      std::vector<int32_t> ea(66, b % 3 ? 100000 : 10), eb(66, 10);
+      int32_t outNamed = 7, outPlain = 7;
+      const int64_t activity = int64_t(1) << (b % 2 ? 28 : 10);
+      ASSERT_EQ(steps[slot](ea.data(), eb.data(), named.wa, named.wb, &named.level, &outNamed, activity, 1, 1, 2,
+                            named.c),
+                EngineOk);
+      ASSERT_EQ(EcMode2FilterPairCompare(ea.data(), eb.data(), plain.wa, plain.wb, &plain.level, &outPlain, activity,
+                                         1, 1, 2, plain.c),
+                EngineOk);
+      EXPECT_EQ(outNamed, outPlain) << b;
+      EXPECT_EQ(named.level, plain.level);
+      EXPECT_EQ(named.adaptive[0], plain.adaptive[0]);
+      EXPECT_EQ(named.stored[1], plain.stored[1]);
+    }
+    EXPECT_EQ(named.c->levelAvg, plain.c->levelAvg);
+    EXPECT_EQ(named.c->saveTimer, plain.c->saveTimer);
+    EXPECT_EQ(named.c->savedLevel, plain.c->savedLevel);
+    EXPECT_EQ(named.c->adaptiveErrorEnergy, plain.c->adaptiveErrorEnergy);
+    EXPECT_EQ(named.c->storedErrorEnergy, plain.c->storedErrorEnergy);
+    EXPECT_EQ(EcMode2SubbandStep(nullptr, nullptr, named.wa, named.wb, &named.level, nullptr, 0, 0, 0, 2, named.c),
+              EngineNullPointer);
+  });
+}

@@ -1,5 +1,6 @@
 // Mode 2 through the canceller's table: sizes, control codes and status,
 // and the subband canceller's ERLE in every slot.
+#include "codec-engine/echo/canceller/mode0.h"
 #include "codec-engine/echo/canceller_support.h"
 #include "codec-engine/echo/mode2/mode2.h"
 #include "codec-engine/harness/harness.h"
@@ -42,6 +43,11 @@ TEST(EcMode2, SizesControlCodesAndStatus)
     EXPECT_EQ(s->bins, 33);
     EXPECT_EQ(s->stages.residualGain, 16384);
     EXPECT_EQ(s->stages.noiseSeed, 12345u);
+    // The query mode 2 installs is mode 0's, by its own name: 48 samples.
+    EXPECT_EQ(c.record()->routines.getDelay, &EcMode0Query);
+    int32_t delay = 0;
+    EXPECT_EQ(EcMode0Query(&delay), 0);
+    EXPECT_EQ(delay, 48);
     int32_t out[5];
     EcMode2Control(s, 3);
     EcMode2Control(s, 6);

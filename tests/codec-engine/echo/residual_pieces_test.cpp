@@ -479,3 +479,75 @@ TEST(EcRandom, NamedCoreCopies)
     EXPECT_EQ(coreSeed, entrySeed);
   }
 }
+
+// The residual step's stages and the tracking step by name, in every slot
+// with that slot's copies: analysis then gain leave what the step moves into
+// its block history, and the tracking step after two appends decides as the
+// buffering does.
+TEST(EcResidualStep, NamedStagesMakeUpTheStep)
+{
+  typedef int32_t (*Analysis)(const float *, int32_t, EcCoreState *);
+  typedef int32_t (*Gain)(const float *, EcCoreState *);
+  typedef void (*Track)(EcCoreState *, int32_t *, double *);
+  const Analysis analyses[] = { EcResidualAnalysis_Generic, EcResidualAnalysis_Sse2, EcResidualAnalysis_Sse3,
+                                EcResidualAnalysis_Ssse3,   EcResidualAnalysis_Sse41, EcResidualAnalysis_Avx };
+  const Gain perBin[] = { EcSpectralGainPerBin_Generic, EcSpectralGainPerBin_Sse2,  EcSpectralGainPerBin_Sse3,
+                          EcSpectralGainPerBin_Ssse3,   EcSpectralGainPerBin_Sse41, EcSpectralGainPerBin_Avx };
+  const Gain banded[] = { EcSpectralGainBanded_Generic, EcSpectralGainBanded_Sse2,  EcSpectralGainBanded_Sse3,
+                          EcSpectralGainBanded_Ssse3,   EcSpectralGainBanded_Sse41, EcSpectralGainBanded_Avx };
+  const Track tracks[] = { EcNoiseTrackStep_Generic, EcNoiseTrackStep_Sse2,  EcNoiseTrackStep_Sse3,
+                           EcNoiseTrackStep_Ssse3,   EcNoiseTrackStep_Sse41, EcNoiseTrackStep_Avx };
+  const std::vector<int16_t> noise = WhiteNoise(16 * 40, 500, 5);
+  ForEachSlot([&](int slot) {
+    // Both records take the whole step up to the checked call; there one
+    // takes the step, the other its stages.
+    for (int32_t preset : { 1, 4 })
+      for (int checked : { 0, 7, 8, 12, 13, 30 }) {
+        CoreRecord whole(8000), parts(8000);
+        EcCoreSetPreset(preset, whole.core);
+        EcCoreSetPreset(preset, parts.core);
+        std::vector<float> block(16), copy(16);
+        for (int call = 0; call <= checked; ++call) {
+          for (int i = 0; i < 16; ++i)
+            block[i] = copy[i] = noise[call * 16 + i];
+          const int32_t request = call == 12 ? 1 : 0;
+          ASSERT_EQ(EcResidualControllerStep(block.data(), request, whole.core), EngineOk);
+          if (call < checked) {
+            ASSERT_EQ(EcResidualControllerStep(copy.data(), request, parts.core), EngineOk);
+            continue;
+          }
+          ASSERT_EQ(analyses[slot](copy.data(), request, parts.core), EngineOk);
+          ASSERT_EQ((preset == 4 ? banded : perBin)[slot](copy.data(), parts.core), EngineOk);
+          EXPECT_EQ(0, memcmp(whole.core->BlockHistory + 16, parts.core->OverlapBuffer, 16 * sizeof(float)))
+            << "preset " << preset << " call " << call;
+          EXPECT_EQ(parts.core->PrimaryHistoryFill, whole.core->PrimaryHistoryFill);
+          EXPECT_EQ(parts.core->SpectrumReady, whole.core->SpectrumReady);
+        }
+      }
+
+    // Tracking: low-pass noise latches on the tenth call either way.
+    CoreRecord buffered(8000), stepped(8000);
+    EcCoreSetPreset(4, buffered.core);
+    EcCoreSetPreset(4, stepped.core);
+    std::vector<int16_t> lowPass = WhiteNoise(16 * 12, 100, 8);
+    for (size_t i = 1; i < lowPass.size(); ++i)
+      lowPass[i] = int16_t(0.9 * lowPass[i - 1] + lowPass[i]);
+    float near[16], far[16] = {}, offset = 0;
+    for (int call = 0; call < 12; ++call) {
+      for (int i = 0; i < 16; ++i)
+        near[i] = lowPass[call * 16 + i];
+      double level = 0, stepLevel = 0;
+      int32_t decision = 0, stepDecision = 0;
+      ASSERT_EQ(EcResidualBufferInput(near, far, &level, &offset, &decision, buffered.core), EngineOk);
+      EcCoreState * core = stepped.core;
+      memcpy(core->PrimaryHistory + core->PrimaryHistoryFill, near, sizeof(near));
+      core->PrimaryHistoryFill += 16;
+      memcpy(core->SecondaryHistory + core->SecondaryHistoryFill, far, sizeof(far));
+      core->SecondaryHistoryFill += 16;
+      tracks[slot](core, &stepDecision, &stepLevel);
+      EXPECT_EQ(stepDecision, decision) << call;
+      EXPECT_EQ(stepLevel, level) << call;
+      EXPECT_EQ(stepDecision, call == 9 ? 1 : 0) << call;
+    }
+  });
+}

@@ -1,6 +1,7 @@
 // The residual step's vector routines in every slot.
 #include "codec-engine/echo/residual_vectors/residual_vectors.h"
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,86 @@ TEST(EcResidualVectors, ReciprocalsOfOtherElementTypes)
   EXPECT_NE(EcReciprocalCplxF64Core_Sse2(0.0, d, dout, 2), 0);
   EXPECT_EQ(dout[0], INFINITY);
   EXPECT_EQ(dout[2], 0.3 / 0.25);
+}
+
+// The reciprocals' steps on a group of four, every copy: what the cores
+// make of the same group, the plain steps reporting a zero; and the cores'
+// tails of one to three, widened to a group, agree with whole groups.
+TEST(EcResidualVectors, ReciprocalStepsOfAGroupOfFour)
+{
+  typedef std::vector<float> Floats;
+  const float f[4] = { 0.25f, -3.0f, INFINITY, 0.0f };
+  const float g[4] = { 0.25f, -3.0f, 1e-30f, 7.0f };
+  Floats floored(4), plain(4), plainNonZero(4);
+  ASSERT_EQ(EcReciprocalF32Core_Sse3(0.5f, f, floored.data(), 4), 0);
+  ASSERT_EQ(EcReciprocalF32Core_Sse3(0.0f, f, plain.data(), 4), EcWarningZero);
+  ASSERT_EQ(EcReciprocalF32Core_Sse3(0.0f, g, plainNonZero.data(), 4), 0);
+  ExpectEveryCopy({ NAMED_COPY(2, EcReciprocalF32FloorStep_Sse3), UPPER_COPIES(EcReciprocalF32FloorStep) }, floored,
+                  [&](auto step) {
+                    Floats out(4);
+                    step(f, out.data(), 0.5f);
+                    return out;
+                  });
+  ExpectEveryCopy({ NAMED_COPY(2, EcReciprocalF32Step_Sse3), UPPER_COPIES(EcReciprocalF32Step) }, plain,
+                  [&](auto step) {
+                    Floats out(4);
+                    EXPECT_NE(step(f, out.data(), 1.0f), 0);
+                    return out;
+                  });
+  ExpectEveryCopy({ NAMED_COPY(2, EcReciprocalF32Step_Sse3), UPPER_COPIES(EcReciprocalF32Step) }, plainNonZero,
+                  [&](auto step) {
+                    Floats out(4);
+                    EXPECT_EQ(step(g, out.data(), 1.0f), 0);
+                    return out;
+                  });
+
+  const float z[8] = { 0.0f, 0.0f, 3.0f, 4.0f, -0.1f, 0.2f, 1e3f, -2e3f };
+  Floats zFloored(8), zPlain(8);
+  ASSERT_EQ(EcReciprocalCplxF32Core_Sse3(0.5f, z, zFloored.data(), 4), 0);
+  ASSERT_NE(EcReciprocalCplxF32Core_Sse3(0.0f, z, zPlain.data(), 4), 0);
+  auto interleaved = [](const float * re, const float * im) {
+    Floats out(8);
+    for (int k = 0; k < 4; ++k) {
+      out[size_t(2 * k)] = re[k];
+      out[size_t(2 * k + 1)] = im[k];
+    }
+    return out;
+  };
+  ExpectEveryCopy({ NAMED_COPY(2, EcReciprocalCplxF32FloorStep_Sse3), UPPER_COPIES(EcReciprocalCplxF32FloorStep) },
+                  zFloored, [&](auto step) {
+                    float re[4], im[4];
+                    step(z, re, im, 0.5f);
+                    return interleaved(re, im);
+                  });
+  ExpectEveryCopy({ NAMED_COPY(2, EcReciprocalCplxF32Step_Sse3), UPPER_COPIES(EcReciprocalCplxF32Step) }, zPlain,
+                  [&](auto step) {
+                    float re[4], im[4];
+                    EXPECT_NE(step(z, re, im), 0);
+                    return interleaved(re, im);
+                  });
+
+  const double d[8] = { 0.3, 0.4, 0.0, -0.0, -2.0, 1.0, 1e100, 1e-100 };
+  std::vector<double> dPlain(8);
+  ASSERT_NE(EcReciprocalCplxF64Core_Sse2(0.0, d, dPlain.data(), 4), 0);
+  ExpectEveryCopy({ SIMD_COPIES(EcReciprocalCplxF64Step) }, dPlain, [&](auto step) {
+    std::vector<double> out(8);
+    EXPECT_NE(step(d, out.data()), 0);
+    return out;
+  });
+
+  // Tails: the first n of a group come out as in the whole group.
+  for (int32_t n = 1; n < 4; ++n) {
+    Floats part(8, 99.0f);
+    EXPECT_EQ(EcReciprocalF32Core_Sse3(0.5f, f, part.data(), n), 0);
+    EXPECT_EQ(Floats(part.begin(), part.begin() + n), Floats(floored.begin(), floored.begin() + n));
+    EXPECT_EQ(part[size_t(n)], 99.0f);
+    EXPECT_EQ(EcReciprocalCplxF32Core_Sse3(0.5f, z, part.data(), n), 0);
+    EXPECT_EQ(Floats(part.begin(), part.begin() + 2 * n), Floats(zFloored.begin(), zFloored.begin() + 2 * n));
+    std::vector<double> dPart(8, 99.0);
+    EcReciprocalCplxF64Core_Sse2(0.0, d, dPart.data(), n);
+    EXPECT_EQ(std::vector<double>(dPart.begin(), dPart.begin() + 2 * n),
+              std::vector<double>(dPlain.begin(), dPlain.begin() + 2 * n));
+  }
 }
 
 TEST(EcResidualVectors, ThresholdsProductsAndOffsets)

@@ -202,4 +202,11 @@ TEST(EcF64Vectors, StridedCopiesContinueAcrossBlocks)
   EXPECT_EQ(count, 2);
   EXPECT_EQ(complexOut[3], -3.0);
   EXPECT_EQ(phase, 1);
+  // Every third pair from the second one on.
+  phase = 1;
+  SampleDownComplexF64(pairs, 3, complexOut, &count, 3, &phase);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(complexOut[0], 2.0);
+  EXPECT_EQ(complexOut[1], -2.0);
+  EXPECT_EQ(phase, 1);
 }

@@ -3,6 +3,7 @@
 // length and address.
 #include "codec-engine/echo/scaled_vectors/scaled_vectors.h"
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -99,5 +100,47 @@ TEST(EcScaledVectors, EveryCopyAlikeByFuzz)
       EXPECT_EQ(s, addFirst) << len << " " << scale;
       EXPECT_EQ(dot, dotFirst);
     });
+  }
+}
+
+// The multiply's kernels by name, each against the generic multiply at the
+// scale of its case, on lengths around the blocks and an odd address.
+TEST(EcScaledVectors, MultiplyKernelsByName)
+{
+  std::mt19937 rng(47);
+  for (int32_t len : { 1, 7, 15, 16, 23, 40, 71 }) {
+    for (int32_t offset : { 0, 1 }) {
+      std::vector<int16_t> x(size_t(len + 1));
+      for (int16_t & v : x)
+        v = int16_t(rng() % 7 == 0 ? -32768 : int16_t(rng()));
+      const int32_t val = int32_t(int16_t(rng() | 1));
+      auto expected = [&](int32_t scale) {
+        std::vector<int16_t> y = x;
+        EXPECT_EQ(MulConstPow2InPlaceI16_Generic(val, y.data() + offset, len, scale), EngineOk);
+        return y;
+      };
+      ExpectEveryCopy({ SIMD_COPIES(MulConstPow2InPlaceI16Right1) }, expected(1), [&](auto kernel) {
+        std::vector<int16_t> y = x;
+        kernel(val, y.data() + offset, len);
+        return y;
+      });
+      for (int32_t s : { 1, 2, 15, 30 })
+        ExpectEveryCopy({ SIMD_COPIES(MulConstPow2InPlaceI16Right) }, expected(s), [&](auto kernel) {
+          std::vector<int16_t> y = x;
+          kernel(val, y.data() + offset, len, s);
+          return y;
+        });
+      for (int32_t k : { 1, 7, 15 })
+        ExpectEveryCopy({ SIMD_COPIES(MulConstPow2InPlaceI16Left) }, expected(-k), [&](auto kernel) {
+          std::vector<int16_t> y = x;
+          kernel(val, y.data() + offset, len, k);
+          return y;
+        });
+      ExpectEveryCopy({ SIMD_COPIES(MulConstPow2InPlaceI16SatAll) }, expected(-16), [&](auto kernel) {
+        std::vector<int16_t> y = x;
+        kernel(val, y.data() + offset, len);
+        return y;
+      });
+    }
   }
 }

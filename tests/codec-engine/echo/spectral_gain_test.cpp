@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -82,4 +83,25 @@ TEST(EcSpectralGain, NoiseFallsToTheFloorSpeechPasses)
   std::vector<int32_t> bins(2 * EcSpectralGainBins, INT32_MIN);
   EXPECT_EQ(EcSpectralGain(&gain.state, bins.data(), 0, 1), 0);
   EXPECT_LT(bins[0], 0);
+}
+
+// Mode 2's names for the stage: the same state and the same bins.
+TEST(EcSpectralGain, BinGainNamesAreTheStage)
+{
+  EcSpectralGainState named, plain;
+  memset(&named, 0x5A, sizeof named);
+  memset(&plain, 0xA5, sizeof plain);
+  EXPECT_EQ(EcBinGainInit(&named), 0);
+  EXPECT_EQ(EcSpectralGainInit(0, &plain), 0);
+  EXPECT_EQ(0, memcmp(&named, &plain, sizeof named));
+  std::vector<int32_t> a(2 * EcSpectralGainBins), b;
+  for (int round = 0; round < 50; ++round) {
+    for (size_t i = 0; i < a.size(); ++i)
+      a[i] = int32_t((i * 7919 + round * 104729) % 200001) - 100000;
+    b = a;
+    EXPECT_EQ(EcBinGainUpdate(&named, a.data(), round % 3 == 0, round % 2), 0);
+    EXPECT_EQ(EcSpectralGain(&plain, b.data(), round % 3 == 0, round % 2), 0);
+    EXPECT_EQ(a, b);
+  }
+  EXPECT_EQ(0, memcmp(&named, &plain, sizeof named));
 }

@@ -6,6 +6,7 @@
 // speexdsp's figures are printed beside the engine's.
 #include "codec-engine/echo/canceller_support.h"
 #include "codec-engine/harness/harness.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -138,3 +138,46 @@ TEST(FftSmallKernels, ExactZerosAndBitCopies)
     EXPECT_EQ(out[0], bits[0]);
   });
 }
+
+// The transforms by order under their names, every copy: the kernel of the
+// order from that slot's table, unscaled and scaled, in place too.
+TEST(FftSmallKernels, ByOrderUnderTheirNames)
+{
+  typedef void (*Plain)(int32_t, const float *, float *);
+  typedef void (*Scaled)(int32_t, const float *, float *, float);
+  struct Named
+  {
+    int inverse, row;
+    Plain plain[6];
+    Scaled scaled[6];
+  };
+#define NAMED_SMALL(direction, kind, inverse, row) \
+  { inverse, row, \
+    { Fft##kind##direction##Small_Generic, Fft##kind##direction##Small_Sse2, Fft##kind##direction##Small_Sse3, \
+      Fft##kind##direction##Small_Ssse3, Fft##kind##direction##Small_Sse41, Fft##kind##direction##Small_Avx }, \
+    { Fft##kind##direction##SmallScaled_Generic, Fft##kind##direction##SmallScaled_Sse2, \
+      Fft##kind##direction##SmallScaled_Sse3, Fft##kind##direction##SmallScaled_Ssse3, \
+      Fft##kind##direction##SmallScaled_Sse41, Fft##kind##direction##SmallScaled_Avx } }
+  const Named named[] = { NAMED_SMALL(Forward, Real, 0, 0), NAMED_SMALL(Inverse, Real, 1, 0),
+                          NAMED_SMALL(Forward, Cplx, 0, 1), NAMED_SMALL(Inverse, Cplx, 1, 1) };
+#undef NAMED_SMALL
+  for (int slot = 0; slot < 6; ++slot) {
+    if (!HostRunsSlot(slot))
+      continue;
+    const FftOrderTable & table = FftOrderTableOf(slot);
+    for (const Named & k : named)
+      for (int32_t order = 0; order < 6; ++order) {
+        SCOPED_TRACE(testing::Message() << "slot " << slot << " inverse " << k.inverse << " complex " << k.row
+                                        << " order " << order);
+        const size_t n = size_t(1) << order;
+        const std::vector<float> x = RandomFloats(k.row ? 2 * n : n, 70 + order);
+        std::vector<float> got(x.size()), inPlace = x;
+        k.plain[slot](order, x.data(), got.data());
+        EXPECT_EQ(got, RunKernel(table, k.inverse, k.row, order, false, 1.0f, x, false));
+        k.plain[slot](order, inPlace.data(), inPlace.data());
+        EXPECT_EQ(inPlace, got);
+        k.scaled[slot](order, x.data(), got.data(), 0.5f);
+        EXPECT_EQ(got, RunKernel(table, k.inverse, k.row, order, true, 0.5f, x, false));
+      }
+  }
+}

@@ -155,6 +155,7 @@ TEST(BlockBitReversal, FurtherElementWidths)
     { 4, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF32_Sse2(static_cast<float *>(s), static_cast<float *>(d), n, t); } },
     { 4, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF32_Sse3(static_cast<float *>(s), static_cast<float *>(d), n, t); } },
     { 8, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF64_Sse41(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
+    { 8, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyF64_Sse3(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
     { 16, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyComplexF64_Sse2(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
     { 16, false, [](void * s, void * d, int32_t n, const int32_t * t) { FftBitReverseCopyComplexF64_Sse3(static_cast<double *>(s), static_cast<double *>(d), n, t); } },
   };

@@ -139,17 +139,17 @@ TEST(IirI16, FeedForwardHalvesAreTheFloatHalvesOnExactSamples)
   ForEachSlot({ 1, 2, 3, 4, 5 }, [&](int slot) {
     for (int32_t n : { 0, 1, 2, 3, 4, 5, 7, 10 }) {
       const std::vector<float> b = WideValues(n + 1, 40 + n);
-      std::vector<float> broadcast(4 * (n + 1));
+      alignas(16) float broadcast[4 * 11];   // as in a record: whole lanes
       for (int32_t j = 0; j <= n; ++j)
-        std::fill(broadcast.begin() + 4 * j, broadcast.begin() + 4 * j + 4, b[j]);
+        std::fill(broadcast + 4 * j, broadcast + 4 * j + 4, b[j]);
       for (int32_t count : { 1, 3, 4, 9, 37, 80 - n }) {
         alignas(16) float got[80], want[80];
-        IirOrderNFeedForwardI16Copies[slot](x.data(), got, count, broadcast.data(), n);
-        IirOrderNFeedForward_Sse2(xf.data(), want, count, broadcast.data(), n);
+        IirOrderNFeedForwardI16Copies[slot](x.data(), got, count, broadcast, n);
+        IirOrderNFeedForward_Sse2(xf.data(), want, count, broadcast, n);
         ASSERT_EQ(memcmp(got, want, 4 * count), 0) << "order " << n << ", count " << count;
         if (n == 2) {
-          IirBiquadFeedForwardI16Copies[slot](x.data(), got, count, broadcast.data());
-          IirBiquadFeedForward_Sse2(xf.data(), want, count, broadcast.data());
+          IirBiquadFeedForwardI16Copies[slot](x.data(), got, count, broadcast);
+          IirBiquadFeedForward_Sse2(xf.data(), want, count, broadcast);
           ASSERT_EQ(memcmp(got, want, 4 * count), 0) << "section, count " << count;
           for (int32_t k = 0; k < count; ++k)
             ASSERT_EQ(want[k], (b[2] * xf[k] + b[1] * xf[k + 1]) + b[0] * xf[k + 2]);

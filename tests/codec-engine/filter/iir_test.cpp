@@ -456,12 +456,12 @@ TEST(IirOrderN, FeedForwardOfSlotsOneAndTwoGroupsTheOldestTapsFirst)
   const std::vector<float> x = WideValues(64, 8);
   for (int32_t n : { 1, 2, 3, 4, 5, 6, 7, 10 }) {
     const std::vector<float> b = WideValues(n + 1, 100 + n);
-    std::vector<float> broadcast(4 * (n + 1));
+    alignas(16) float broadcast[4 * 11];   // as in a record: whole lanes
     for (int32_t j = 0; j <= n; ++j)
-      std::fill(broadcast.begin() + 4 * j, broadcast.begin() + 4 * j + 4, b[j]);
+      std::fill(broadcast + 4 * j, broadcast + 4 * j + 4, b[j]);
     const int32_t count = 64 - n - 1;   // a tail of 1 to 3 singles for some orders
     alignas(16) float work[64];
-    IirOrderNFeedForward_Sse2(x.data(), work, count, broadcast.data(), n);
+    IirOrderNFeedForward_Sse2(x.data(), work, count, broadcast, n);
     for (int32_t k = 0; k < count; ++k) {
       auto p = [&](int32_t t) { return b[n - t] * x[k + t]; };   // t-th oldest
       float sum = 0.0f;

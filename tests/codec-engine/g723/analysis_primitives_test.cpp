@@ -180,7 +180,7 @@ TEST(G723AnalysisPrimitives, WeightingFiltersAtTheirEdges)
   });
 }
 
-TEST(G723AnalysisPrimitives, LaggedAdditionsRoundAndWrap)
+TEST(G723AnalysisPrimitives, LaggedAdditionsRoundAndSaturate)
 {
   ForEachSlot([](int) {
     Samples buf = { 32767, -1, 100, 32767 };
@@ -189,7 +189,7 @@ TEST(G723AnalysisPrimitives, LaggedAdditionsRoundAndWrap)
     EXPECT_EQ(100 + 16384, dst[0]);
     EXPECT_EQ(32767, dst[1]);   // 32767 + round(-0.5) = 32767
     ASSERT_EQ(0, AddLaggedScaledI16(32767, 2, buf.data() + 2, dst.data(), 2));
-    EXPECT_EQ(static_cast<int16_t>((32768 * 100 + 32767 * 32767 + 16384) >> 15), dst[0]);   // wraps
+    EXPECT_EQ(32767, dst[0]);   // (32768 * 100 + 32767 * 32767 + 16384) >> 15 saturated
     EXPECT_EQ(EngineBadLength, AddLaggedScaledI16(1, 1, buf.data(), dst.data(), 0));
 
     Samples history(205, 0), target(60, 1000);

@@ -4,6 +4,7 @@
 // off, must come out sample for sample the same in every slot.
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/harness/harness.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -225,6 +228,126 @@ TEST(G723EncoderRecord, InitialisesWithItsDetector)
   int16_t out[240];
   const uint8_t frame[1] = { 3 };
   EXPECT_EQ(G723BadTag, G723DecodeFrame(reinterpret_cast<G723DecoderState *>(st), frame, 0, out));
+}
+
+// The frame decoder's steps by name.
+TEST(G723DecoderSteps, FixedCodebookVectorFromItsCodes)
+{
+  // 5.3 kbit/s: four pulses on grid 0, track i at 8 * code + 2 i; the
+  // sharpening lag 18 + 140 is past the subframe, so none is added.
+  G723FrameParams p = Active(G723Rate53);
+  p.grid[2] = 0;
+  p.positions[2] = (1 << 0) | (2 << 3) | (3 << 6) | (4 << 9);
+  p.signs[2] = 0x5;
+  p.adaptiveGain[2] = 0;
+  int16_t vec[60];
+  G723FixedCodebookDecode(&p, 2, vec);
+  const int16_t a = G723PulseGainTable[p.fixedGain[2]];
+  int16_t expected[60] = {};
+  expected[8] = a;
+  expected[18] = static_cast<int16_t>(-a);
+  expected[28] = a;
+  expected[38] = static_cast<int16_t>(-a);
+  EXPECT_EQ(0, memcmp(expected, vec, sizeof(vec)));
+
+  // 6.3 kbit/s, code 0: the pulses take the first positions of the grid;
+  // subframe 1 has five of them, signs from the top bit down.
+  G723FrameParams q = Active(G723Rate63);
+  q.positions[1] = 0;
+  q.grid[1] = 1;
+  q.signs[1] = 0x10;
+  q.pulseTrain[1] = 0;
+  G723FixedCodebookDecode(&q, 1, vec);
+  const int16_t b = G723PulseGainTable[q.fixedGain[1]];
+  for (int n = 0; n < 60; ++n) {
+    const int16_t want = n & 1 && n < 10 ? (n == 1 ? static_cast<int16_t>(-b) : b) : 0;
+    EXPECT_EQ(want, vec[n]) << n;
+  }
+  // An out-of-range position code leaves the vector empty.
+  q.positions[1] = -1;
+  G723FixedCodebookDecode(&q, 1, vec);
+  for (int16_t v : vec)
+    EXPECT_EQ(0, v);
+}
+
+TEST(G723DecoderSteps, ErasureInfoFindsThePeriodThenRegenerates)
+{
+  Decoder d(false);
+  G723DecoderState * st = d.state();
+  // A pulse every 50 samples: the correlation near lag 50 picks 50.
+  int16_t exc[G723ExcitationLength] = {};
+  for (int n = 5; n < G723ExcitationLength; n += 50)
+    exc[n] = 1000;
+  G723ErasureInfo(st, exc, 52);
+  EXPECT_EQ(50, st->interpolationIndex);
+  EXPECT_GT(st->sidGain, 0);
+  // Rescaled in place to its peak.
+  EXPECT_GT(exc[355], 1000);
+
+  // Voiced: three quarters of the last period, repeated.
+  int16_t out[G723FrameLength];
+  int16_t history[G723ExcitationLength];
+  memcpy(history, exc, sizeof(history));
+  G723RegenerateErased(st, exc, out);
+  for (int i = 0; i < G723FrameLength; ++i)
+    ASSERT_EQ(static_cast<int16_t>((history[G723PitchMax - 50 + i % 50] * 3) >> 2), out[i]) << i;
+  EXPECT_EQ(0, memcmp(out, exc + G723PitchMax, sizeof(out)));
+
+  // Noise without a period: no lag kept; regeneration is seeded noise and
+  // the history before it is cleared.
+  int16_t flat[G723ExcitationLength] = {};
+  G723ErasureInfo(st, flat, 60);
+  EXPECT_EQ(0, st->interpolationIndex);
+  st->interpolationGain = 1000;
+  st->erasureSeed = 7;
+  G723RegenerateErased(st, exc, out);
+  int16_t seed = 7;
+  for (int i = 0; i < G723FrameLength; ++i) {
+    seed = static_cast<int16_t>(seed * 521 + 259);
+    ASSERT_EQ(static_cast<int16_t>((1000 * seed) >> 15), out[i]) << i;
+  }
+  for (int n = 0; n < G723PitchMax; ++n)
+    ASSERT_EQ(0, exc[n]);
+}
+
+TEST(G723DecoderSteps, ComfortNoiseTakesTheSidGain)
+{
+  Decoder d(false);
+  G723DecoderState * st = d.state();
+  G723FrameParams sid = {};
+  sid.frameType = G723FrameSid;
+  sid.rate = G723Rate63;
+  sid.fixedGain[0] = 40;
+  st->prevFrameType = G723FrameActive;
+  int16_t exc[G723ExcitationLength] = {};
+  int16_t lpc[4][G723LpcSetSize];
+  G723CngDecode(st, &sid, exc, lpc);
+  EXPECT_EQ(G723DecodeSidGain(40), st->sidGain);
+  EXPECT_EQ(st->sidGain, st->noiseGain);
+  EXPECT_EQ(0, memcmp(st->sidLsp, st->prevLsp, sizeof(st->prevLsp)));
+  int energy = 0;
+  for (int n = 0; n < G723FrameLength; ++n)
+    energy |= exc[G723PitchMax + n];
+  EXPECT_NE(0, energy);
+}
+
+TEST(G723DecoderSteps, FormantPostfilterOfSilenceIsSilent)
+{
+  Decoder d(true);
+  G723DecoderState * st = d.state();
+  int16_t sub[60] = {};
+  int16_t lpc[G723LpcOrder] = { 4096, -2048, 1024 };
+  G723FormantPostfilter(st, sub, lpc);
+  for (int16_t v : sub)
+    EXPECT_EQ(0, v);
+  // A tone passes, changed but not silenced.
+  for (int n = 0; n < 60; ++n)
+    sub[n] = static_cast<int16_t>(n % 8 < 4 ? 3000 : -3000);
+  G723FormantPostfilter(st, sub, lpc);
+  int peak = 0;
+  for (int16_t v : sub)
+    peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, 100);
 }
 
 } // namespace

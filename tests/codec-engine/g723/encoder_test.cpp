@@ -1,11 +1,13 @@
 // The G.723.1 encoder at 6.3 and 5.3 kbit/s: its checks, its voice-path steps, the
 // corpus encoded alike in every slot and decoded by our decoder at least as
 // well as the peer's encode, and a bounded fuzz.
+#include "codec-engine/g723/analysis.h"
 #include "codec-engine/g723/bitstream.h"
 #include "codec-engine/g723/encoder.h"
 #include "codec-engine/g723/silence_coding.h"
 #include "codec-engine/g723/g723_streams.h"
 #include "codec-engine/harness/harness.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,24 @@ TEST(G723Encoder, SilenceCodingSteps)
     EXPECT_EQ(0, correlation[i]) << i;
   const int16_t acf[G723LpcOrder + 1] = { 1000 };
   EXPECT_EQ(1, G723FiltersSimilar(correlation, shift, acf, 1000));
+
+  // The past frames' filter: the predictor of the three previous frames'
+  // autocorrelations aligned and summed.
+  Encoder encoder(G723EncoderHighPass);
+  G723EncoderState * st = encoder.state();
+  for (int f = 1; f <= 3; ++f) {
+    for (int k = 0; k <= G723LpcOrder; ++k)
+      st->acfHistory[f][k] = static_cast<int16_t>(k == 0 ? 20000 : k == 1 ? 10000 * f / 3 : 0);
+    st->acfShifts[f] = static_cast<int16_t>(f);
+  }
+  int16_t sum[G723LpcOrder + 1], sumShift = 0, expected[G723LpcOrder], filter[G723LpcOrder];
+  G723SumAlignedAcf(st->acfHistory + 1, st->acfShifts + 1, 3, sum, &sumShift);
+  uint16_t detector = 0;
+  int16_t error = 0;
+  G723LevinsonDurbin(sum, &detector, &error, expected);
+  G723PastAverageFilter(st, filter);
+  EXPECT_EQ(0, memcmp(expected, filter, sizeof(filter)));
+  EXPECT_NE(0, filter[0]);
   EXPECT_EQ(0, G723FiltersSimilar(correlation, shift, acf, 500));
 }
 

@@ -476,11 +476,18 @@ struct MmxCopies
   decltype(&GaussNoiseI16CoreMmx_Sse3) gauss;
 };
 
+// The SSE2, SSE4.1 and AVX modules' names of the same four cores.
 const MmxCopies mmxCopies[] = {
+  { 1, WeightedSumRoundI16Core_Sse2, WeightedSumShiftI16Core_Sse2, MulConstShiftRoundI16Core_Sse2,
+    GaussianNoiseI16Core_Sse2 },
   { 2, AddWeightedI16CoreMmx_Sse3, AddWeightedTruncI16CoreMmx_Sse3, MulConstShiftRoundI16CoreMmx_Sse3,
     GaussNoiseI16CoreMmx_Sse3 },
   { 3, AddWeightedI16CoreMmx_Ssse3, AddWeightedTruncI16CoreMmx_Ssse3, MulConstShiftRoundI16CoreMmx_Ssse3,
     GaussNoiseI16CoreMmx_Ssse3 },
+  { 4, AddWeightedRoundShiftI16Core_Sse41, AddWeightedShiftI16Core_Sse41, MulConstRoundShiftI16Core_Sse41,
+    RandomSum12I16Core_Sse41 },
+  { 5, AddWeightedRoundShiftI16Core_Avx, AddWeightedShiftI16Core_Avx, MulConstRoundShiftI16Core_Avx,
+    RandomSum12I16Core_Avx },
 };
 
 // One step of the 16-bit generator the noise tables jump along.
@@ -1274,7 +1281,8 @@ TEST(G723UnselectedKernels, RowProductsAndBlockEnergies)
     EXPECT_EQ(INT32_MIN, out[0]);
   }
   const struct { int slot; decltype(&BlockEnergiesI16Len60Core_Ssse3) energies; } blockCopies[] = {
-    { 3, BlockEnergiesI16Len60Core_Ssse3 }, { 4, BlockEnergiesI16Len60Core_Sse41 }, { 5, BlockEnergiesI16Len60Core_Avx },
+    { 2, BlockEnergiesI16Len60Core_Sse3 }, { 3, BlockEnergiesI16Len60Core_Ssse3 },
+    { 4, BlockEnergiesI16Len60Core_Sse41 }, { 5, BlockEnergiesI16Len60Core_Avx },
   };
   std::vector<int16_t> blocks(120, 0);
   blocks[0] = 3;

@@ -3,6 +3,7 @@
 #include "codec-engine/g729/coder/coder_state.h"
 #include "codec-engine/g729/coder/decoder.h"
 #include "codec-engine/g729/coder/encoder.h"
+#include "common/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -113,6 +113,42 @@ TEST(G729InterpolationTables, FilterRowsAndPhases)
   EXPECT_EQ(G729InterpolationPhaseTaps[9], c[0]);
   EXPECT_EQ(G729InterpolationPhaseTaps[10], c[3]);
   EXPECT_EQ(G729InterpolationPhaseTaps[19], c[30]);
+  // By alignment: row a is a zeros, the phase's 20 taps, 4 - a zeros.
+  for (int f = 0; f < 3; ++f)
+    for (int a = 0; a < 4; ++a)
+      for (int i = 0; i < 24; ++i) {
+        const int t = i - a;
+        const float expected = t >= 0 && t < 20 ? G729InterpolationPhaseTaps[32 * f + t] : 0.0f;
+        EXPECT_EQ(G729InterpolationPhaseTapsByAlignment[f][a][i], expected) << f << " " << a << " " << i;
+      }
+}
+
+// The SSE4.1 and AVX entries' kernel by name: the core's outputs, short
+// lags reading back their own.
+TEST(G729AdaptiveCodebookVector, ShiftKernelIsTheCore)
+{
+  const struct
+  {
+    int slot;
+    void (*kernel)(const float *, int32_t, float *, float *);
+  } copies[] = { { 4, G729AdaptiveCodebookVectorCoreShift_Sse41 }, { 5, G729AdaptiveCodebookVectorCoreShift_Avx } };
+  std::vector<float> history(200);
+  for (size_t i = 0; i < history.size(); ++i)
+    history[i] = float(std::sin(0.37 * double(i)) * 1000.0);
+  for (const auto & k : copies) {
+    if (!HostRunsSlot(k.slot))
+      continue;
+    for (int32_t t0 : { 18, 40, 61, 143 })
+      for (int32_t phase = 0; phase < 3; ++phase) {
+        std::vector<float> a = history, b = history;
+        float * excA = a.data() + 155;
+        float * excB = b.data() + 155;
+        alignas(16) float scratch[4];
+        k.kernel(excA - t0 - (phase == 2), phase, excA, scratch);
+        G729AdaptiveCodebookVectorCore_Sse2(excB - t0 - (phase == 2), excB, 40, phase);
+        EXPECT_EQ(a, b) << k.slot << " " << t0 << " " << phase;
+      }
+  }
 }
 
 TEST(G729AdaptiveCodebookVector, StatusesInTheirOrder)
@@ -292,4 +328,90 @@ TEST(G729OpenLoopPitch, SpeechFramesFollowTheModel)
     lags.Record(slot, found.data(), found.size() * sizeof(int32_t));
   });
   EXPECT_TRUE(lags.Identical({ 1, 2, 3, 4, 5 }));
+}
+
+namespace {
+
+// A four-lane partial-sum step-2 dot product of 40 products, product k to
+// lane k mod 4, added as (s0 + s2) + (s1 + s3); every step rounded to
+// float (volatile: the test's own code may run on the x87 unit).
+float FourLaneSum(const float * a, const float * b)
+{
+  volatile float s[4] = {};
+  for (int k = 0; k < 40; ++k) {
+    volatile float p = a[2 * k] * b[2 * k];
+    s[k % 4] = s[k % 4] + p;
+  }
+  volatile float low = s[0] + s[2], high = s[1] + s[3];
+  return low + high;
+}
+
+} // namespace
+
+// The SIMD copies' search kernels by name, every copy: the arranged frame,
+// each range's winner and correlation, the energies, as the four-lane sums
+// give them.
+TEST(G729OpenLoopPitch, SearchKernelsByName)
+{
+  typedef void (*Prepare)(const float *, G729OpenLoopPitchWork *);
+  typedef int32_t (*Range)(const G729OpenLoopPitchWork *, int32_t, int32_t, float *);
+  typedef void (*Energies)(const G729OpenLoopPitchWork *, int32_t, int32_t, float *, float *);
+  typedef void (*EvenEnergy)(const G729OpenLoopPitchWork *, int32_t, float *);
+  struct Copy
+  {
+    int slot;
+    Prepare prepare;
+    Range range, decimated;
+    Energies energies;
+    EvenEnergy evenEnergy;
+  };
+#define PITCH_COPY(slot, s) \
+  { slot, G729OpenLoopPitchPrepare_##s, G729OpenLoopPitchRangeMax_##s, G729OpenLoopPitchRangeMaxDecimated_##s, \
+    G729OpenLoopPitchEnergies_##s, G729OpenLoopPitchEvenEnergy_##s }
+  const Copy copies[] = { PITCH_COPY(1, Sse2), PITCH_COPY(2, Sse3), PITCH_COPY(3, Ssse3), PITCH_COPY(4, Sse41),
+                          PITCH_COPY(5, Avx) };
+#undef PITCH_COPY
+  const std::vector<float> & speech = PreprocessedSpeech();
+  for (const Copy & c : copies) {
+    if (!HostRunsSlot(c.slot))
+      continue;
+    SCOPED_TRACE(c.slot);
+    for (size_t start = 143; start + 80 <= speech.size() && start < 143 + 80 * 40; start += 80) {
+      std::vector<float> buffer(speech.begin() + start - 143, speech.begin() + start + 80);
+      const float * x = buffer.data() + 143;
+      alignas(16) G729OpenLoopPitchWork work;
+      c.prepare(x, &work);
+      EXPECT_EQ(work.frame[7], x[14]);
+      EXPECT_EQ(work.even[0], x[-142]);
+      EXPECT_EQ(work.odd[100], x[57]);
+      struct
+      {
+        int32_t highest, count, step;
+      } ranges[] = { { 39, 20, 1 }, { 79, 40, 1 }, { 142, 32, 2 } };
+      int32_t winners[3];
+      for (int r = 0; r < 3; ++r) {
+        float best = -3.4028234663852886e38f;
+        int32_t expectedLag = 0;
+        for (int32_t lag = ranges[r].highest - ranges[r].step * (ranges[r].count - 1); lag <= ranges[r].highest;
+             lag += ranges[r].step) {
+          const float v = FourLaneSum(x, x - lag);
+          if (v > best) {
+            best = v;
+            expectedLag = lag;
+          }
+        }
+        float got = 0;
+        const Range search = ranges[r].step == 1 ? c.range : c.decimated;
+        winners[r] = search(&work, ranges[r].highest, ranges[r].count, &got);
+        EXPECT_EQ(winners[r], expectedLag) << start << " range " << r;
+        EXPECT_EQ(got, best);
+      }
+      float e1 = 0, e2 = 0, e3 = 0;
+      c.energies(&work, winners[0], winners[1], &e1, &e2);
+      c.evenEnergy(&work, winners[2], &e3);
+      EXPECT_EQ(e1, FourLaneSum(x - winners[0], x - winners[0]));
+      EXPECT_EQ(e2, FourLaneSum(x - winners[1], x - winners[1]));
+      EXPECT_EQ(e3, FourLaneSum(x - winners[2], x - winners[2]));
+    }
+  }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <vector>
 
 using namespace engine_test;
@@ -23,12 +25,16 @@ std::vector<float> Samples(size_t count)
   return values;
 }
 
+// The expectations move samples as bytes, as the copies do: on the x87 unit a
+// float assignment goes through a register and quiets a signalling NaN.
 template <class T>
 std::vector<T> ExpectedDown(const std::vector<T> & src, int32_t factor, int32_t phase)
 {
   std::vector<T> out;
-  for (int32_t i = phase; i < int32_t(src.size()); i += factor)
-    out.push_back(src[i]);
+  for (int32_t i = phase; i < int32_t(src.size()); i += factor) {
+    out.emplace_back();
+    memcpy(&out.back(), &src[i], sizeof(T));
+  }
   return out;
 }
 
@@ -37,7 +43,7 @@ std::vector<T> ExpectedUp(const std::vector<T> & src, int32_t factor, int32_t ph
 {
   std::vector<T> out(src.size() * factor, T{});
   for (size_t k = 0; k < src.size(); ++k)
-    out[k * factor + phase] = src[k];
+    memcpy(&out[k * factor + phase], &src[k], sizeof(T));
   return out;
 }
 

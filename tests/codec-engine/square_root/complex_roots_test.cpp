@@ -143,3 +143,41 @@ TEST(SqrtComplexF64Core, ExactRootsOfPairsAndSingles)
     EXPECT_EQ(root[0].im, 2.0);
   });
 }
+
+// The float core's step by name: one group (four elements, eight in the
+// SSE3 and SSSE3 method) to separate parts, as the core writes it.
+TEST(SqrtComplexF32Block, OneGroupToSeparateParts)
+{
+  typedef void (*Block)(const ComplexF32 *, float *, float *);
+  const struct
+  {
+    int slot;
+    Block block;
+    FloatCore core;
+    int32_t group;
+  } copies[] = { { 1, SqrtComplexF32Block_Sse2, SqrtComplexF32Core_Sse2, 4 },
+                 { 2, SqrtComplexF32Block_Sse3, SqrtComplexF32Core_Sse3, 8 },
+                 { 3, SqrtComplexF32Block_Ssse3, SqrtComplexF32Core_Ssse3, 8 },
+                 { 4, SqrtComplexF32Block_Sse41, SqrtComplexF32Core_Sse41, 4 },
+                 { 5, SqrtComplexF32Block_Avx, SqrtComplexF32Core_Avx, 4 } };
+  alignas(16) ComplexF32 in[8], out[8];
+  const std::vector<ComplexF32> values = Values(8, 21);
+  for (int k = 0; k < 8; ++k)
+    in[k] = values[size_t(k)];
+  in[1] = ComplexF32{ -4.0f, 0.0f };
+  in[2] = ComplexF32{ 0.0f, 0.0f };
+  for (const auto & c : copies) {
+    if (!HostRunsSlot(c.slot))
+      continue;
+    SCOPED_TRACE(c.slot);
+    float re[8], im[8];
+    c.block(in, re, im);
+    c.core(in, out, c.group);
+    for (int k = 0; k < c.group; ++k) {
+      EXPECT_EQ(re[k], out[k].re) << k;
+      EXPECT_EQ(im[k], out[k].im) << k;
+    }
+    EXPECT_EQ(re[1], 0.0f);
+    EXPECT_EQ(im[1], 2.0f);
+  }
+}

@@ -179,3 +179,37 @@ TEST(SqrtF64Core, MethodBoundsAndExactSpecials)
     EXPECT_EQ(copy.core(nanOnly, nanRoots, 2), 0);
   }
 }
+
+// The four-value step of the SSE3 and SSSE3 double method by name: what the
+// core writes for the same four, the report set by a negative value.
+TEST(SqrtF64Block, FourValuesAsTheCoreWritesThem)
+{
+  typedef void (*Block)(const double *, double *, int32_t *);
+  const struct
+  {
+    int slot;
+    Block block;
+  } copies[] = { { 2, SqrtF64Block_Sse3 }, { 3, SqrtF64Block_Ssse3 } };
+  alignas(16) const double ordinary[4] = { 2.0, 1e-300, 12345.678, 7e250 };
+  alignas(16) const double special[4] = { 4.0, -1.0, 0.0, 9.0 };
+  for (const auto & c : copies) {
+    if (!HostRunsSlot(c.slot))
+      continue;
+    SCOPED_TRACE(c.slot);
+    alignas(16) double viaCore[4], viaBlock[4];
+    int32_t report = 0;
+    EXPECT_EQ(SqrtF64Core_Sse3(ordinary, viaCore, 4), 0);
+    c.block(ordinary, viaBlock, &report);
+    EXPECT_EQ(report, 0);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(viaBlock[k], viaCore[k]) << k;
+      EXPECT_NEAR(viaBlock[k], sqrt(ordinary[k]), 4e-16 * sqrt(ordinary[k])) << k;
+    }
+    c.block(special, viaBlock, &report);
+    EXPECT_EQ(report, 1);
+    EXPECT_EQ(viaBlock[0], 2.0);
+    EXPECT_TRUE(isnan(viaBlock[1]));
+    EXPECT_EQ(viaBlock[2], 0.0);
+    EXPECT_EQ(viaBlock[3], 3.0);
+  }
+}

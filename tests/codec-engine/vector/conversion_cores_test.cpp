@@ -179,6 +179,12 @@ TEST(ConversionCores, ScaleFactorIsBuiltUnderTheCallersRounding)
     ScopedMxcsr up(mxcsrDefault | 0x4000);
     EXPECT_EQ(BitsOf(make(200)), BitsOf(FloatOfBits(1)));
   });
+  // The four-lane factor the SIMD kernels multiply by: one routine for all.
+  for (const auto & c : cases) {
+    const EngineF32Lanes lanes = Pow2ScaleF32(c.s);
+    for (float lane : lanes.lane)
+      EXPECT_EQ(BitsOf(lane), BitsOf(c.factor)) << c.s;
+  }
 }
 
 TEST(ConversionCores, WideningLoopsAreExact)

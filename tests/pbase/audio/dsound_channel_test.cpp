@@ -1,5 +1,6 @@
 #include "pbase/audio/PSoundChannelDirectSound.h"
 
+#include "common/wait_until.h"
 #include "pbase/audio/fake_dsound.h"
 #include "pbase/runtime/trace_capture.h"
 
@@ -345,9 +346,7 @@ TEST_F(DirectSoundChannelTest, WatchdogThreadRunsWhilePlaying)
   // Four notifications: one to take note, two quiet ones, one that silences.
   for (size_t position = 1; position <= 4; ++position)
     world.Notify(position);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (PlaybackBytes(0, 320) != std::vector<BYTE>(320, 0) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  WaitUntil([&] { return PlaybackBytes(0, 320) == std::vector<BYTE>(320, 0); });
   EXPECT_EQ(PlaybackBytes(0, 320), std::vector<BYTE>(320, 0));
   EXPECT_EQ(PlaybackBytes(320, 2240), std::vector<BYTE>(2240, 0x77));
 

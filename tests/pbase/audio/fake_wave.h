@@ -4,6 +4,7 @@
 #ifndef TESTS_PBASE_AUDIO_FAKE_WAVE_H
 #define TESTS_PBASE_AUDIO_FAKE_WAVE_H
 
+#include "common/wait_until.h"
 #include "pbase/audio/wavefunctions.h"
 
 #include <chrono>
@@ -68,14 +69,14 @@ class FakeWaveDevices : public WaveFunctions
     bool WaitForWritten(size_t count)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(10), [&] { return written.size() >= count; });
+      return changed.wait_for(lock, WaitLimit, [&] { return written.size() >= count; });
     }
 
     // Waits until the open device holds that many queued blocks.
     bool WaitForQueued(size_t count)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(10),
+      return changed.wait_for(lock, WaitLimit,
                               [&] { return !open.empty() && open.back().queue.size() >= count; });
     }
 
@@ -83,7 +84,7 @@ class FakeWaveDevices : public WaveFunctions
     bool WaitForStarted()
     {
       std::unique_lock<std::mutex> lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(10),
+      return changed.wait_for(lock, WaitLimit,
                               [&] { return !open.empty() && open.back().started; });
     }
 

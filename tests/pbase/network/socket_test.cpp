@@ -2,6 +2,7 @@
 
 #include "pbase/network/socket_test_support.h"
 
+#include "common/wait_until.h"
 #include "pbase/core/thread/thread.h"
 
 #include <gtest/gtest.h>
@@ -280,19 +281,24 @@ TEST_F(SelectTest, ClosedSocketInAnyListAnswersNotOpenAndChangesNothing)
 
 TEST_F(SelectTest, SocketClosedDuringTheWaitIsReportedAsInterrupted)
 {
-  PUDPSocket & closing = Bound(0);
-  PUDPSocket & ready = Bound(1);
-  PSocket::SelectList read;
-  read.Append(&closing);
-  read.Append(&ready);
+  // The close must come while the wait is on, which nothing shows: a close
+  // that came first (the socket is then not open) is tried again, later.
+  PChannel::ErrorCode code = PChannel::ErrNotOpen;
+  for (int attempt = 0; attempt < 8 && code == PChannel::ErrNotOpen; ++attempt) {
+    PUDPSocket & closing = Bound(2 * attempt);
+    PUDPSocket & ready = Bound(2 * attempt + 1);
+    PSocket::SelectList read;
+    read.Append(&closing);
+    read.Append(&ready);
 
-  std::thread other([&] {
-    PThread::Sleep(50);
-    closing.Close();
-    SendTo(ready);
-  });
-  const PChannel::ErrorCode code = PSocket::Select(read, 5000);
-  other.join();
+    std::thread other([&, delay = 50 << attempt] {
+      PThread::Sleep(delay);
+      closing.Close();
+      SendTo(ready);
+    });
+    code = PSocket::Select(read, WaitLimitMs);
+    other.join();
+  }
   EXPECT_EQ(PChannel::ErrInterrupted, code);
 }
 

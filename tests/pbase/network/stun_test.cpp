@@ -115,7 +115,7 @@ TEST(STUNMessage, CopiesDoNotShareChanges)
   EXPECT_EQ(PSTUNMessage::HeaderSize, original.GetSize());
 }
 
-// A message with enough attribute bytes to have records (20 or more).
+// A message of three records.
 PSTUNMessage MessageWithRecords()
 {
   PSTUNMessage message(PSTUNMessage::HeaderSize);
@@ -202,7 +202,19 @@ std::vector<ValidationCase> ValidationCases()
 
   std::vector<BYTE> lone = Header(0x0101, 12);
   Append(lone, AddressRecord(1, 192, 0, 2, 1, 7000));
-  cases.push_back({ "lone mapped address", lone, false, false });
+  cases.push_back({ "lone mapped address", lone, true, true });
+
+  std::vector<BYTE> loneChange = Header(0x0001, 8);
+  Append(loneChange, { 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0x06 });
+  cases.push_back({ "lone change request", loneChange, true, true });
+
+  std::vector<BYTE> emptyRecord = Header(0x0101, 4);
+  Append(emptyRecord, { 0x00, 0x06, 0x00, 0x00 });
+  cases.push_back({ "one record without a value", emptyRecord, true, true });
+
+  std::vector<BYTE> partHeader = Header(0x0101, 3);
+  Append(partHeader, { 0x00, 0x06, 0x00 });
+  cases.push_back({ "less than a record header", partHeader, false, false });
 
   std::vector<BYTE> two = Header(0x0101, 24);
   Append(two, AddressRecord(1, 192, 0, 2, 1, 7000));
@@ -230,10 +242,10 @@ std::vector<ValidationCase> ValidationCases()
   Append(leftover, { 0, 0 });
   cases.push_back({ "length not filled by records", leftover, false, false });
 
-  std::vector<BYTE> badFirst = Header(0x0101, 24);
-  Append(badFirst, AddressRecord(0x000C, 192, 0, 2, 1, 7000));
-  Append(badFirst, AddressRecord(1, 127, 0, 0, 2, 3479));
-  cases.push_back({ "first type 12", badFirst, false, false });
+  std::vector<BYTE> unnamedFirst = Header(0x0101, 24);
+  Append(unnamedFirst, AddressRecord(0x8022, 192, 0, 2, 1, 7000));
+  Append(unnamedFirst, AddressRecord(1, 127, 0, 0, 2, 3479));
+  cases.push_back({ "first type 0x8022", unnamedFirst, true, true });
 
   std::vector<BYTE> laterUnknown = Header(0x0101, 24);
   Append(laterUnknown, AddressRecord(1, 192, 0, 2, 1, 7000));
@@ -259,6 +271,51 @@ TEST_P(STUNMessageValidation, RecordsMustFillTheLengthInsideTheDatagram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, STUNMessageValidation, ::testing::ValuesIn(ValidationCases()));
+
+// Hex text as bytes.
+std::vector<BYTE> Bytes(const std::string & hex)
+{
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+TEST(STUNMessage, EveryMessageBuiltValidates)
+{
+  // An empty request, then a change request set on it.
+  PSTUNMessage request = MessageOfBytes(Bytes("000100000badf00d303132333435363738396162"));
+  ASSERT_TRUE(request.Validate());
+  request.SetAttribute(PSTUNChangeRequest(false, true));
+  EXPECT_TRUE(request.Validate());
+  EXPECT_EQ(8, request.GetLength());
+  request.SetAttribute(PSTUNChangeRequest(true, true));   // overwritten in place
+  EXPECT_EQ(8, request.GetLength());
+  ASSERT_NE(nullptr, request.FindAttribute(PSTUNAttribute::CHANGE_REQUEST));
+  EXPECT_EQ(0x06, request.FindAttribute(PSTUNAttribute::CHANGE_REQUEST)->GetValue()[3]);
+
+  // The same bytes as received are accepted.
+  const PSTUNMessage received = MessageOfBytes(Bytes("000100080badf00d3031323334353637383961620003000400000006"));
+  EXPECT_TRUE(received.Validate());
+  ASSERT_NE(nullptr, received.FindAttribute(PSTUNAttribute::CHANGE_REQUEST));
+  EXPECT_EQ(0x06, received.FindAttribute(PSTUNAttribute::CHANGE_REQUEST)->GetValue()[3]);
+
+  // Records of every size and type, one by one: each step validates and
+  // finds what it added.
+  PSTUNMessage built(PSTUNMessage::HeaderSize);
+  built.SetType(PSTUNMessage::BindingResponse, TestId);
+  EXPECT_TRUE(built.Validate());
+  const RawAttribute empty(PSTUNAttribute::USERNAME, {});
+  const RawAttribute unnamed(0x8022, { 'v', '1', '.', '0' });
+  const AddressAttribute mapped(PSTUNAttribute::MAPPED_ADDRESS, Address(192, 0, 2, 1), 7000);
+  const RawAttribute odd(PSTUNAttribute::ERROR_CODE, { 0, 0, 4, 20, 'x' });
+  for (const PSTUNAttribute * attribute : std::vector<const PSTUNAttribute *>{ &unnamed, &empty, &mapped, &odd }) {
+    built.AddAttribute(*attribute);
+    EXPECT_TRUE(built.Validate()) << attribute->GetType();
+    EXPECT_NE(nullptr, built.FindAttribute(attribute->GetType())) << attribute->GetType();
+  }
+  EXPECT_EQ(4 * 4 + 4 + 0 + 8 + 5, built.GetLength());
+}
 
 TEST(STUNMessage, TextDump)
 {
@@ -286,14 +343,24 @@ TEST(STUNMessage, DumpOfShortAndUnknownMessages)
   empty << PSTUNMessage();
   EXPECT_EQ("<< EMPTY >>", empty.str());
 
-  // A request's 8 attribute bytes are too few for records to be shown.
+  // A request of an unknown type with its change request.
   PSTUNMessage request(PSTUNMessage::HeaderSize);
   request.SetType(0x0999, TestId);
   request.AddAttribute(PSTUNChangeRequest());
   std::ostringstream strm;
   strm << request;
-  EXPECT_EQ("\tSTUN MessageType: UNKNOWN (0x0999), Transaction ID: 000102030405060708090A0B0C0D0E0F\n",
+  EXPECT_EQ("\tSTUN MessageType: UNKNOWN (0x0999), Transaction ID: 000102030405060708090A0B0C0D0E0F\n"
+            "\tAttributes:\n"
+            "\t\tAttribute: CHANGE_REQUEST (0x0003),\tValue: Change Ip: NO, Change Port: NO\n",
             strm.str());
+
+  // Records that do not fill the length are not shown.
+  request.SetSize(request.GetSize() + 1);
+  request[3] = 9;
+  std::ostringstream unfilled;
+  unfilled << request;
+  EXPECT_EQ("\tSTUN MessageType: UNKNOWN (0x0999), Transaction ID: 000102030405060708090A0B0C0D0E0F\n",
+            unfilled.str());
 }
 
 struct AttributeTextCase
@@ -365,7 +432,9 @@ class STUNPoll : public ::testing::Test
     {
       ASSERT_TRUE(socket.Listen(Loopback(), 1, 0));
       socket.SetSendAddress(Loopback(), responder.GetPort());
-      socket.SetReadTimeout(200);
+      // Every request of these tests is answered: a late answer would send
+      // the request again and change the count.
+      socket.SetReadTimeout(WaitLimitMs);
       request.SetType(PSTUNMessage::BindingRequest);
       request.AddAttribute(PSTUNChangeRequest());
     }
@@ -399,10 +468,15 @@ PSTUNMessage ForeignId(const Request & r)
   return reply;
 }
 
-PSTUNMessage LoneMapped(const Request & r)
+// Two more attribute bytes counted than the records fill.
+PSTUNMessage Unfilled(const Request & r)
 {
-  const AddressAttribute mapped(PSTUNAttribute::MAPPED_ADDRESS, Address(192, 0, 2, 1), 7000);
-  return Response(r, { &mapped });
+  PSTUNMessage reply = Good(r);
+  const PINDEX size = reply.GetSize();
+  reply.SetSize(size + 2);
+  reply[size] = reply[size + 1] = 0;
+  reply[3] = static_cast<BYTE>(reply[3] + 2);
+  return reply;
 }
 
 TEST_F(STUNPoll, SkipsAReplyWithAForeignTransactionId)
@@ -417,7 +491,7 @@ TEST_F(STUNPoll, SkipsAReplyWithAForeignTransactionId)
 
 TEST_F(STUNPoll, SkipsAReplyThatDoesNotValidate)
 {
-  Answer({ LoneMapped, Good });
+  Answer({ Unfilled, Good });
   ASSERT_TRUE(response.Poll(socket, request, 3));
   EXPECT_EQ(2u, responder.GetRequestCount());
 }
@@ -629,10 +703,12 @@ Responder::Handler NatHandler(Answers answers, Mapping mapping, bool withChanged
 
 std::unique_ptr<PSTUNClient> FastClient(const PString & server)
 {
-  // Long enough for a responder thread on a loaded machine, short enough for
-  // the cases where no answer comes.
+  // Two tries of a second each: room for a responder thread on a loaded
+  // machine, and not too long for the cases where no answer comes. A late
+  // answer still makes the client ask again: counts of what the server was
+  // asked are counts of transactions.
   std::unique_ptr<PSTUNClient> client(new PSTUNClient(server));
-  client->SetReplyTimeout(300);
+  client->SetReplyTimeout(1000);
   client->SetPollRetries(2);
   return client;
 }
@@ -693,7 +769,7 @@ TEST(STUNClientNatTypeCache, BlockedIsKeptWithoutFurtherTraffic)
   Responder silent;
   std::unique_ptr<PSTUNClient> client = FastClient(silent.GetServer());
   EXPECT_EQ(PNatMethod::BlockedNat, client->GetNatType(false));
-  EXPECT_EQ(2u, silent.GetRequestCount());   // one per retry
+  EXPECT_EQ(2u, silent.WaitForRequestCount(2));   // one per retry
   EXPECT_EQ(PNatMethod::BlockedNat, client->GetNatType(false));
   EXPECT_EQ(PString("Blocked"), client->GetNatTypeName(false));
   EXPECT_EQ(2u, silent.GetRequestCount());
@@ -705,7 +781,7 @@ TEST(STUNClientNatTypeCache, UnknownIsTestedAgain)
   Responder responder(NatHandler(Everything, NoMapped, true, 1));
   std::unique_ptr<PSTUNClient> client = FastClient(responder.GetServer());
   EXPECT_EQ(PNatMethod::UnknownNat, client->GetNatType(false));
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   responder.SetHandler(NatHandler(Everything, Elsewhere, true, 1));
   EXPECT_EQ(PNatMethod::ConeNat, client->GetNatType(false));
@@ -724,9 +800,9 @@ TEST(STUNClientNatTypeCache, ForcedRetestWithoutSecondaryMappingKeepsTheType)
   // The trace names the primary server.
   EXPECT_TRUE(Contains(trace.Text(), WithPort("STUN\tExpected mapped address attribute from server 127.0.0.1:%u", primary.GetPort())));
 
-  const size_t requests = primary.GetRequestCount();
+  const size_t transactions = primary.GetTransactionCount();
   EXPECT_EQ(PNatMethod::RestrictedNat, client->GetNatType(false));
-  EXPECT_EQ(requests, primary.GetRequestCount());
+  EXPECT_EQ(transactions, primary.GetTransactionCount());
 }
 
 TEST(STUNClientNatTypeCache, WriteErrorLeavesTheTypeUnknown)
@@ -765,16 +841,16 @@ TEST(STUNClientExternalAddress, LearntThenAnsweredFromTheCache)
   Address external;
   ASSERT_TRUE(client->GetExternalAddress(external, 60000));
   EXPECT_EQ(MappedAddress, external);
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   Address cached;
   ASSERT_TRUE(client->GetExternalAddress(cached, 60000));
   EXPECT_EQ(MappedAddress, cached);
-  EXPECT_EQ(1u, responder.GetRequestCount());
+  EXPECT_EQ(1u, responder.GetTransactionCount());
 
   // No age is young enough: asked again.
   ASSERT_TRUE(client->GetExternalAddress(cached, 0));
-  EXPECT_EQ(2u, responder.GetRequestCount());
+  EXPECT_EQ(2u, responder.GetTransactionCount());
 }
 
 TEST(STUNClientExternalAddress, FailureKeepsTheEarlierAnswer)
@@ -994,7 +1070,7 @@ TEST(STUNClientCreateSocketPairRange, SocketsComeFromThePairRange)
   Responder responder(PairHandler({ 9000, 7000, 7001, 7002, 7003 }));
   std::unique_ptr<PSTUNClient> client(new PSTUNClient(responder.GetServer(), 0, 0, base,
                                                       static_cast<WORD>(base + 3)));
-  client->SetReplyTimeout(100);
+  client->SetReplyTimeout(1000);
   client->SetPollRetries(2);
 
   PUDPSocket * first = nullptr;

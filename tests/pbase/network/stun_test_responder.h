@@ -3,6 +3,7 @@
 // servers can be played. Also builders for the records such a server sends.
 #pragma once
 
+#include "common/wait_until.h"
 #include "pbase/core/thread/thread.h"
 #include "pbase/network/stun/stunmessage.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -144,13 +146,25 @@ class Responder
 
     size_t GetRequestCount() const { return GetRequests().size(); }
 
+    // The requests of different transactions: a client sends a request again
+    // when the answer is late, and a loaded machine makes answers late.
+    size_t GetTransactionCount() const
+    {
+      std::set<std::vector<BYTE>> ids;
+      for (const Request & request : GetRequests()) {
+        const BYTE * bytes = static_cast<const BYTE *>(request.message);
+        if (request.message.GetSize() >= PSTUNMessage::HeaderSize)
+          ids.insert(std::vector<BYTE>(bytes + 4, bytes + 4 + PSTUNMessage::TransactionIdSize));
+      }
+      return ids.size();
+    }
+
     // The count once at least the expected requests arrived, or what arrived
-    // within a few seconds: a client that gave up does not wait for the
+    // within the generous limit: a client that gave up does not wait for the
     // responder to take its last datagram.
     size_t WaitForRequestCount(size_t expected) const
     {
-      for (int waited = 0; waited < 5000 && GetRequestCount() < expected; waited += 5)
-        PThread::Sleep(5);
+      WaitUntil([&] { return GetRequestCount() >= expected; });
       return GetRequestCount();
     }
 

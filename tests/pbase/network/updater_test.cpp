@@ -1,5 +1,6 @@
 #include "pbaseex/utils/updater.h"
 
+#include "common/wait_until.h"
 #include "pbase/network/http_test_support.h"
 #include "pbase/network/socket_test_support.h"
 #include "pbase/runtime/trace_capture.h"
@@ -137,12 +138,12 @@ class CompletionTarget : public PObject
 // Starts a check, retrying while the previous one's thread is still ending.
 bool StartCheck(PUpdater & updater, const std::string & address, const char * version, CompletionTarget & target)
 {
-  for (int i = 0; i < 500; ++i) {
+  return WaitUntil([&] {
     if (updater.CheckForUpdate(address.c_str(), "Nubico", version, target.Notifier(), 7))
       return true;
     PThread::Sleep(10);
-  }
-  return false;
+    return false;
+  });
 }
 
 TEST(UpdaterChecks, FindsANewerVersionOnTheServer)

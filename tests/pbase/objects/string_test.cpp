@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -532,6 +533,49 @@ TEST(StringEditing, Replace)
   PString self("ab");
   self.Replace(self, "x");
   EXPECT_EQ("x", self);
+}
+
+// The length is kept with the string: every change, and writes straight
+// into the buffer, leave it right, including edits that leave a NUL of the
+// old text standing further on.
+TEST(StringEditing, KnownLengthFollowsEveryChange)
+{
+  PString deleted("abcdefghij");
+  ASSERT_EQ(10, deleted.GetLength());
+  deleted.Delete(2, 3);
+  EXPECT_EQ(7, deleted.GetLength());
+  EXPECT_EQ("abfghij", Std(deleted));
+
+  PString spliced("abcdefghij");
+  spliced.Splice("", 2, 3);
+  EXPECT_EQ("abfghij", Std(spliced));
+  spliced.Splice("XYZW", 0, 1);
+  EXPECT_EQ("XYZWbfghij", Std(spliced));
+
+  PString written("abc");
+  ASSERT_EQ(3, written.GetLength());
+  char * buffer = written.GetPointer(10);
+  strcpy(buffer, "abcdefg");
+  EXPECT_EQ(7, written.GetLength());
+  written.GetPointer()[2] = '\0';
+  EXPECT_EQ(2, written.GetLength());
+  written[5] = 'x';
+  EXPECT_EQ(2, written.GetLength());
+  written[1] = '\0';
+  EXPECT_EQ(1, written.GetLength());
+
+  PString withNul(PString("ab\0cd", 5));
+  EXPECT_EQ(2, withNul.GetLength());
+  withNul += PString("x\0y", 3);
+  EXPECT_EQ("abx", Std(withNul));
+
+  PString shared("shared text");
+  PString copy = shared;
+  copy.Delete(0, 7);
+  EXPECT_EQ(11, shared.GetLength());
+  EXPECT_EQ(4, copy.GetLength());
+  copy = shared;
+  EXPECT_EQ(11, copy.GetLength());
 }
 
 TEST(StringEditing, MakeEmptyAndMinimumSize)

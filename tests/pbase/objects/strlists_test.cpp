@@ -19,6 +19,18 @@ std::vector<std::string> TextsOf(const Coll & coll)
   return texts;
 }
 
+// Appending line by line and splitting into lines take time in proportion
+// to the text, not to its square.
+TEST(StringLines, ManyLinesAreJoinedAndSplitInLinearTime)
+{
+  PString text;
+  for (int i = 0; i < 20000; ++i)
+    text += "v:x\n";
+  EXPECT_EQ(80000, text.GetLength());
+  EXPECT_EQ(20000, text.Lines().GetSize());
+  EXPECT_EQ(20001, text.Split("\n").GetSize());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Split and Lines

@@ -17,7 +17,7 @@
 namespace synctest {
 
 // Long enough for any sound run on a loaded machine; only a hang reaches it.
-const std::chrono::seconds Deadline(30);
+const std::chrono::seconds Deadline(60);
 
 // Completion flag shared with the worker thread.
 class Completion

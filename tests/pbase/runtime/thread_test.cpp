@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Only a hang reaches it.
-const PTimeInterval Deadline(20000);
+const PTimeInterval Deadline(60000);
 
 PString AddressText(const char * format, const PThread * thread)
 {
@@ -362,24 +364,29 @@ TEST(ThreadTest, WaitTimesOutOnRunningThreadAndTerminateEndsIt)
 }
 
 
-// Under Wine, killing a thread that is still being set up can bring the
-// whole process down. A thread ended before it started (never resumed) is
-// let go instead and ends without running Main, with the exit code of a
-// killed thread.
-TEST(ThreadTest, ThreadsEndedBeforeTheyStartNeverRunMainAndNeverBringTheProcessDown)
+TEST(ThreadTest, ThreadsEndedBeforeTheyRanNeverRunMain)
 {
-  std::atomic<int> ran{0};
-  for (int round = 0; round < 100; ++round) {
-    FunctionThread thread([&](FunctionThread &) { ++ran; }, PThread::NoAutoDeleteThread);
-    if (round % 2 == 0)
-      continue;   // destroyed while suspended
-    thread.Terminate();
-    EXPECT_TRUE(thread.IsTerminated());
-    EXPECT_FALSE(thread.IsSuspended());
-    DWORD exitCode = 0;
-    GetExitCodeThread(thread.GetHandle(), &exitCode);
-    EXPECT_EQ(exitCode, 1u);
+  // Many of them, parked in their first suspension (some suspended twice):
+  // killing such a thread brings a 32-bit Wine process down now and then.
+  std::atomic<int> ran(0);
+  std::vector<std::unique_ptr<FunctionThread>> threads;
+  for (int i = 0; i < 100; ++i) {
+    threads.emplace_back(new FunctionThread([&](FunctionThread &) { ++ran; }, PThread::NoAutoDeleteThread));
+    if (i % 4 == 0)
+      threads.back()->Suspend();
   }
+  PThread::Sleep(PTimeInterval(50));
+  for (size_t i = 0; i < threads.size(); ++i) {
+    if (i % 2 == 0) {
+      threads[i]->Terminate();
+      EXPECT_TRUE(threads[i]->WaitForTermination(Deadline));
+      EXPECT_FALSE(threads[i]->IsSuspended());
+      DWORD exitCode = 0;
+      GetExitCodeThread(threads[i]->GetHandle(), &exitCode);
+      EXPECT_EQ(exitCode, 1u);
+    }
+  }
+  threads.clear();   // the others end in their destructors
   EXPECT_EQ(ran, 0);
 }
 
@@ -509,7 +516,7 @@ TEST(ThreadTest, ThreadBeyondOneWaitIsReapedWhileTheOthersStillRun)
         : PThread(65536, AutoDeleteThread), release(release), deleted(deleted),
           allDeleted(allDeleted), count(count) { Resume(); }
       ~WaitingThread() override { if (++deleted == count) allDeleted.Signal(); }
-      void Main() override { release.Wait(Deadline); }
+      void Main() override { release.Wait(); }
 
     private:
       PSyncPoint & release;
@@ -523,8 +530,10 @@ TEST(ThreadTest, ThreadBeyondOneWaitIsReapedWhileTheOthersStillRun)
   for (int i = 0; i < ending; ++i)
     new WaitingThread(releaseEnding, endingDeleted, allEndingDeleted, ending);
 
+  // The holding threads wait until released: the ending ones are reaped
+  // while they run or not at all, however long the machine takes.
   releaseEnding.Signal();
-  EXPECT_TRUE(allEndingDeleted.Wait(PTimeInterval(10000)));
+  EXPECT_TRUE(allEndingDeleted.Wait(Deadline));
   EXPECT_EQ(holdingDeleted, 0);
 
   releaseHolding.Signal();

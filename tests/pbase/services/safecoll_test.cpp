@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using synctest::RunBounded;
@@ -692,8 +693,10 @@ TEST(SafeCollectionStressTest, ConcurrentAddRemoveAndIterateOnAList)
       workers.emplace_back(new Worker([&] {
         while (addersDone < Adders || list->GetSize() > 0) {
           PSafePtr<Item> head = list->GetAt(0, ModeReadWrite);
-          if (head == nullptr)
+          if (head == nullptr) {
+            std::this_thread::yield();   // on a loaded machine the adders need the time
             continue;
+          }
           if (list->Remove(head)) {
             ++removals[head->value];
             ++removed;
@@ -767,10 +770,12 @@ TEST(SafeCollectionStressTest, ConcurrentEnqueueAndDequeue)
       workers.emplace_back(new Worker([&] {
         while (producersDone < Producers + 1 || queue.GetSize() > 0) {
           PSafePtr<Item> head = queue.Dequeue(ModeReadWrite);
-          if (head != nullptr) {
-            ++seen[head->value];
-            ++dequeued;
+          if (head == nullptr) {
+            std::this_thread::yield();   // on a loaded machine the producers need the time
+            continue;
           }
+          ++seen[head->value];
+          ++dequeued;
         }
       }, "consumer"));
     }

@@ -14,13 +14,19 @@ namespace {
 const PInt64 Minute = 60000;
 const PTimeInterval Allowance(600000);   // the job workers' allowance
 
-// A watched thread: never started, only its identity matters.
+// A watched thread: only its identity matters. It runs to its end at once,
+// so that deleting it ends no thread by force (which can kill a 32-bit
+// process under Wine).
 class WatchedThread : public PThread
 {
   PCLASSINFO(WatchedThread, PThread)
 
   public:
-    WatchedThread() : PThread(65536, NoAutoDeleteThread) { }
+    WatchedThread() : PThread(65536, NoAutoDeleteThread)
+    {
+      Resume();
+      WaitForTermination();
+    }
     void Main() override { }
 };
 

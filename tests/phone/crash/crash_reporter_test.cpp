@@ -1,11 +1,14 @@
 #include "phone/CrashReporter.h"
 #include "phone/ModuleVersionInfo.h"
 
+#include "common/child_program.h"
 #include "common/temp_directory.h"
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <dbghelp.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -15,6 +18,23 @@
 #include <string>
 
 namespace {
+
+// Breakpoints that reached the test's own handler, which lets them pass
+// (past the byte the dispatcher steps back for a breakpoint instruction).
+LONG volatile breakpointsSeen = 0;
+
+LONG WINAPI CountBreakpoint(EXCEPTION_POINTERS * exception)
+{
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT)
+    return EXCEPTION_CONTINUE_SEARCH;
+  InterlockedIncrement(&breakpointsSeen);
+#ifdef _WIN64
+  exception->ContextRecord->Rip = reinterpret_cast<ULONG_PTR>(exception->ExceptionRecord->ExceptionAddress);
+#else
+  exception->ContextRecord->Eip = reinterpret_cast<ULONG_PTR>(exception->ExceptionRecord->ExceptionAddress);
+#endif
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
 
 std::string ReadWholeFile(const std::string & path)
 {
@@ -233,6 +253,49 @@ TEST(CrashReportModules, ModuleWithoutVersionInformation)
   }
 }
 
+// The code of the exception a minidump holds, 0 when it holds none.
+DWORD DumpedExceptionCode(const std::string & dump)
+{
+  auto word = [&dump](size_t at) {
+    DWORD value = 0;
+    if (at + 4 <= dump.size())
+      std::copy(dump.begin() + at, dump.begin() + at + 4, reinterpret_cast<char *>(&value));
+    return value;
+  };
+  const DWORD streams = word(8);
+  const DWORD directory = word(12);
+  for (DWORD i = 0; i < streams; ++i) {
+    const size_t entry = directory + i * 12;
+    if (word(entry) == ExceptionStream)
+      return word(word(entry + 8) + 8);   // after the thread id and its padding
+  }
+  return 0;
+}
+
+// Asked for a dump without an exception, the writer raises a breakpoint,
+// dumps it, and the caller carries on.
+TEST(CrashReportDump, WithoutAnExceptionABreakpointIsRaisedAndDumped)
+{
+  TempDirectory folder;
+  const std::string path = folder.File("Crash.dmp");
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  WriteMinidumpFile(file, nullptr);
+  CloseHandle(file);
+  const std::string dump = ReadWholeFile(path);
+  ASSERT_EQ("MDMP", dump.substr(0, 4));
+  EXPECT_EQ(DWORD(EXCEPTION_BREAKPOINT), DumpedExceptionCode(dump));
+
+  // The writer's handler went with its breakpoint: the next one passes it
+  // by and reaches a handler behind it.
+  PVOID own = AddVectoredExceptionHandler(0, &CountBreakpoint);
+  breakpointsSeen = 0;
+  RaiseException(EXCEPTION_BREAKPOINT, 0, 0, nullptr);
+  RemoveVectoredExceptionHandler(own);
+  EXPECT_EQ(1, breakpointsSeen);
+}
+
 // The crash tests: the child program "Example" crashes (or reports
 // directly) with the stand-in of the reporter's program beside it.
 class CrashReporterChild : public ::testing::Test
@@ -314,22 +377,7 @@ class CrashReporterChild : public ::testing::Test
           RegSetValueExA(key, "dbghelp", 0, REG_SZ, reinterpret_cast<const BYTE *>(""), 1);
         RegCloseKey(key);
       }
-      std::string commandLine = "\"" + ExampleFile() + "\" " + mode;
-      STARTUPINFOA startup{};
-      startup.cb = sizeof(startup);
-      PROCESS_INFORMATION process{};
-      const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                          folder.Path().c_str(), &startup, &process);
-      if (!started)
-        return DWORD(-1);
-      DWORD exitCode = DWORD(-1);
-      if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &exitCode);
-      else
-        TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      return exitCode;
+      return RunChildProgram("\"" + ExampleFile() + "\" " + mode, folder.Path().c_str());
     }
 
     // The reporter's command lines, one a line, once the expected number

@@ -15,9 +15,8 @@ set_target_properties(crash_report_stub PROPERTIES OUTPUT_NAME CrashReport)
 
 add_test_suite(phone_crash_tests DIR phone/crash DEPS phone)
 add_dependencies(phone_crash_tests crash_example crash_report_stub)
-target_compile_definitions(phone_crash_tests PRIVATE
-  CRASH_EXAMPLE_EXE="$<TARGET_FILE:crash_example>"
-  CRASH_REPORT_STUB_EXE="$<TARGET_FILE:crash_report_stub>")
+add_test_paths(phone_crash_tests CRASH_EXAMPLE_EXE "$<TARGET_FILE:crash_example>"
+  CRASH_REPORT_STUB_EXE "$<TARGET_FILE:crash_report_stub>")
 # Crashing children of this suite and of gui_tests write their reports into
 # the same application-data folder of the prefix.
-set_tests_properties(phone_crash_tests PROPERTIES RESOURCE_LOCK crash_reports)
+set_tests_properties(phone_crash_tests PROPERTIES RESOURCE_LOCK "crash_reports;settings_registry")

@@ -127,6 +127,10 @@ TEST_F(RemotePartyTest, NameAndAddressOfTheRemoteParty)
   // Without a party B, an incoming call names the party its local leg saw.
   EXPECT_EQ(TextFor("", "sip:1002@host", true), "second (1002)");
   EXPECT_EQ(TextFor("Carol", "1003", true), "Carol (1003)");
+  // A far leg without an address (gone while the end is reported): the
+  // name alone, no empty brackets.
+  EXPECT_EQ(TextFor("1001", "", true), "1001");
+  EXPECT_EQ(TextFor("", "", false), "");
 }
 
 

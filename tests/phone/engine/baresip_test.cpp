@@ -4,6 +4,7 @@
 // and automatically, and a second call refused busy.
 #include "phone/engine/engine_support.h"
 
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 #include "pbase/audio/wav_samples.h"
 #include "phone/Settings.h"
@@ -15,7 +16,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 using namespace engine_test;
 
@@ -62,13 +62,13 @@ class BaresipEngineTest : public EngineTest
     // baresip calls 1000 at the registrar.
     bool BaresipDials() { return baresip.Command("dial", std::string("sip:1000@") + (const char *)registrar).ok; }
 
-    // Our loudspeaker played baresip's tone over the last second.
+    // Two seconds of the call on our loudspeaker, the last of them
+    // baresip's tone; our microphone has sent as long.
     void ExpectWeHearBaresip()
     {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      std::vector<short> heard = TestSound::Played(TestSound::SpeakerA);
+      const std::vector<short> heard =
+        WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerA); }, BaresipFrequency, 1000, 2 * 8000);
       ASSERT_GE(heard.size(), 8000u);
-      heard.erase(heard.begin(), heard.end() - 8000);
       EXPECT_GT(ToneShare(heard, BaresipFrequency), 0.5) << "rms " << Rms(heard);
       EXPECT_GT(Rms(heard), 1000);
     }
@@ -92,6 +92,16 @@ class BaresipEngineTest : public EngineTest
       EXPECT_GT(ToneShare(recorded, ours), 0.5) << "rms " << Rms(recorded);
     }
 
+    // Every report named the far end by a text of its own: never empty
+    // brackets where its address was gone.
+    void ExpectPartyTextsWhole()
+    {
+      gui.Drain();
+      for (const GuiCallStateMessage * message : gui.All<GuiCallStateMessage>())
+        EXPECT_EQ(std::string(message->remoteParty).find("()"), std::string::npos)
+          << message->callState << ": " << message->remoteParty;
+    }
+
     PString registrar;
     BaresipClient baresip;
 };
@@ -113,6 +123,7 @@ TEST_F(BaresipEngineTest, CallToBaresipConnectsWithAudioBothWays)
   // Idle while the call is being set up, then as the far end goes.
   EXPECT_EQ(gui.CallStates(), (std::vector<int>{ MyTelManager::CallIdle, MyTelManager::CallRinging,
                                                  MyTelManager::CallConnected, MyTelManager::CallDisconnected }));
+  ExpectPartyTextsWhole();
 }
 
 TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredOnRequest)
@@ -131,6 +142,7 @@ TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredOnRequest)
   ASSERT_TRUE(baresip.Command("hangup").ok);
   ASSERT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
   EXPECT_EQ(gui.All<GuiCallStateMessage>().back()->endReason, TelConnection::EndedByRemoteUser);
+  ExpectPartyTextsWhole();
 }
 
 TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredAutomaticallyAndASecondRefusedBusy)
@@ -151,6 +163,7 @@ TEST_F(BaresipEngineTest, CallFromBaresipIsAnsweredAutomaticallyAndASecondRefuse
 
   Run(new CallMsg(CallMsg::ClearAllCalls, ""));
   ASSERT_TRUE(gui.WaitForCallState(MyTelManager::CallDisconnected));
+  ExpectPartyTextsWhole();
 }
 
 } // namespace

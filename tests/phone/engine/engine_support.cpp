@@ -1,6 +1,7 @@
 #include "phone/engine/engine_support.h"
 
 #include "common/test_main.h"
+#include "common/wait_until.h"
 #include "phone/Settings.h"
 #include "phone/engine/PhoneApiMessages.h"
 #include "tel/call/call_doubles.h"
@@ -76,7 +77,7 @@ void GuiLog::Drain()
 
 bool GuiLog::WaitFor(const std::function<bool(const GuiLog &)> & condition)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + WaitLimit;
   for (;;) {
     Drain();
     if (condition(*this))

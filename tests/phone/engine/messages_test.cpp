@@ -4,8 +4,15 @@
 
 #include "phone/engine/PhoneApiMessages.h"
 #include "phone/engine/StateTexts.h"
+#include "pbase/runtime/trace_capture.h"
 
+#include "common/wait_until.h"
+#include "pbaseex/MsgQueue/msgqueueprocessor.h"
+
+#include <atomic>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace engine_test;
 
@@ -71,16 +78,55 @@ TEST(RequestMessages, InitialiseRequestsKeepTheMessageForm)
   EXPECT_TRUE(uninit.IsDescendantOf("PMessage"));
 }
 
-TEST(RequestMessages, NullTargetDoesNothing)
+// A request that counts its deletion.
+template <class Request>
+class Counted : public Request
 {
-  CallMsg(CallMsg::MakeCall, "1").Process(nullptr);
-  CallMsg(CallMsg::ClearAllCalls, "").Process(nullptr);
-  SendDTMFMsg('1').Process(nullptr);
-  InitializeMsg().Process(nullptr);
-  UnInitializeMsg().Process(nullptr);
-  SIPRegisterMsg("a", "b", "c", "d", "", 0).Process(nullptr);
-  SIPUnRegisterMsg("a", "b", 0).Process(nullptr);
-  SIPSetStunMsg("a").Process(nullptr);
+  public:
+    template <class... Args>
+    explicit Counted(std::atomic<int> & deleted, Args &&... args)
+      : Request(std::forward<Args>(args)...)
+      , deleted(deleted)
+    {
+    }
+    ~Counted() override { ++deleted; }
+
+  private:
+    std::atomic<int> & deleted;
+};
+
+class RequestsWithoutEngine : public EngineTest
+{
+};
+
+TEST_F(RequestsWithoutEngine, AreDeletedUnheardOf)
+{
+  // A queue of requests whose target is no engine: each request is carried
+  // out and deleted, and the engine standing by hears of none of them.
+  std::atomic<int> deleted{ 0 };
+  const std::vector<PMessage *> requests = {
+    new Counted<CallMsg>(deleted, CallMsg::MakeCall, "1"),
+    new Counted<CallMsg>(deleted, CallMsg::ClearAllCalls, ""),
+    new Counted<SendDTMFMsg>(deleted, '1'),
+    new Counted<InitializeMsg>(deleted),
+    new Counted<UnInitializeMsg>(deleted),
+    new Counted<SIPRegisterMsg>(deleted, "127.0.0.1", "1000", "1000", "pw", "", 0u),
+    new Counted<SIPUnRegisterMsg>(deleted, "127.0.0.1", "1000", 0u),
+    new Counted<SIPSetStunMsg>(deleted, "127.0.0.1"),
+  };
+  PString notAnEngine;
+  PMsgQueueProcessor queue(nullptr);
+  queue.Start();
+  for (PMessage * request : requests) {
+    request->Process(&notAnEngine);
+    queue.PostMsg(request);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return deleted == int(requests.size()); }));
+  ASSERT_TRUE(queue.Stop(PTimeInterval(10000)));
+  gui.Drain();
+  EXPECT_TRUE(gui.All<PMessage>().empty());
+  EXPECT_TRUE(engine->IsIdle());
+  EXPECT_EQ(engine->GetRegistrationState(), MyTelManager::NotRegistered);
 }
 
 TEST(RequestMessages, DialCharacters)
@@ -125,11 +171,41 @@ TEST(GuiMessages, EachKindReachesItsHandler)
   InitializeCompletedMessage().Process(&window);
   UnInitializeCompletedMessage().Process(&window);
   EXPECT_EQ(window.seen, "call t1;reg 3;error 700;balance;credit;rate;save 1001;dial 1002;init;uninit;");
+}
 
-  // A target that is no window is left alone.
+// A message with no window to go to leaves only a trace line naming it, at
+// the level that is always written.
+TEST(GuiMessages, WithoutAWindowEachWritesItsTraceLine)
+{
+  const struct
+  {
+    std::shared_ptr<PMessage> message;
+    const char * processName;
+  } cases[] = {
+    { std::make_shared<GuiCallStateMessage>("t1", 8, "bob", 0, 503, "Service Unavailable"), "GuiCallStateMessage" },
+    { std::make_shared<GuiRegistrationStateMessage>(3, false, true, 200), "GuiRegistrationStateMessage" },
+    { std::make_shared<GuiBalanceMessage>(1.5, "EUR"), "GuiBalanceMessage" },
+    { std::make_shared<GuiCreditTimeMessage>(90, true), "GuiCreditTimeMessage" },
+    { std::make_shared<GuiRateMessage>(0.1, true), "GuiRateMessage" },
+    { std::make_shared<GuiErrorMessage>(700), "GuiErrorMessage" },
+    { std::make_shared<InitializeCompletedMessage>(), "InitializeCompleted" },
+    { std::make_shared<UnInitializeCompletedMessage>(), "UnInitializeCompleted" },
+    { std::make_shared<MakeCallMessage>("1002"), "MakeCallMessage" },
+    { std::make_shared<NewVersionAvailableMessage>("2.5", "http://127.0.0.1/get", ""), "NewVersionAvailableMessage" },
+    { std::make_shared<GuiNonceMessage>("n1"), "GuiNonceMessage" },
+    { std::make_shared<GuiSaveRemotePartyNumberMessage>("1001"), "GuiSaveRemotePartyNumberMessage" },
+  };
+  for (const auto & c : cases) {
+    TraceCapture trace(0);
+    c.message->Process(nullptr);
+    EXPECT_EQ(trace.Text(), std::string("[") + c.processName + "::Process] CNubico dialog is NULL\n");
+  }
+
+  // A target that is there but no window: nothing at all.
+  TraceCapture trace(0);
   PString other;
   GuiErrorMessage(700).Process(&other);
-  GuiErrorMessage(700).Process(nullptr);
+  EXPECT_EQ(trace.Text(), "");
 }
 
 TEST(GuiMessages, PrintedFormsNameTheStates)

@@ -11,6 +11,7 @@
 #include "phone/engine/PhoneApiMessages.h"
 #include "phone/engine/StateTexts.h"
 #include "tel/call/call_doubles.h"
+#include "tel/sipendpoint/endpoint_support.h"
 
 #include "pbase/core/thread/process.h"
 #include "pbase/core/trace.h"
@@ -35,6 +36,15 @@ class SilentSink
     }
 
     PString Address() const { return "127.0.0.1:" + PString(unsigned(port)); }
+
+    // Waits for something sent to it: the request whose time-out a test
+    // then brings about on the clock.
+    bool WaitForDatagram()
+    {
+      socket.SetReadTimeout(WaitLimitMs);
+      char datagram[4096];
+      return socket.Read(datagram, sizeof(datagram));
+    }
 
   private:
     PUDPSocket socket;
@@ -78,20 +88,23 @@ class RegistrationTest : public EngineTest
       }
     }
 
-    // Moves the clock on until the registration state is reported (the
-    // SIP layer may start its timers a moment after the request).
+    // Moves the clock on (100 s of it at most) until the registration state
+    // is reported; what follows a time-out may then still take its time.
     bool AdvanceUntilRegistrationState(int state, int code = -1)
     {
-      for (int step = 0; step < 200; ++step) {
-        clock.Forward(500);
-        clock.RunTimers();
+      const auto reported = [&] {
         gui.Drain();
         for (const GuiRegistrationStateMessage * message : gui.All<GuiRegistrationStateMessage>())
           if (message->state == state && (code < 0 || message->statusCode == code))
             return true;
+        return false;
+      };
+      for (int step = 0; step < 200 && !reported(); ++step) {
+        clock.Forward(500);
+        clock.RunTimers();
         PThread::Sleep(10);
       }
-      return false;
+      return gui.WaitForRegistrationState(state, code);
     }
 
     PString registrar;
@@ -159,6 +172,7 @@ TEST_F(RegistrationTest, FallsOverToTheNextRegistrarAfterTheTimeOut)
 {
   SilentSink sink;
   Initialize(sink.Address() + ";" + registrar);
+  ASSERT_TRUE(sink.WaitForDatagram());
   gui.Drain();
   EXPECT_EQ(gui.RegistrationStates(), (std::vector<std::string>{ "1/200" }));
   // Two registrars: the proxy follows the registrar in use.
@@ -175,6 +189,7 @@ TEST_F(RegistrationTest, EveryRegistrarFailingDropsTheWaitingCall)
   // One registrar: the requests go to the settings' proxy, dead as well.
   SetSetting("SIP", "SipProxyAddress", sink.Address());
   Initialize(sink.Address());
+  ASSERT_TRUE(sink.WaitForDatagram());
   Run(new CallMsg(CallMsg::MakeCall, "1001"));
   ASSERT_TRUE(AdvanceUntilRegistrationState(MyTelManager::NotRegistered, StatusLoginFirst))
       << ::testing::PrintToString(gui.RegistrationStates());
@@ -230,6 +245,44 @@ TEST_F(RegistrationTest, ReregisterTimerRegistersAgainOnlyWithoutALiveRegistrati
   Advance(12000, 1000);
   gui.Drain();
   EXPECT_TRUE(gui.RegistrationStates().empty());
+}
+
+// A registrar that refuses for now (480), late in the timer's period: the
+// state falls to 0 with the code, the timer keeps its period and its phase,
+// and the next REGISTER waits for the timer's next tick. Nothing else (the
+// SIP endpoint's own refresh ticks every 5 s among them) sends one before.
+TEST_F(RegistrationTest, AfterATemporaryRefusalTheNextRegistrationWaitsForTheTimersTick)
+{
+  endpoint_test::UdpPeer peer;
+  const PString address = "127.0.0.1:" + PString(unsigned(peer.Port()));
+  SetSetting("SIP", "SipProxyAddress", address);
+  SetSetting("SIP", "ReregisterPeriod", "30000");
+  Initialize(address);
+  const std::string first = peer.Receive();
+  ASSERT_EQ(first.rfind("REGISTER ", 0), 0u) << first;
+
+  // Half a second at a time: what a tick sends arrives before the next.
+  PInt64 elapsed = 0;
+  auto step = [&] {
+    clock.Forward(500);
+    clock.RunTimers();
+    elapsed += 500;
+    return peer.Receive(100);
+  };
+  while (elapsed < 12000)
+    step();   // the request's repeats
+  ASSERT_TRUE(peer.Send(endpoint_test::Response(first, 480), endpoint_test::ViaPort(first)));
+  ASSERT_TRUE(gui.WaitForRegistrationState(MyTelManager::NotRegistered, 480))
+    << ::testing::PrintToString(gui.RegistrationStates());
+
+  while (elapsed < 29500) {
+    const std::string early = step();
+    ASSERT_TRUE(early.empty()) << "after " << elapsed << " ms: " << early;
+  }
+  std::string next = step();
+  if (next.empty())
+    next = peer.Receive(10000);
+  EXPECT_EQ(next.rfind("REGISTER ", 0), 0u) << next;
 }
 
 TEST_F(RegistrationTest, NoAccountOrNoRegistrarIsReported)

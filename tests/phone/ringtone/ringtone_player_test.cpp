@@ -6,9 +6,11 @@
 #include "pbase/core/plugin.h"
 #include "pbase/core/trace.h"
 #include "common/temp_directory.h"
+#include "common/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -46,7 +48,7 @@ struct Recording
   std::vector<short> WaitForRest(size_t count)
   {
     std::unique_lock<std::mutex> guard(mutex);
-    changed.wait_for(guard, 10s, [&] { return samples.size() >= count; });
+    changed.wait_for(guard, WaitLimit, [&] { return samples.size() >= count; });
     for (;;) {
       const size_t size = samples.size();
       if (!changed.wait_for(guard, 300ms, [&] { return samples.size() != size; }))
@@ -57,7 +59,18 @@ struct Recording
   std::vector<short> WaitFor(size_t count)
   {
     std::unique_lock<std::mutex> guard(mutex);
-    changed.wait_for(guard, 10s, [&] { return samples.size() >= count; });
+    changed.wait_for(guard, WaitLimit, [&] { return samples.size() >= count; });
+    return samples;
+  }
+
+  // Waits until the recording ends with the samples; the recording then.
+  std::vector<short> WaitForEnding(const std::vector<short> & ending)
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    changed.wait_for(guard, WaitLimit, [&] {
+      return samples.size() >= ending.size() &&
+             std::equal(ending.begin(), ending.end(), samples.end() - static_cast<long>(ending.size()));
+    });
     return samples;
   }
 
@@ -253,15 +266,16 @@ TEST_F(RingTonePlayerTest, RingBackRepeatsUntilAKeyReplacesIt)
   EXPECT_TRUE(std::equal(cycle.begin(), cycle.begin() + 8000, played.begin() + cycle.size()));
 
   // The key stops the ring-back: what follows the ring-back is the key tone
-  // alone, played once.
-  const size_t before = played.size();
+  // alone, played once. The key takes the player between two pieces (the
+  // ring-back plays on until then): no piece of it comes after the key.
   recording.Unblock();
   player.PlayDTMF('7');
-  const std::vector<short> after = recording.WaitForRest(before + 1440);
+  const size_t keyed = recording.Size();
   const std::vector<short> key = KeyTones("7");
+  const std::vector<short> after = recording.WaitForRest(recording.WaitForEnding(key).size());
   ASSERT_GE(after.size(), key.size());
   EXPECT_TRUE(std::equal(key.begin(), key.end(), after.end() - static_cast<long>(key.size())));
-  EXPECT_LE(after.size() - before, key.size() + 2 * 1600);  // at most one ring-back piece in flight
+  EXPECT_LE(after.size() - keyed, key.size());
 }
 
 TEST_F(RingTonePlayerTest, FilePlaysOnceStaysLoadedAndStartsAgainFromTheBeginning)
@@ -376,7 +390,7 @@ TEST_F(RingTonePlayerTest, ChangingTheDeviceEndsABlockedWrite)
   std::this_thread::sleep_for(50ms);  // the player is now blocked in a write
 
   auto reopened = std::async(std::launch::async, [&] { return OpenSpeaker(); });
-  ASSERT_EQ(reopened.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(reopened.wait_for(WaitLimit), std::future_status::ready);
   EXPECT_TRUE(reopened.get());
 
   // The new device plays on once it takes more.

@@ -89,6 +89,11 @@ TEST(DibCodecs, TgaKeepsAlphaAndRefusesSmallDepths)
   EXPECT_STREQ("Encode: Unknown format", some.GetLastError());
 }
 
+RecordBytes & AppendRecord(RecordBytes & bytes, const RecordBytes & more)
+{
+  return bytes.Raw(more.Data().data(), more.Data().size());
+}
+
 TEST(DibCodecs, BmpForms)
 {
   // A bare DIB, top-down, 16 bits without masks (5-5-5).
@@ -157,6 +162,42 @@ TEST(DibCodecs, MemoryFileBounds)
   EXPECT_EQ(1u, grown.Write(block.data(), block.size(), 1));
   EXPECT_EQ(5000, grown.Size());
   EXPECT_EQ(-1, CDibMemFile().Size());
+}
+
+TEST(DibCodecs, ImagesLargerThanTheirFileAreRefusedBeforeAllocating)
+{
+  // 91 bytes declaring 3 x 8388355 pixels of 32 bits (about 100 MB).
+  RecordBytes huge;
+  huge.Raw("BM", 2).U32(91).U32(0).U32(54);
+  AppendRecord(huge, InfoHeader(3, 0x007fff03, 32, 0)).Zeros(37);
+  ASSERT_EQ(91u, huge.Data().size());
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, huge.Data(), 1));
+  EXPECT_STREQ("BMP image larger than its file", image.GetLastError());
+
+  // The pixels one byte short, with and without a file header; exactly
+  // there, they decode.
+  struct Case { int32_t width, height; uint16_t bits; size_t pixelBytes; };
+  const Case cases[] = { { 3, 2, 32, 24 }, { 3, -2, 24, 24 }, { 5, 2, 16, 24 }, { 9, 3, 1, 12 } };
+  for (const Case & c : cases) {
+    for (bool withFileHeader : { false, true }) {
+      const uint32_t palette = c.bits <= 8 ? 4u << c.bits : 0;
+      RecordBytes file;
+      if (withFileHeader)
+        file.Raw("BM", 2).U32(0).U32(0).U32(54 + palette);
+      AppendRecord(file, InfoHeader(c.width, c.height, c.bits, 0)).Zeros(palette + c.pixelBytes - 1);
+      CDibImage shortOne;
+      EXPECT_FALSE(Decode(shortOne, file.Data(), 1)) << c.bits << " " << withFileHeader;
+      // Without a pixel offset the palette's bytes count as room too: such
+      // a file fails when its pixels are read.
+      if (withFileHeader || palette == 0) {
+        EXPECT_STREQ("BMP image larger than its file", shortOne.GetLastError()) << c.bits;
+      }
+      file.Zeros(1);
+      CDibImage exact;
+      EXPECT_TRUE(Decode(exact, file.Data(), 1)) << c.bits << " " << withFileHeader << exact.GetLastError();
+    }
+  }
 }
 
 TEST(DibCodecs, LyingHeadersAreRefused)

@@ -3,6 +3,7 @@
 // the engine saved back into the same sources.
 #include "skin/support/skin_test_support.h"
 
+#include "common/test_paths.h"
 #include "skin/data/area_data.h"
 #include "skin/data/control_data.h"
 #include "skin/data/memory_stream.h"

@@ -165,12 +165,14 @@ TEST(SkinDataMan, RefusesWhatIsNotASkin)
     bytes[offset] = value;
     return Packed(bytes);
   };
+  ASSERT_EQ(0, memcmp(unpacked.data(), SkinFileSignature, SkinFileSignatureLength));
   EXPECT_EQ(0, LoadError(withHeader(21, 0)));      // minor 0 is accepted
   EXPECT_EQ(7, LoadError(withHeader(21, 19)));
   EXPECT_EQ(7, LoadError(withHeader(20, 0)));
   EXPECT_EQ(7, LoadError(withHeader(20, 2)));
   EXPECT_EQ(7, LoadError(withHeader(3, 'x')));
-  EXPECT_EQ(0, LoadError(withHeader(19, 'x')));    // only 19 magic bytes count
+  // Only the signature's 19 bytes count, not its terminator.
+  EXPECT_EQ(0, LoadError(withHeader(SkinFileSignatureLength, 'x')));
   EXPECT_EQ(6, LoadError(Packed(std::vector<uint8_t>(unpacked.begin(), unpacked.begin() + 187))));
   EXPECT_EQ(6, LoadError(Packed({})));
   std::vector<uint8_t> packed = SmallSkin();

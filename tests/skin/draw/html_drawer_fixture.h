@@ -68,11 +68,9 @@ class HtmlDrawerTest : public ::testing::Test
       objects.push_back(bitmap);
       return bitmap;
     }
-    // A handle as the markup writes it.
-    static std::wstring Handle(HANDLE handle)
-    {
-      return std::to_wstring(static_cast<long long>(reinterpret_cast<LONG_PTR>(handle)));
-    }
+    // A handle as the markup writes it: its 32 bits as an unsigned number
+    // (lengths carry no sign, and 32-bit handles often have the top bit set).
+    static std::wstring Handle(HANDLE handle) { return std::to_wstring(HandleToULong(handle)); }
     std::wstring Picture(int width, int height, COLORREF color = RGB(0, 0, 255))
     {
       return L"<bmp handle=" + Handle(Bitmap(width, height, color)) + L">";

@@ -1,6 +1,7 @@
 #include "skin/support/skin_test_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 
 #include "pbase/core/platform.h"
 

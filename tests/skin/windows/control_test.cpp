@@ -1124,19 +1124,6 @@ TEST_F(SkinnedProgress, VerticalBarRunsAlongItsHeight)
   SkinGetWndMan().RemoveWindow(bar, false);
 }
 
-// What a scroll-bar control sent its parent.
-struct ScrollLog
-{
-  std::vector<std::pair<WORD, int>> events;  // scroll code, position
-  int Count(WORD code) const
-  {
-    int count = 0;
-    for (const auto & event : events)
-      count += event.first == code;
-    return count;
-  }
-};
-
 class SkinnedScrollBar : public SkinnedValue
 {
   protected:
@@ -1151,14 +1138,14 @@ class SkinnedScrollBar : public SkinnedValue
       OnReceived = [this, bar](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         if ((message != WM_HSCROLL && message != WM_VSCROLL) || reinterpret_cast<HWND>(lParam) != bar)
           return;
-        log.events.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+        log.Add(wParam);
         if (followPages && LOWORD(wParam) == SB_PAGEDOWN)
           SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 10, TRUE);
       };
       return bar;
     }
 
-    ScrollLog log;
+    ScrollLog log;   // what the control sent its parent
     bool followPages = false;
     CSkinScrollBar * control = nullptr;
 };
@@ -1223,21 +1210,24 @@ TEST_F(SkinnedScrollBar, HeldArrowRepeatsPausesOffItAndEndsOnRelease)
   SetForegroundWindow(dialog);
   MoveMouse(ScreenPoint(bar, 195, 8));
   Button(true);
-  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_LINEDOWN) >= 1; }));
-  EXPECT_EQ(1, log.Count(SB_LINEDOWN)) << "one at once";
-  Wait(500);
-  int held = log.Count(SB_LINEDOWN);
-  EXPECT_GE(held, 6) << "about one every 50 ms";
-  EXPECT_LE(held, 13);
+  // One at once, then about one every 50 ms.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_LINEDOWN) >= 6; }));
+  const std::vector<ScrollLog::Time> held = log.Times(SB_LINEDOWN);
+  EXPECT_GE(MillisecondsBetween(held[0], held[1]), 40) << "one at once";
+  EXPECT_GE(MillisecondsBetween(held[1], held.back()), 40 * static_cast<long long>(held.size() - 2));
 
+  // Off the arrow the repeat pauses: the count stops growing once the move
+  // has come.
   MoveMouse(ScreenPoint(bar, 100, 40));
-  int paused = log.Count(SB_LINEDOWN);
-  Wait(300);
-  EXPECT_LE(log.Count(SB_LINEDOWN), paused + 1) << "off the arrow the repeat pauses";
+  int paused = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    const int before = log.Count(SB_LINEDOWN);
+    Wait(300);
+    paused = log.Count(SB_LINEDOWN);
+    return paused == before;
+  })) << "off the arrow the repeat pauses";
   MoveMouse(ScreenPoint(bar, 195, 8));
-  int resumed = log.Count(SB_LINEDOWN);
-  Wait(300);
-  EXPECT_GE(log.Count(SB_LINEDOWN), resumed + 3) << "back on it, it resumes";
+  EXPECT_TRUE(PumpUntil([&] { return log.Count(SB_LINEDOWN) >= paused + 4; })) << "back on it, it resumes";
 
   Button(false);
   ASSERT_TRUE(PumpUntil([&] { return log.Count(SB_ENDSCROLL) == 1; }));
@@ -1257,8 +1247,9 @@ TEST_F(SkinnedScrollBar, PageRepeatStopsWhenTheThumbReachesTheCursor)
   SetForegroundWindow(dialog);
   MoveMouse(ScreenPoint(bar, 150, 8));
   Button(true);
-  Wait(1200);
-  // Position 70 puts the thumb over x = 136 ... 154.
+  // Position 70 puts the thumb over x = 136 ... 154; the repeat ends there.
+  EXPECT_TRUE(PumpUntil([&] { return GetScrollPos(bar, SB_CTL) == 70; }));
+  Wait(300);
   EXPECT_EQ(7, log.Count(SB_PAGEDOWN));
   EXPECT_EQ(70, GetScrollPos(bar, SB_CTL));
   Button(false);

@@ -51,6 +51,9 @@ class DateTime : public SkinnedTest
 
     void TearDown() override
     {
+      // The picker notifies the dialog as it goes: a test's own recorder,
+      // which may hold the test's locals, must not hear it.
+      OnReceived = nullptr;
       SkinGetWndMan().RemoveWindow(picker, false);
       DestroyWindow(picker);
       SkinnedTest::TearDown();

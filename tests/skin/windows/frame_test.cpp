@@ -456,13 +456,21 @@ TEST_F(Frames, TwoQuickReleasesOnAMaximisedCaptionRestoreIt)
   ShowWindow(frame, SW_MAXIMIZE);
   PumpPending();
   ASSERT_TRUE(IsZoomed(frame));
-  // Both releases within one second of the clock.
-  SYSTEMTIME now = {};
-  for (GetSystemTime(&now); now.wMilliseconds > 600; GetSystemTime(&now))
-    Sleep(20);
-  skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
-  EXPECT_TRUE(IsZoomed(frame));
-  skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
+  // Both releases within one second of the clock: a loaded machine may
+  // hold the test between them past the next second, and it tries again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SYSTEMTIME first = {}, second = {};
+    for (GetSystemTime(&first); first.wMilliseconds > 600; GetSystemTime(&first))
+      Sleep(20);
+    skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
+    EXPECT_TRUE(IsZoomed(frame));
+    skinned->OnNcLButtonUp(HTCAPTION, 150, 10);
+    GetSystemTime(&second);
+    if (second.wSecond == first.wSecond)
+      break;
+    ShowWindow(frame, SW_MAXIMIZE);
+    PumpPending();
+  }
   PumpPending();
   EXPECT_FALSE(IsZoomed(frame));
 }

@@ -6,6 +6,8 @@
 #include "skin/wnd/skin_messages.h"
 #include "skin/wnd/skin_wnd.h"
 
+#include <commctrl.h>
+
 namespace {
 
 const DWORD FramedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -50,6 +52,62 @@ TEST_F(ThreadHooks, MessageBoxesAreSkinnedToo)
   EXPECT_NE(nullptr, messageBox);
   EXPECT_TRUE(messageBoxSkinned);
   EXPECT_EQ(nullptr, SkinGetWndMan().FindSkinWnd(messageBox)) << "forgotten when it was destroyed";
+}
+
+// A tool bar's holder inside a plain top-level window.
+struct ToolBarHolder
+{
+  const char * name;
+  const wchar_t * className;
+  bool child;
+  DWORD exStyle;
+  bool skinned;
+};
+
+LRESULT CALLBACK DockingBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ThreadHooks, ToolBarsOutsideControlBarsTakeTheToolBarSkin)
+{
+  INITCOMMONCONTROLSEX classes = { sizeof classes, ICC_BAR_CLASSES | ICC_COOL_CLASSES };
+  InitCommonControlsEx(&classes);
+  WNDCLASSW docking = {};
+  docking.lpfnWndProc = DockingBarProcedure;
+  docking.hInstance = GetModuleHandleW(nullptr);
+  docking.lpszClassName = L"AfxControlBar70";
+  RegisterClassW(&docking);
+  const ToolBarHolder holders[] = {
+    { "child tool window", L"Static", true, WS_EX_TOOLWINDOW, true },
+    { "child window", L"Static", true, 0, false },
+    { "top-level tool window", L"Static", false, WS_EX_TOOLWINDOW, false },
+    { "rebar", REBARCLASSNAMEW, true, WS_EX_TOOLWINDOW, false },
+    { "docking bar", L"AfxControlBar70", true, WS_EX_TOOLWINDOW, false },
+  };
+  for (const ToolBarHolder & holder : holders) {
+    SCOPED_TRACE(holder.name);
+    HWND top = Track(CreateTestWindow(WS_POPUP | WS_VISIBLE, 100, 100, 300, 120));
+    HWND parent = CreateWindowExW(holder.exStyle, holder.className, L"", (holder.child ? WS_CHILD : WS_POPUP) |
+                                  WS_VISIBLE, holder.child ? 10 : 110, holder.child ? 10 : 110, 260, 60,
+                                  holder.child ? top : nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, parent);
+    HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN |
+                               CCS_NORESIZE | CCS_NODIVIDER, 0, 0, 200, 40, parent, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, bar);
+    CSkinWnd * object = SkinGetWndMan().FindSkinWnd(bar);
+    EXPECT_EQ(holder.skinned, object != nullptr);
+    if (object != nullptr) {
+      EXPECT_STREQ("ToolLook", object->GetSkinName());
+      EXPECT_EQ(0, SkinGetWndMan().AttachToolBar(bar)) << "skinned once";
+      // The skin's background: its left part at the bar's left.
+      PumpPending();
+      EXPECT_EQ(RGB(100, 100, 0), ScreenPixel(ScreenPoint(bar, 5, 5)));
+    }
+    if (!holder.child)
+      DestroyWindow(parent);
+  }
 }
 
 // A window of the popup menu class with its object property, recording.

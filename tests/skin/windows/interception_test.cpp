@@ -1,10 +1,13 @@
 #include "skin/windows/window_test.h"
 
+#include "common/child_program.h"
+#include "common/test_paths.h"
 #include "skin/hook/user32_hooks.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/support/skin_test_support.h"
 #include "skin/system/system_routines.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,6 +44,36 @@ TEST_F(Interception, NothingIsRedirectedUnderWinesDefaultVersion)
   ASSERT_EQ(1, SkinOpenFile(SkinWithColorTable().c_str()));
   EXPECT_EQ(window, GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(brush, GetSysColorBrush(COLOR_WINDOW));
+}
+
+// The 32-bit mechanisms, each in the child program run as a system of its
+// class: import tables patched on 98 and Me, the functions redirected in
+// place on NT 4 to XP.
+TEST_F(Interception, OlderSystemsRedirectTheColourAndScrollFunctions)
+{
+  if (sizeof(void *) != 4)
+    GTEST_SKIP() << "the interception is 32-bit code";
+  const std::wstring wideSkin = SkinWithColorTable();
+  const std::string skin(wideSkin.begin(), wideSkin.end());
+  const std::string child = WindowsPath(SKIN_INTERCEPTION_CHILD);
+  const char * const key = "Software\\Wine\\AppDefaults\\skin_interception_child.exe";
+  const struct
+  {
+    const char * version;
+    int osClass;
+  } systems[] = { { "win98", SkinOs98 }, { "winme", SkinOsMe }, { "nt40", SkinOsNT4 }, { "winxp", SkinOsXP } };
+  for (const auto & system : systems) {
+    HKEY versionKey = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                             &versionKey, nullptr));
+    RegSetValueExA(versionKey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(system.version),
+                   DWORD(strlen(system.version) + 1));
+    RegCloseKey(versionKey);
+    const DWORD exitCode =
+      RunChildProgram("\"" + child + "\" \"" + skin + "\" " + std::to_string(system.osClass));
+    EXPECT_EQ(0u, exitCode) << system.version << ": the check at this line of interception_child.cpp failed";
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, key);
 }
 
 // What the redirected colour functions answer.

@@ -1,14 +1,17 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/data/memory_stream.h"
 #include "skin/data/skin_data_man.h"
 #include "skin/lib/skin_lib.h"
 #include "skin/lib/unicode_string.h"
 #include "skin/support/skin_test_support.h"
 #include "skin/support/surface.h"
+#include "skin/system/system_routines.h"
 #include "skin/wnd/skin_messages.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,41 @@ TEST_F(SkinLibraryStarted, NotifiedAtOnceAndAfterEverySkinChange)
   EXPECT_EQ(3, CountReceived(SkinMsgSkinChanged));
   EXPECT_EQ(2, CountReceived(4000));
   SkinNotifyUnregister(window);
+}
+
+// The start-up check's message boxes, answered from their modal loops.
+struct UnicodeBoxes
+{
+  std::string caption;
+  std::vector<std::string> texts;
+} unicodeBoxes;
+
+void CALLBACK AnswerUnicodeBox(HWND, UINT, UINT_PTR, DWORD)
+{
+  HWND box = FindWindowA("#32770", unicodeBoxes.caption.c_str());
+  if (box == nullptr)
+    return;
+  char text[200] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, 200);
+  unicodeBoxes.texts.push_back(text);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+UINT WINAPI NoWideInterface(LPWSTR, UINT)
+{
+  return 0;
+}
+
+TEST(SkinLibrary, ASystemWithoutTheWideInterfaceIsToldAtStartUp)
+{
+  char program[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  unicodeBoxes.caption = program;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, AnswerUnicodeBox);
+  EXPECT_TRUE(SkinRequireUnicode(&GetWindowsDirectoryW));
+  EXPECT_FALSE(SkinRequireUnicode(&NoWideInterface));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(std::vector<std::string>{ "This application requires an OS that supports Unicode." }, unicodeBoxes.texts);
 }
 
 TEST(SkinUnicodeString, ConvertsBothWaysWithinItsLengths)

@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/ctrl/skin_animate_ctrl.h"
 #include "skin/ctrl/skin_button.h"
 #include "skin/ctrl/control_factory.h"

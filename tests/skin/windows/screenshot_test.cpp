@@ -6,6 +6,7 @@
 // skinned by kind. The other tests check the pixels in detail.
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/ctrl/scroll_window.h"
 #include "skin/ctrl/skin_animate_ctrl.h"
 #include "skin/ctrl/skin_bars.h"
@@ -80,6 +81,20 @@ TEST_F(Screenshot, ShapedWindowAndDialog)
   PumpPending();
 
   Save("windows", 420, 220);
+  // The shaped window took its picture's size and shows its call button;
+  // the dialog's caption band is the skin's; the backdrop shows between.
+  RECT shape = {}, frame = {}, client = {};
+  GetWindowRect(shaped, &shape);
+  EXPECT_EQ(80, shape.right - shape.left);
+  EXPECT_EQ(60, shape.bottom - shape.top);
+  EXPECT_NE(RGB(235, 235, 235), ScreenPixel(ScreenPoint(shaped, 48, 36)));
+  GetWindowRect(dialog, &frame);
+  GetClientRect(dialog, &client);
+  MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&client), 2);
+  const COLORREF caption = ScreenPixel(POINT{ (frame.left + frame.right) / 2, (frame.top + client.top) / 2 });
+  EXPECT_NE(GetSysColor(COLOR_ACTIVECAPTION), caption);
+  EXPECT_NE(GetSysColor(COLOR_INACTIVECAPTION), caption);
+  EXPECT_EQ(RGB(235, 235, 235), ScreenPixel(POINT{ 300, 200 }));
   DestroyWindow(back);
   DeleteObject(backdrop);
 }

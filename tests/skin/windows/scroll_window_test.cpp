@@ -1,5 +1,6 @@
 #include "skin/windows/window_test.h"
 
+#include "common/test_paths.h"
 #include "skin/ctrl/scroll_window.h"
 #include "skin/ctrl/scroll_window_draw.h"
 #include "skin/lib/skin_lib.h"
@@ -29,7 +30,7 @@ class SkinnedScrollWindow : public SkinnedTest
       ASSERT_EQ(1, SkinInitScrollBars(window));
       OnReceived = [this](HWND to, UINT message, WPARAM wParam, LPARAM) {
         if (to == window && (message == WM_HSCROLL || message == WM_VSCROLL))
-          events.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+          log.Add(wParam);
       };
     }
     void TearDown() override
@@ -39,13 +40,7 @@ class SkinnedScrollWindow : public SkinnedTest
         DestroyWindow(window);
       SkinnedTest::TearDown();
     }
-    int Count(WORD code) const
-    {
-      int count = 0;
-      for (const auto & event : events)
-        count += event.first == code;
-      return count;
-    }
+    int Count(WORD code) const { return log.Count(code); }
     RECT Bar(int bar)
     {
       RECT rect = {};
@@ -67,7 +62,7 @@ class SkinnedScrollWindow : public SkinnedTest
     static void Wait(int ms) { PumpUntil([] { return false; }, ms); }
 
     HWND window = nullptr;
-    std::vector<std::pair<WORD, int>> events;
+    ScrollLog log;   // what the window received
 };
 
 TEST_F(SkinnedScrollWindow, StateIsAttachedOnceAndRemovedWithItsProcedure)
@@ -225,29 +220,30 @@ TEST_F(SkinnedScrollWindow, HeldArrowRepeatsAfterADelayAndPausesOffIt)
   MoveMouse(second);
   Button(true);
   ASSERT_TRUE(PumpUntil([&] { return Count(SB_LINEDOWN) >= 1; }));
-  EXPECT_EQ(PressedArrow, At(second));
-  Wait(150);
-  EXPECT_EQ(1, Count(SB_LINEDOWN)) << "the repeat waits 300 ms";
-  Wait(650);
+  EXPECT_TRUE(PumpUntil([&] { return At(second) == PressedArrow; }));
   // One more after 300 ms, then about one every 55 ms.
-  int held = Count(SB_LINEDOWN);
-  EXPECT_GE(held, 6);
-  EXPECT_LE(held, 14);
+  ASSERT_TRUE(PumpUntil([&] { return Count(SB_LINEDOWN) >= 6; }));
+  const std::vector<ScrollLog::Time> held = log.Times(SB_LINEDOWN);
+  EXPECT_GE(MillisecondsBetween(held[0], held[1]), 280) << "the repeat waits 300 ms";
+  EXPECT_GE(MillisecondsBetween(held[1], held.back()), 45 * static_cast<long long>(held.size() - 2));
 
+  // Off the arrow nothing repeats: the count stops once the move has come.
   MoveMouse(POINT{ horizontal.left + 100, horizontal.top - 40 });
-  Wait(100);
-  int paused = Count(SB_LINEDOWN);
-  Wait(250);
-  EXPECT_EQ(paused, Count(SB_LINEDOWN)) << "off the arrow nothing repeats";
+  int paused = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    const int before = Count(SB_LINEDOWN);
+    Wait(250);
+    paused = Count(SB_LINEDOWN);
+    return paused == before;
+  })) << "off the arrow nothing repeats";
   MoveMouse(second);
-  Wait(250);
-  EXPECT_GT(Count(SB_LINEDOWN), paused + 1) << "back on it, the repeat resumes";
+  EXPECT_TRUE(PumpUntil([&] { return Count(SB_LINEDOWN) > paused + 1; })) << "back on it, the repeat resumes";
   Button(false);
   ASSERT_TRUE(PumpUntil([&] { return Count(SB_ENDSCROLL) == 1; }));
   int released = Count(SB_LINEDOWN);
   Wait(150);
   EXPECT_EQ(released, Count(SB_LINEDOWN));
-  EXPECT_EQ(ArrowTwo, At(second));
+  EXPECT_TRUE(PumpUntil([&] { return At(second) == ArrowTwo; }));
 }
 
 TEST_F(SkinnedScrollWindow, DraggedThumbTracksAndSnapsBackFarFromTheBar)
@@ -262,20 +258,20 @@ TEST_F(SkinnedScrollWindow, DraggedThumbTracksAndSnapsBackFarFromTheBar)
   ASSERT_TRUE(PumpUntil([&] { return SkinIsThumbTracking(window) != 0; }));
   MoveMouse(POINT{ start + size / 2 + 80, middle + 10 });
   ASSERT_TRUE(PumpUntil([&] { return Count(SB_THUMBTRACK) >= 1; }));
-  int dragged = events.back().second;
+  int dragged = log.events.back().second;
   EXPECT_GT(dragged, 0);
   EXPECT_LE(dragged, 90);
 
   // More than 24 pixels below the bar: back to where the drag began.
   MoveMouse(POINT{ start + size / 2 + 80, horizontal.bottom + 40 });
-  ASSERT_TRUE(PumpUntil([&] { return events.back().first == SB_THUMBTRACK && events.back().second == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.events.back().first == SB_THUMBTRACK && log.events.back().second == 0; }));
   MoveMouse(POINT{ start + size / 2 + 80, middle });
-  ASSERT_TRUE(PumpUntil([&] { return events.back().second == dragged; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.events.back().second == dragged; }));
   Button(false);
   ASSERT_TRUE(PumpUntil([&] { return Count(SB_ENDSCROLL) == 1; }));
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(SB_THUMBPOSITION, events[events.size() - 2].first);
-  EXPECT_EQ(dragged, events[events.size() - 2].second);
+  ASSERT_GE(log.events.size(), 2u);
+  EXPECT_EQ(SB_THUMBPOSITION, log.events[log.events.size() - 2].first);
+  EXPECT_EQ(dragged, log.events[log.events.size() - 2].second);
   EXPECT_FALSE(SkinIsThumbTracking(window));
 }
 

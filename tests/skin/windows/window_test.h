@@ -3,10 +3,12 @@
 // the mouse and keyboard driven through SendInput, and the screen read back.
 #pragma once
 
+#include "common/wait_until.h"
 #include "pbase/core/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,9 +27,48 @@ int CountReceived(UINT message, WPARAM wParam = WPARAM(-1));
 bool WasReceived(UINT message, WPARAM wParam = WPARAM(-1));
 
 // Handles messages until the condition holds or the time runs out.
-bool PumpUntil(const std::function<bool()> & condition, int timeoutMs = 10000);
+bool PumpUntil(const std::function<bool()> & condition, int timeoutMs = WaitLimitMs);
 // Handles the messages waiting now, and those they cause.
 void PumpPending();
+
+// The scroll messages a window received: code and position, and when each
+// came. A loaded machine delivers timer messages late, never early: the
+// times tell a repeat's pace where counts within a fixed wait cannot.
+struct ScrollLog
+{
+  typedef std::chrono::steady_clock::time_point Time;
+
+  std::vector<std::pair<WORD, int>> events;
+  std::vector<Time> times;
+
+  void Add(WPARAM wParam)
+  {
+    events.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+    times.push_back(std::chrono::steady_clock::now());
+  }
+  int Count(WORD code) const
+  {
+    int count = 0;
+    for (const auto & event : events)
+      count += event.first == code;
+    return count;
+  }
+  // When each message of the code came, in order.
+  std::vector<Time> Times(WORD code) const
+  {
+    std::vector<Time> found;
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i].first == code)
+        found.push_back(times[i]);
+    return found;
+  }
+};
+
+// Milliseconds from one time to a later one.
+inline long long MillisecondsBetween(ScrollLog::Time from, ScrollLog::Time to)
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 
 // A visible top-level window of the recording class.
 HWND CreateTestWindow(DWORD style, int x, int y, int width, int height, DWORD exStyle = 0);

@@ -202,8 +202,8 @@ TEST_F(CallTest, LocalToLocalCarriesAudioThroughBothPatches)
     const std::vector<short> played = TestSound::Played(speaker);
     return played.size() > 4000 && ToneShare(Tail(played, 4000), TestSound::MicFrequency(mic)) > 0.5;
   };
-  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerB, TestSound::MicA); }, std::chrono::seconds(15)));
-  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerA, TestSound::MicB); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerB, TestSound::MicA); }));
+  EXPECT_TRUE(WaitUntil([&] { return toneAt(TestSound::SpeakerA, TestSound::MicB); }));
 
   PSafePtr<TelPCSSConnection> local = pc->GetConnectionWithLock(
       TelPCSSEndPoint::MakePCSSToken(TestSound::SpeakerA, TestSound::MicA), ModeReference);
@@ -240,11 +240,11 @@ TEST_F(CallTest, LocalToProtocolLegCarriesRtpBothWaysAndDigitsAsEvents)
   EXPECT_TRUE(WaitUntil([&] {
     const std::vector<short> played = TestSound::Played(TestSound::SpeakerA);
     return played.size() > 4000 && ToneShare(Tail(played, 4000), 440) > 0.5;
-  }, std::chrono::seconds(15)));
+  }));
   EXPECT_TRUE(WaitUntil([&] {
     const std::vector<short> heard = farEnd.Audio();
     return heard.size() > 4000 && ToneShare(Tail(heard, 4000), TestSound::MicFrequency(TestSound::MicA)) > 0.5;
-  }, std::chrono::seconds(15)));
+  }));
 
   TelConnection::MediaInformation info;
   ASSERT_TRUE(remote->GetMediaInformation(1, info));

@@ -76,7 +76,7 @@ TEST(FfmpegPeer, HearsTheLocalMicrophoneAndIsHeardWithDigitsAsEvents)
     const std::vector<short> played = TestSound::Played(TestSound::SpeakerA);
     return played.size() > 4000 && ToneShare(std::vector<short>(played.end() - 4000, played.end()), 440) > 0.5;
   };
-  EXPECT_TRUE(WaitUntil(toneAtSpeaker, std::chrono::seconds(15)));
+  EXPECT_TRUE(WaitUntil(toneAtSpeaker));
   TelRFC2833Proto & events = *remote->GetRFC2833Handler();
   local->OnUserInputTone('5', 100);
   ASSERT_TRUE(WaitUntil([&] { return events.GetTransmitState() == TelRFC2833Proto::StateIdle; }));
@@ -85,9 +85,9 @@ TEST(FfmpegPeer, HearsTheLocalMicrophoneAndIsHeardWithDigitsAsEvents)
   local->OnUserInputTone('9', 100);
   ASSERT_TRUE(WaitUntil([&] { return events.GetTransmitState() == TelRFC2833Proto::StateIdle; }));
 
-  EXPECT_TRUE(WaitForExit(sender, 15)) << ReadFile(sender.LogFile());
+  EXPECT_TRUE(WaitForExit(sender)) << ReadFile(sender.LogFile());
   EXPECT_TRUE(manager.ClearCallSynchronous(token, TelConnection::EndedByLocalUser));
-  EXPECT_TRUE(WaitForExit(receiver, 15)) << ReadFile(receiver.LogFile());
+  EXPECT_TRUE(WaitForExit(receiver)) << ReadFile(receiver.LogFile());
   receiver.Stop();
   capture.Stop();
 

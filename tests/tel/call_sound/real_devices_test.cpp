@@ -38,12 +38,9 @@ TEST(RealSoundDevices, CarryALocalCallAroundTheNullSink)
   test->AcceptIncomingConnection(incoming.c_str());
   ASSERT_TRUE(manager.IsCallEstablished(token));
 
-  const auto toneAround = [] {
-    const std::vector<short> played = TestSound::Played(TestSound::SpeakerB);
-    return played.size() > 4000 &&
-           ToneShare(std::vector<short>(played.end() - 4000, played.end()), TestSound::MicFrequency(TestSound::MicB)) > 0.5;
-  };
-  EXPECT_TRUE(WaitUntil(toneAround, std::chrono::seconds(15)));
+  const double tone = TestSound::MicFrequency(TestSound::MicB);
+  const std::vector<short> around = WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerB); }, tone, 0);
+  EXPECT_GT(ToneShare(around, tone), 0.5);
 
   EXPECT_TRUE(manager.ClearCallSynchronous(token, TelConnection::EndedByLocalUser));
   EXPECT_EQ(manager.GetActiveCallCount(), 0);

@@ -2,6 +2,7 @@
 // the suite's fixture writes (native/native.sh), payload frames, and files.
 #pragma once
 
+#include "common/test_paths.h"
 #include "tel/rtp/RTP_DataFrame.h"
 
 #include <cstring>

@@ -82,7 +82,7 @@ TEST_F(DspCodecTest, HelpersNameStatusesFrameLengthsAndTypes)
   EXPECT_EQ(24, G7231FrameLength(0x00));
   EXPECT_EQ(20, G7231FrameLength(0x01));
   EXPECT_EQ(4, G7231FrameLength(0xFE));
-  EXPECT_EQ(1, G7231FrameLength(0x03));
+  EXPECT_EQ(0, G7231FrameLength(0x03));   // reserved
 
   EXPECT_EQ(3, DefaultFrameType(GetTelG729()));
   EXPECT_EQ(0, DefaultFrameType(GetTelG7231()));
@@ -264,13 +264,55 @@ TEST_F(DspCodecTest, G7231PacketsDecodeFrameByFrameByTheirOwnLengths)
     lengths.push_back(call.input.size());
   EXPECT_EQ(std::vector<size_t>({ 24, 20, 24, 4 }), lengths);
 
-  // A packet that ends inside a frame.
+}
+
+TEST_F(DspCodecTest, MalformedG7231PayloadsAreRefusedWholeAndCounted)
+{
+  Tel_DSP_G723_PCM codec;
+  std::vector<BYTE> output;
+
+  // A frame of the reserved type (low bits 11) after a 6.3 kbit/s one.
+  std::vector<BYTE> sidThenMore(29, 0x10);
+  sidThenMore[0] = 0x02;    // silence description
+  sidThenMore[4] = 0x00;    // 6.3 kbit/s
+  sidThenMore[28] = 0x03;
+  // A 6.3 kbit/s frame followed by 6 bytes of a 5.3 kbit/s one.
   std::vector<BYTE> cut(30, 0x10);
   cut[0] = 0x00;
   cut[24] = 0x01;
-  TraceCapture trace(1);
-  EXPECT_FALSE(ConvertPacket(codec, cut, output));
-  EXPECT_NE(std::string::npos, trace.Text().find("DSP_Codec 'G.723.1' codec error: BadDataPointer"));
+  const std::pair<std::vector<BYTE>, const char *> cases[] = {
+    { { 0x2f, 0x82, 0x31, 0x31, 0x31 }, "reserved types after a cut frame" },
+    { sidThenMore, "reserved type at the end" },
+    { cut, "ends inside a frame" },
+    { { 0x03 }, "one reserved byte" },
+    { std::vector<BYTE>(1400, 0x33), "a long run of reserved bytes" },
+  };
+  DWORD refused = 0;
+  for (const auto & c : cases) {
+    TraceCapture trace(2);
+    EXPECT_FALSE(ConvertPacket(codec, c.first, output)) << c.second;
+    EXPECT_EQ(++refused, codec.GetInvalidPayloads()) << c.second;
+    EXPECT_NE(std::string::npos, trace.Text().find("G.723.1 payload of " + std::to_string(c.first.size())))
+        << c.second << "\n" << trace.Text();
+  }
+  // Nothing of them reached the decoder.
+  EXPECT_TRUE(m_engine.CallsOf("Decode").empty());
+
+  // A lone frame of the reserved type offered to the frame converter.
+  const BYTE reserved[24] = { 0x03 };
+  BYTE pcm[480];
+  PINDEX consumed = 24;
+  PINDEX created = sizeof(pcm);
+  EXPECT_FALSE(codec.ConvertFrame(reserved, consumed, pcm, created));
+  EXPECT_FALSE(codec.Tel_DspCodec::ConvertFrame(reserved, consumed, pcm, created));
+  EXPECT_TRUE(m_engine.CallsOf("Decode").empty());
+
+  // The next well-formed payload decodes.
+  std::vector<BYTE> good(24, 0x10);
+  good[0] = 0x00;
+  ASSERT_TRUE(ConvertPacket(codec, good, output));
+  EXPECT_EQ(480u, output.size());
+  EXPECT_EQ(refused, codec.GetInvalidPayloads());
 }
 
 TEST_F(DspCodecTest, EncodersTakeWholeFramesAndPadTheLastPiece)

@@ -7,6 +7,7 @@
 #include "codec-engine/core/cpu_features.h"
 #include "codec-engine/g723/decoder.h"
 #include "codec-engine/g723/encoder.h"
+#include "common/test_paths.h"
 #include "tel/codec/codec_files.h"
 #include "tel/codec/engine_double.h"
 #include "tel/StandardFormats.h"

@@ -4,6 +4,7 @@
 // within the peer's own decode; the encoder's frames decode again.
 #include "codec-engine/adapters/adapter_registry.h"
 #include "codec-engine/core/cpu_features.h"
+#include "common/test_paths.h"
 #include "tel/codec/codec_files.h"
 #include "tel/codec/engine_double.h"
 #include "tel/codec/g729codec_dsp.h"

@@ -128,8 +128,8 @@ TEST(ILbcCoderTest, InitialisationAnswersTheSizesOfModes20And30Only)
 
 TEST(ILbcCoderTest, VoicedSignalKeepsItsShapeWithAndWithoutTheEnhancer)
 {
-  // Measured once on this signal: 20 ms 15.5 dB with the enhancer and
-  // 18.4 without; 30 ms 15.6 and 18.4.
+  // Measured once on this signal: 20 ms 15.4 dB with the enhancer and
+  // 18.2 without; 30 ms 15.4 and 18.4.
   const std::vector<short> signal = VoicedSignal(4800);
   const std::vector<short> reference = ThroughCoderHighPass(signal);
   for (const ModeCase & mode : kModes) {
@@ -329,8 +329,8 @@ TEST(ILbcCoderTest, TheSameSignalGivesTheSameBytesOnEveryRunAndMachine)
   // Digests recorded once; floats computed with SSE on both the 32-bit and
   // the 64-bit build. A deliberate change of the algorithm changes them.
   const unsigned long long expected[2][2] = {
-    { 810561911422751516ull, 9417323507177347330ull },
-    { 9758353779817358475ull, 12692890018255254557ull },
+    { 18443915769636690180ull, 1891706558026514173ull },
+    { 2957045747534818447ull, 5390948028736660887ull },
   };
   const std::vector<short> signal = VoicedSignal(2400);
   for (int m = 0; m < 2; ++m) {

@@ -1,7 +1,5 @@
 #include "signals.h"
 
-#include "common/host_command.h"
-#include "common/temp_directory.h"
 #include "pbase/runtime/trace_capture.h"
 #include "tel/StandardFormats.h"
 #include "tel/codec/ilbccodec.h"
@@ -9,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,24 +160,6 @@ TEST(ILbcTranscoderTest, AModeOtherThan20Or30FailsEveryConversionWithATrace)
 
 // ------------------------------------------------------------ speech
 
-// About four seconds of espeak-ng speech at 8000 Hz, made once.
-const std::vector<short> & Speech()
-{
-  static const std::vector<short> speech = [] {
-    TempDirectory directory;
-    const int status = RunHostCommand(
-        "espeak-ng -w speech.wav 'The quick brown fox jumps over the lazy dog. "
-        "Seven silver swans swam silently seaward, and nobody noticed.' && "
-        "sox speech.wav -r 8000 -c 1 -b 16 -e signed-integer -L -t raw speech.raw",
-        directory.Path());
-    EXPECT_EQ(0, status) << "espeak-ng and sox (scripts/setup.sh installs them)";
-    std::ifstream file(directory.File("speech.raw"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return AsSamples(Bytes(bytes.begin(), bytes.end()));
-  }();
-  return speech;
-}
-
 // The speech through encoder and decoder, a frame per packet.
 struct RoundTrip
 {
@@ -199,7 +177,7 @@ struct RoundTrip
 TEST(ILbcSpeechTest, SpeechKeepsItsSegmentalSnr)
 {
   // Against the speech through the coder's own high-pass filters, after
-  // the enhancer's delay. Measured once: 20 ms 12.24 dB, 30 ms 11.99 dB.
+  // the enhancer's delay. Measured once: 20 ms 11.76 dB, 30 ms 11.66 dB.
   const double thresholds[] = { 11.0, 11.0 };
   ASSERT_GT(Speech().size(), 16000u);
   const std::vector<short> reference = ThroughCoderHighPass(Speech());

@@ -1,11 +1,19 @@
 #include "signals.h"
 
+#include "common/host_command.h"
+#include "common/temp_directory.h"
 #include "tel/codec/ilbc/constants.h"
 #include "tel/codec/ilbc/filters.h"
 #include "tel/codec/ilbc/ilbc.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -51,6 +59,25 @@ std::vector<short> VoicedSignal(int samples)
     signal[n] = static_cast<short>(std::max(-32768, std::min(32767, y / 4)));
   }
   return signal;
+}
+
+const std::vector<short> & Speech()
+{
+  static const std::vector<short> speech = [] {
+    TempDirectory directory;
+    const int status = RunHostCommand(
+        "espeak-ng -w speech.wav 'The quick brown fox jumps over the lazy dog. "
+        "Seven silver swans swam silently seaward, and nobody noticed.' && "
+        "sox speech.wav -r 8000 -c 1 -b 16 -e signed-integer -L -t raw speech.raw",
+        directory.Path());
+    EXPECT_EQ(0, status) << "espeak-ng and sox (scripts/setup.sh installs them)";
+    std::ifstream file(directory.File("speech.raw"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<short> samples(bytes.size() / sizeof(short));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(short));
+    return samples;
+  }();
+  return speech;
 }
 
 double SegmentalSnr(const std::vector<short> & reference, const std::vector<short> & decoded, int delay)

@@ -8,6 +8,9 @@
 // little noise through two resonances.
 std::vector<short> VoicedSignal(int samples);
 
+// About seven seconds of espeak-ng speech at 8000 Hz, made once per run.
+const std::vector<short> & Speech();
+
 // Segmental SNR in dB of the decoded samples against the reference, over
 // 80-sample segments whose RMS reaches 100, each limited to -10 ... 35 dB;
 // the decoded samples lag the reference by delay.

@@ -637,7 +637,7 @@ TEST(MediaFormatConcurrencyTest, LateRegistrationsMeetListsMergesAndSearches)
     });
   }
 
-  const auto bound = std::chrono::seconds(20);
+  const auto bound = WaitLimit;
 
   bool bounded = WaitUntil([&] { return rounds >= workers; }, bound);
   GetTelLinear16Mono16kHz();
@@ -649,7 +649,7 @@ TEST(MediaFormatConcurrencyTest, LateRegistrationsMeetListsMergesAndSearches)
   stop = true;
   bounded = bounded && WaitUntil([&] { return finished == workers; }, bound);
   if (!bounded) {
-    std::fputs("media format threads did not get on within 20 s\n", stderr);
+    std::fputs("media format threads did not get on within the limit\n", stderr);
     std::_Exit(1);  // the stuck threads would keep the program from ending
   }
   for (std::thread & thread : threads)

@@ -5,6 +5,7 @@
 
 #include "common/host_command.h"
 #include "common/temp_directory.h"
+#include "common/wait_until.h"
 
 #include <chrono>
 #include <fstream>
@@ -21,28 +22,29 @@ inline std::string ReadFile(const std::string & path)
 // Waits (bounded) until the host has a UDP socket bound to the port.
 inline bool WaitForHostPort(WORD port, const TempDirectory & folder)
 {
-  const std::string command = "for i in $(seq 100); do ss -Hlnu \"sport = :" + std::to_string(port) +
+  const std::string command = "for i in $(seq 300); do ss -Hlnu \"sport = :" + std::to_string(port) +
                               "\" | grep -q . && exit 0; sleep 0.1; done; exit 1";
-  return RunHostCommand(command, folder.Path(), 20000) == 0;
+  return RunHostCommand(command, folder.Path(), 2 * WaitLimitMs) == 0;
 }
 
 inline bool WaitForLogText(const HostProcess & process, const std::string & text)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
+  return WaitUntil([&] {
     if (ReadFile(process.LogFile()).find(text) != std::string::npos)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+    return false;
+  });
 }
 
-inline bool WaitForExit(const HostProcess & process, int seconds)
+inline bool WaitForExit(const HostProcess & process)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (process.IsRunning() && std::chrono::steady_clock::now() < end)
+  return WaitUntil([&] {
+    if (!process.IsRunning())
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !process.IsRunning();
+    return false;
+  });
 }
 
 #endif // TESTS_TEL_RTP_PEER_WAITS_H

@@ -4,6 +4,7 @@
 #ifndef TESTS_TEL_RTP_SESSION_DOUBLE_H
 #define TESTS_TEL_RTP_SESSION_DOUBLE_H
 
+#include "common/wait_until.h"
 #include "tel/rtp/RTP_Session.h"
 
 #include <chrono>
@@ -61,7 +62,7 @@ class QueueSession : public RTP_Session
     bool WaitDelivered(size_t count)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(10), [&] { return delivered >= count; });
+      return changed.wait_for(lock, WaitLimit, [&] { return delivered >= count; });
     }
 
     bool WriteData(RTP_DataFrame & frame) override

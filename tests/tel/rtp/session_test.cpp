@@ -145,12 +145,13 @@ TEST_F(SessionTest, OutOfOrderPassesOnWithAJitterBuffer)
   EXPECT_EQ(3u, session->GetPacketsReceived());
 }
 
-TEST_F(SessionTest, OtherVersionsAreIgnoredUncounted)
+TEST_F(SessionTest, OtherVersionsAreIgnoredAsInvalid)
 {
   RTP_DataFrame frame = MakeDataFrame(1, 0);
   frame[0] = 0x40;  // version 1
   EXPECT_EQ(RTP_Session::e_IgnorePacket, session->OnReceiveData(frame));
   EXPECT_EQ(0u, session->GetPacketsReceived());
+  EXPECT_EQ(1u, session->GetInvalidDataPackets());
 }
 
 TEST_F(SessionTest, JitterLevelFollowsInterarrivalGaps)
@@ -284,7 +285,7 @@ TEST_F(SessionTest, SenderReportRoundTripsThroughTheParser)
   EXPECT_EQ(48, report.GetPayloadSize());
 }
 
-TEST_F(SessionTest, GoodbyeOnlyAfterSendingAndExactlyTwentyFourBytes)
+TEST_F(SessionTest, GoodbyeOnlyAfterSendingAndAfterAnEmptyReport)
 {
   EXPECT_TRUE(session->SendBYE());
   EXPECT_TRUE(session->sentControl.empty());
@@ -293,23 +294,46 @@ TEST_F(SessionTest, GoodbyeOnlyAfterSendingAndExactlyTwentyFourBytes)
   session->WriteData(frame);
   EXPECT_TRUE(session->SendBYE());
   ASSERT_EQ(1u, session->sentControl.size());
-  const std::vector<BYTE> & bye = session->sentControl[0];
-  ASSERT_EQ(24u, bye.size());
+  // An empty receiver report opens the compound, then the 24-byte goodbye.
+  const std::vector<BYTE> & sent = session->sentControl[0];
+  ASSERT_EQ(32u, sent.size());
+  EXPECT_EQ((std::vector<BYTE>{ 0x80, 0xC9, 0x00, 0x01 }), std::vector<BYTE>(sent.begin(), sent.begin() + 4));
+  EXPECT_EQ(session->GetSyncSourceOut(), ReadBigEndian32(sent.data() + 4));
+  const std::vector<BYTE> bye(sent.begin() + 8, sent.end());
   EXPECT_EQ((std::vector<BYTE>{ 0x81, 0xCB, 0x00, 0x05 }), std::vector<BYTE>(bye.begin(), bye.begin() + 4));
   EXPECT_EQ(session->GetSyncSourceOut(), ReadBigEndian32(bye.data() + 4));
   EXPECT_EQ(14, bye[8]);
   EXPECT_EQ("session ending", std::string(bye.begin() + 9, bye.begin() + 23));
   EXPECT_EQ(0, bye[23]);
 
-  RTP_ControlFrame parsed(24);
-  memcpy(parsed.GetPointer(), bye.data(), bye.size());
-  session->OnReceiveControl(parsed);
+  RTP_ControlFrame parsed(32);
+  memcpy(parsed.GetPointer(), sent.data(), sent.size());
+  EXPECT_EQ(RTP_Session::e_ProcessPacket, session->OnReceiveControl(parsed));
   EXPECT_EQ((std::vector<std::string>{ "session ending" }), session->goodbyes);
+  EXPECT_EQ((std::vector<DWORD>{ session->GetSyncSourceOut() }), session->receiverSources);
 }
 
-TEST_F(SessionTest, MalformedControlPacketsAreTracedNotFatal)
+// A control frame holding exactly the bytes, as a datagram is read into one.
+RTP_ControlFrame ControlFrameOf(const std::vector<BYTE> & bytes)
 {
-  struct Case { std::vector<BYTE> bytes; const char * trace; size_t goodbyes; };
+  RTP_ControlFrame frame(static_cast<PINDEX>(bytes.size()));
+  memcpy(frame.GetPointer(), bytes.data(), bytes.size());
+  frame.SetSize(static_cast<PINDEX>(bytes.size()));
+  return frame;
+}
+
+// The packets after an empty receiver report from source 9, which opens a
+// compound receivers take.
+std::vector<BYTE> AfterReport(const std::vector<BYTE> & packets)
+{
+  std::vector<BYTE> bytes = { 0x80, 0xC9, 0x00, 0x01, 0, 0, 0, 9 };
+  bytes.insert(bytes.end(), packets.begin(), packets.end());
+  return bytes;
+}
+
+TEST_F(SessionTest, MalformedPacketsOfAValidCompoundAreTracedNotFatal)
+{
+  struct Case { std::vector<BYTE> packets; const char * trace; size_t goodbyes; };
   const Case cases[] = {
     // A goodbye with count 0.
     { { 0x80, 0xCB, 0x00, 0x01, 1, 2, 3, 4 }, "RTCP\tGoodbye packet truncated", 0 },
@@ -322,34 +346,77 @@ TEST_F(SessionTest, MalformedControlPacketsAreTracedNotFatal)
     { { 0x80, 0xCC, 0x00, 0x01, 1, 2, 3, 4 }, "RTCP\tApplDefined packet truncated", 0 },
     { { 0x80, 0xD0, 0x00, 0x01, 1, 2, 3, 4 }, "RTCP\tUnknown control payload type: 208", 0 },
     { { 0x80, 0xCB, 0x00, 0x00 }, "RTCP\tOnReceiveControl invalid frame", 0 },
-    // A length past the datagram's end.
-    { { 0x80, 0xC9, 0x00, 0x05, 1, 2, 3, 4 }, "RTCP\tOnReceiveControl invalid frame", 0 },
   };
   for (const Case & c : cases) {
     RecordingSession receiver(clock);
     TraceCapture trace(3);
-    RTP_ControlFrame frame(static_cast<PINDEX>(c.bytes.size()));
-    memcpy(frame.GetPointer(), c.bytes.data(), c.bytes.size());
-    frame.SetSize(static_cast<PINDEX>(c.bytes.size()));
+    RTP_ControlFrame frame = ControlFrameOf(AfterReport(c.packets));
     EXPECT_EQ(RTP_Session::e_ProcessPacket, receiver.OnReceiveControl(frame));
     EXPECT_NE(std::string::npos, trace.Text().find(c.trace)) << c.trace << "\n" << trace.Text();
     EXPECT_EQ(c.goodbyes, receiver.goodbyes.size()) << c.trace;
+    EXPECT_EQ((std::vector<DWORD>{ 9 }), receiver.receiverSources) << c.trace;
+    EXPECT_EQ(0u, receiver.GetInvalidControlPackets()) << c.trace;
   }
 }
 
-TEST_F(SessionTest, SecondPacketPastTheEndEndsTheWalkQuietly)
+TEST_F(SessionTest, InvalidCompoundsAreDroppedWholeAndCounted)
 {
-  // A receiver report with no blocks, then a goodbye claiming 8 words.
-  const std::vector<BYTE> bytes = { 0x80, 0xC9, 0x00, 0x01, 0, 0, 0, 9,
-                                    0x81, 0xCB, 0x00, 0x08, 1, 2, 3, 4 };
-  RTP_ControlFrame frame(static_cast<PINDEX>(bytes.size()));
-  memcpy(frame.GetPointer(), bytes.data(), bytes.size());
-  frame.SetSize(static_cast<PINDEX>(bytes.size()));
-  TraceCapture trace(2);
-  session->OnReceiveControl(frame);
-  EXPECT_EQ((std::vector<DWORD>{ 9 }), session->receiverSources);
+  std::vector<BYTE> senderReport = { 0x80, 0xC8, 0x00, 0x06 };
+  senderReport.resize(28, 0x11);
+  std::vector<BYTE> version0 = senderReport;
+  version0[0] = 0x00;
+  std::vector<BYTE> version1 = senderReport;
+  version1[0] = 0x40;
+  const std::vector<BYTE> goodbye = { 0x81, 0xCB, 0x00, 0x01, 1, 2, 3, 4 };
+  std::vector<BYTE> paddedFirst = AfterReport(goodbye);
+  paddedFirst[0] = 0xA0;
+  paddedFirst[7] = 4;
+  // Padding on the middle packet (an SDES of one chunk, its last word
+  // padding) of three.
+  const std::vector<BYTE> paddedSdes = { 0xA1, 0xCA, 0x00, 0x02, 0, 0, 0, 9, 0, 0, 0, 4 };
+  std::vector<BYTE> paddedMiddle = AfterReport(paddedSdes);
+  paddedMiddle.insert(paddedMiddle.end(), goodbye.begin(), goodbye.end());
+  std::vector<BYTE> zeroPadding = AfterReport(paddedSdes);
+  zeroPadding.back() = 0;
+  std::vector<BYTE> paddingBeyond = AfterReport(paddedSdes);
+  paddingBeyond.back() = 9;
+  std::vector<BYTE> secondVersion1 = AfterReport(goodbye);
+  secondVersion1[8] = 0x41;
+
+  const std::pair<std::vector<BYTE>, const char *> cases[] = {
+    { version0, "version 0" },
+    { version1, "version 1" },
+    { { 0x83, 0xCC, 0x00, 0x03, 0x00, 0x00, 0x26, 0x07, 0x3E, 0x41, 0x4D, 0x45, 0xDE, 0xAD, 0xBE, 0xEF },
+      "an application packet first" },
+    { goodbye, "a goodbye first" },
+    { { 0x80, 0xC9, 0x00, 0x01, 0x00, 0x00, 0xCA, 0x00, 0x0B }, "a byte after the last packet" },
+    { AfterReport({ 0x81, 0xCB, 0x00, 0x08, 1, 2, 3, 4 }), "the last packet past the end" },
+    { secondVersion1, "a later packet of version 1" },
+    { paddedFirst, "padding on the first packet" },
+    { paddedMiddle, "padding on a packet that is not last" },
+    { zeroPadding, "a padding count of 0" },
+    { paddingBeyond, "a padding count beyond the payload" },
+    { { 0x80, 0xC9 }, "shorter than a header" },
+  };
+  DWORD dropped = 0;
+  for (const auto & c : cases) {
+    TraceCapture trace(2);
+    RTP_ControlFrame frame = ControlFrameOf(c.first);
+    EXPECT_EQ(RTP_Session::e_IgnorePacket, session->OnReceiveControl(frame)) << c.second;
+    EXPECT_EQ(++dropped, session->GetInvalidControlPackets()) << c.second;
+    EXPECT_NE(std::string::npos, trace.Text().find("invalid compound packet")) << c.second;
+  }
+  EXPECT_TRUE(session->senders.empty());
+  EXPECT_TRUE(session->receiverSources.empty());
   EXPECT_TRUE(session->goodbyes.empty());
-  EXPECT_EQ(std::string::npos, trace.Text().find("invalid frame"));
+
+  // Padding on the last packet is not read as its content (here its first
+  // bytes would read as another item).
+  std::vector<BYTE> paddedLast = AfterReport({ 0xA1, 0xCA, 0x00, 0x03, 0, 0, 0, 9, 1, 1, 'x', 6, 1, 'z', 0, 5 });
+  RTP_ControlFrame frame = ControlFrameOf(paddedLast);
+  EXPECT_EQ(RTP_Session::e_ProcessPacket, session->OnReceiveControl(frame));
+  EXPECT_EQ((std::vector<std::string>{ "x" }), session->items);
+  EXPECT_EQ(dropped, session->GetInvalidControlPackets());
 }
 
 TEST_F(SessionTest, ReportPacketLengthsAddUpToTheDatagram)

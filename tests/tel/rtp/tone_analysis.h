@@ -4,8 +4,11 @@
 #ifndef TESTS_TEL_RTP_TONE_ANALYSIS_H
 #define TESTS_TEL_RTP_TONE_ANALYSIS_H
 
+#include "common/wait_until.h"
+
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,29 @@ inline double ToneShare(const std::vector<short> & samples, double frequency)
   // A pure tone of amplitude A gives power (A N / 2)^2, and A^2 = 2 rms^2.
   const double n = static_cast<double>(samples.size());
   return power / (n * n * rms * rms / 2);
+}
+
+// The last second of the samples once there are at least that many and the
+// second holds the tone at the frequency (more than half the power) above
+// the level; the samples are looked at again every 20 ms within the generous
+// limit. When the tone never came, the last second seen. Samples a device
+// plays come at its pace: their count measures how long a call has lasted.
+inline std::vector<short> WaitForSecondOfTone(const std::function<std::vector<short>()> & samples, double frequency,
+                                              double level, size_t atLeast = 8000)
+{
+  const size_t second = 8000;
+  std::vector<short> last;
+  WaitUntil([&] {
+    last = samples();
+    const size_t total = last.size();
+    if (last.size() > second)
+      last.erase(last.begin(), last.end() - second);
+    if (total >= atLeast && last.size() == second && ToneShare(last, frequency) > 0.5 && Rms(last) > level)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return false;
+  });
+  return last;
 }
 
 // Blocks as a device would: samples at 8000 per second from the first call.

@@ -1,5 +1,6 @@
 #include "tel/rtp/RTP_UDP.h"
 
+#include "common/wait_until.h"
 #include "pbase/runtime/trace_capture.h"
 #include "tel/rtp/RTP_JitterBuffer.h"
 #include "tel/rtp/free_ports.h"
@@ -135,6 +136,83 @@ TEST(RTP_UDPTest, SmallDatagramsAreIgnored)
   EXPECT_NE(std::string::npos, trace.Text().find("Received data packet too small: 11 bytes"));
   EXPECT_NE(std::string::npos, trace.Text().find("Received data packet too small: 12 bytes"));
   EXPECT_NE(std::string::npos, trace.Text().find("Received control packet too small: 1 bytes"));
+  // The data port's runts are malformed packets; the control port's byte
+  // may be the read loop's own wake-up.
+  EXPECT_EQ(2u, session->GetInvalidDataPackets());
+  EXPECT_EQ(0u, session->GetInvalidControlPackets());
+}
+
+TEST(RTP_UDPTest, OversizedDatagramsAreDroppedAndTheJitterBufferReadsOn)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> session = OpenSession(clock);
+  session->SetJitterBufferSize(400, 800, 8);
+  std::unique_ptr<PUDPSocket> peer = Relay();
+
+  // Just beyond what each port's read buffer holds; the largest data
+  // datagram that fits is still read.
+  const std::vector<BYTE> big(60000, 0x80);
+  ASSERT_TRUE(peer->WriteTo(big.data(), 2061, Loopback, session->GetLocalDataPort()));
+  ASSERT_TRUE(peer->WriteTo(big.data(), 2049, Loopback, session->GetLocalControlPort()));
+  ASSERT_TRUE(peer->WriteTo(big.data(), 60000, Loopback, session->GetLocalDataPort()));
+  RTP_DataFrame largest = Audio(0);
+  largest.SetPayloadSize(2048);
+  ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(largest), 2060, Loopback, session->GetLocalDataPort()));
+  for (WORD sequence = 1; sequence <= 3; ++sequence) {
+    RTP_DataFrame packet = Audio(160 * sequence);
+    packet.SetSequenceNumber(sequence);
+    ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(packet), 172, Loopback, session->GetLocalDataPort()));
+  }
+
+  EXPECT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() == 4; })) << session->GetPacketsReceived();
+  EXPECT_EQ(3u, session->GetOversizedDatagrams());
+  EXPECT_EQ(2048u + 3 * 160, session->GetOctetsReceived());
+  EXPECT_EQ(0u, session->GetInvalidDataPackets());
+}
+
+TEST(RTP_UDPTest, PaddingIsTakenOffAndAnImpossibleCountDropsThePacket)
+{
+  MediaClock clock;
+  std::unique_ptr<RTP_UDP> session = OpenSession(clock);
+  std::unique_ptr<PUDPSocket> peer = Relay();
+
+  struct Case { std::vector<BYTE> bytes; const char * what; };
+  RTP_DataFrame zeroCount = Audio(160);
+  zeroCount[0] = 0xA0;
+  RTP_DataFrame beyondPayload = Audio(160);
+  beyondPayload[0] = 0xA0;
+  beyondPayload[171] = 161;
+  const Case refused[] = {
+    { { 0xa0, 0x80, 0x12, 0x00, 0x0b, 0x00, 0x80, 0x30, 0x55, 0x24, 0x9f, 0xc4 }, "no payload for the count" },
+    { std::vector<BYTE>(zeroCount.GetPointer(), zeroCount.GetPointer() + 172), "count 0" },
+    { std::vector<BYTE>(beyondPayload.GetPointer(), beyondPayload.GetPointer() + 172), "count beyond the payload" },
+  };
+  for (const Case & c : refused)
+    ASSERT_TRUE(peer->WriteTo(c.bytes.data(), static_cast<PINDEX>(c.bytes.size()), Loopback,
+                              session->GetLocalDataPort())) << c.what;
+
+  // 164 bytes after the header, the last 4 of them padding.
+  RTP_DataFrame padded = Audio(800);
+  padded.SetPayloadSize(164);
+  padded[0] = 0xA0;
+  padded[175] = 4;
+  ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(padded), 176, Loopback, session->GetLocalDataPort()));
+  // Padding only.
+  RTP_DataFrame allPadding = Audio(960);
+  allPadding[0] = 0xA0;
+  allPadding[171] = 160;
+  allPadding.SetSequenceNumber(1);
+  ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(allPadding), 172, Loopback, session->GetLocalDataPort()));
+
+  RTP_DataFrame frame;
+  ASSERT_TRUE(session->ReadData(frame));
+  EXPECT_EQ(800u, frame.GetTimestamp());
+  EXPECT_EQ(160, frame.GetPayloadSize());
+  ASSERT_TRUE(session->ReadData(frame));
+  EXPECT_EQ(960u, frame.GetTimestamp());
+  EXPECT_EQ(0, frame.GetPayloadSize());
+  EXPECT_EQ(3u, session->GetInvalidDataPackets());
+  EXPECT_EQ(2u, session->GetPacketsReceived());
 }
 
 TEST(RTP_UDPTest, ClosingReadingWakesTheReaderOnce)
@@ -147,14 +225,14 @@ TEST(RTP_UDPTest, ClosingReadingWakesTheReaderOnce)
   auto blocked = std::async(std::launch::async, [&] { return session->ReadData(frame); });
   EXPECT_EQ(std::future_status::timeout, blocked.wait_for(std::chrono::milliseconds(50)));
   session->Close(true);
-  ASSERT_EQ(std::future_status::ready, blocked.wait_for(std::chrono::seconds(10)));
+  ASSERT_EQ(std::future_status::ready, blocked.wait_for(WaitLimit));
   EXPECT_FALSE(blocked.get());
 
   // The next read blocks as usual and takes the next packet.
   auto next = std::async(std::launch::async, [&] { return session->ReadData(frame); });
   RTP_DataFrame packet = Audio(800);
   ASSERT_TRUE(peer->WriteTo(static_cast<const BYTE *>(packet), 172, Loopback, session->GetLocalDataPort()));
-  ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(10)));
+  ASSERT_EQ(std::future_status::ready, next.wait_for(WaitLimit));
   EXPECT_TRUE(next.get());
   EXPECT_EQ(800u, frame.GetTimestamp());
 }
@@ -225,9 +303,7 @@ TEST_F(RelayPlanTest, CountsWithoutAJitterBuffer)
 TEST_F(RelayPlanTest, JitterBufferPutsThemBackInOrder)
 {
   Relay(true);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (receiver->GetPacketsReceived() < 20 && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
+  WaitUntil([&] { return receiver->GetPacketsReceived() >= 20; });
   ASSERT_EQ(20u, receiver->GetPacketsReceived());
   EXPECT_EQ(2u, receiver->GetPacketsLost());
   EXPECT_EQ(2u, receiver->GetPacketsOutOfOrder());

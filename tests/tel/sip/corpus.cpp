@@ -1,5 +1,6 @@
 #include "tel/sip/corpus.h"
 
+#include "common/test_paths.h"
 #include "pbase/core/platform.h"
 
 #include <algorithm>

@@ -77,7 +77,8 @@ void CheckParsed(const CorpusEntry & entry, const SIP_PDU & pdu)
     else if (key == "from-display")
       EXPECT_EQ(value, static_cast<const char *>(SIPURL(mime.GetFrom()).GetDisplayName()));
     else
-      EXPECT_TRUE(key == "expect" || key == "error" || key == "line-ends") << "unknown check";
+      EXPECT_TRUE(key == "expect" || key == "error" || key == "line-ends" || key == "answer" || key == "call-id")
+          << "unknown check";
   }
 }
 
@@ -102,6 +103,13 @@ TEST(SIPCorpusTest, EveryMessageGetsItsStatedOutcome)
     if (!parsed) {
       EXPECT_NE(std::string::npos, trace.find("PDU parse error: " + entry.Check("error"))) << entry.name << "\n"
                                                                                           << trace;
+      // A request refused after its start line is answered, with what
+      // could be read of it.
+      const std::string answer = entry.Check("answer");
+      EXPECT_EQ(answer.empty() ? 0 : std::atoi(answer.c_str()), pdu.GetRefusalCode()) << entry.name;
+      if (!entry.Check("call-id").empty()) {
+        EXPECT_EQ(entry.Check("call-id"), static_cast<const char *>(pdu.GetMIME().GetCallID())) << entry.name;
+      }
       continue;
     }
     CheckParsed(entry, pdu);

@@ -40,6 +40,11 @@ class FakeTransport : public TelTransport
 
     bool ReadPDU(PBYTEArray & pdu) override
     {
+      if (!readErrors.empty()) {
+        SetErrorValues(readErrors.front(), 0, PChannel::ReadGroup);
+        readErrors.pop_front();
+        return false;
+      }
       if (incoming.empty()) {
         SetErrorValues(PChannel::ErrTimeout, 0, PChannel::ReadGroup);
         return false;
@@ -76,6 +81,7 @@ class FakeTransport : public TelTransport
     TelTransportAddress remoteAddress;
     TelTransportAddress lastReceived;
     std::deque<std::string> incoming;
+    std::deque<PChannel::ErrorCode> readErrors;   // failed reads, before the messages
     std::vector<std::string> written;
     std::vector<std::string> localAddressSet;
     mutable bool printedWhileLocked = false;

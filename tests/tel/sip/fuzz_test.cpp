@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +143,62 @@ class Mutator
     const std::vector<std::string> & corpus;
 };
 
+// Time per input, in seconds, for the time oracle.
+class Stopwatch
+{
+  public:
+    Stopwatch() { QueryPerformanceFrequency(&frequency); QueryPerformanceCounter(&start); }
+    double Seconds() const
+    {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      return double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    }
+
+  private:
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+};
+
+// What a reader linear in its input stays within, with room for a loaded
+// machine: a quadratic one takes seconds for the longest inputs.
+double LinearBound(size_t bytes)
+{
+  return 0.05 + 20e-6 * double(bytes);
+}
+
+// Runs the step; when it takes longer than the bound for its input, runs it
+// again (a descheduled thread is no slow reader) and answers the faster time.
+template <class Step>
+double TimeOf(Step step, size_t bytes)
+{
+  Stopwatch first;
+  step();
+  const double seconds = first.Seconds();
+  if (seconds <= LinearBound(bytes))
+    return seconds;
+  Stopwatch again;
+  step();
+  return std::min(seconds, again.Seconds());
+}
+
+// The fields a message is read into, as text for comparison.
+std::string Fields(const SIP_PDU & pdu)
+{
+  std::ostringstream fields;
+  fields << pdu.GetMethod() << '|' << pdu.GetStatusCode() << '|' << pdu.GetURI().AsString() << '|'
+         << pdu.GetVersionMajor() << '.' << pdu.GetVersionMinor() << '|' << pdu.GetInfo() << '\n';
+  const SIPMIMEInfo & mime = pdu.GetMIME();
+  std::vector<std::string> headers;
+  for (PINDEX i = 0; i < mime.GetSize(); ++i)
+    headers.push_back(std::string(mime.GetKeyAt(i).ToLower()) + ": " + static_cast<const char *>(mime.GetDataAt(i)));
+  std::sort(headers.begin(), headers.end());
+  for (const std::string & header : headers)
+    fields << header << '\n';
+  fields << "body: " << pdu.GetEntityBody();
+  return fields.str();
+}
+
 // What the endpoint and a connection do with a received message; with
 // respond, also the response built and printed from it.
 void UseMessage(SIP_PDU & pdu, SIPEndPoint & endpoint, bool respond)
@@ -195,24 +253,91 @@ TEST(SIPFuzzTest, MutatedCorpusNeverBreaksTheReader)
   // thread-shared objects instead of the reading.
   WithOwnManager<SIPEndPoint> endpoint;
   SIP_PDU pdu;
+  SIP_PDU reread;
   Mutator mutator(current.seed, corpus);
-  unsigned long parsed = 0;
+  unsigned long readOn = 0;
   for (current.index = 0; current.index < count; ++current.index) {
     const std::string input = mutator.Next();
     current.input = &input;
-    if (!pdu.Parse(input.data(), static_cast<PINDEX>(input.size())))
+    bool parsed = false;
+    const double seconds = TimeOf([&] { parsed = pdu.Parse(input.data(), static_cast<PINDEX>(input.size())); },
+                                  input.size());
+    ASSERT_LE(seconds, LinearBound(input.size()))
+        << "seed " << current.seed << ", input " << current.index << ": " << Printable(input);
+    if (parsed || pdu.GetRefusalCode() != 0)
+      ++readOn;
+    if (!parsed)
       continue;
-    ++parsed;
     ASSERT_LE(pdu.GetEntityBody().GetLength(), static_cast<PINDEX>(input.size()))
         << "seed " << current.seed << ", input " << current.index << ": " << Printable(input);
-    UseMessage(pdu, endpoint, parsed % 64 == 0);
+
+    // What is printed of a message reads back to the same fields.
+    const PString printed = pdu.Build();
+    ASSERT_TRUE(reread.Parse(printed, printed.GetLength()))
+        << "seed " << current.seed << ", input " << current.index << ": " << Printable(input) << "\nprinted: "
+        << Printable(std::string(printed, printed.GetLength()));
+    ASSERT_EQ(Fields(pdu), Fields(reread))
+        << "seed " << current.seed << ", input " << current.index << ": " << Printable(input);
+
+    UseMessage(pdu, endpoint, readOn % 64 == 0);
   }
   current.input = nullptr;
   SetUnhandledExceptionFilter(previous);
 
   // The mutations leave most messages readable: the fuzz reaches past the
   // start line.
-  EXPECT_GT(parsed, count / 4);
+  EXPECT_GT(readOn, count / 4);
+}
+
+// SDP bodies of the corpus, mutated, through the decoder: no crash, time in
+// proportion to the body, and an encoding that decodes to the same text.
+TEST(SDPFuzzTest, MutatedBodiesNeverBreakTheDecoder)
+{
+  std::vector<std::string> bodies;
+  for (const CorpusEntry & entry : LoadCorpus()) {
+    SIP_PDU pdu;
+    if (pdu.Parse(entry.message.data(), static_cast<PINDEX>(entry.message.size())) && pdu.GetSDP() != nullptr)
+      bodies.push_back(std::string(pdu.GetEntityBody(), pdu.GetEntityBody().GetLength()));
+  }
+  bodies.push_back("v=0\r\no=- 1 1 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.1\r\nt=0 0\r\n"
+                   "m=audio 4000 RTP/AVP 0 8 101\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"
+                   "a=ptime:20\r\na=sendonly\r\nm=image 4002 udptl t38\r\nc=IN IP4 10.0.0.2\r\n"
+                   "a=direction:active IN IP4 10.0.0.3\r\n");
+  ASSERT_GE(bodies.size(), 2u);
+
+  current.seed = FromEnvironment("TEL_SDP_FUZZ_SEED", 20261213);
+  const unsigned long count = FromEnvironment("TEL_SDP_FUZZ_COUNT", 50000);
+  LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(&ReportCrash);
+  Mutator mutator(current.seed, bodies);
+  unsigned long decoded = 0;
+  for (current.index = 0; current.index < count; ++current.index) {
+    const std::string input = mutator.Next();
+    current.input = &input;
+    const PString text(input.data(), static_cast<PINDEX>(input.size()));
+    bool ok = false;
+    const double seconds = TimeOf([&] {
+      SDPSessionDescription sdp;
+      ok = sdp.Decode(text);
+    }, input.size());
+    ASSERT_LE(seconds, LinearBound(input.size()))
+        << "seed " << current.seed << ", input " << current.index << ": " << Printable(input);
+    if (!ok)
+      continue;
+    ++decoded;
+    SDPSessionDescription first;
+    first.Decode(text);
+    const PString encoded = first.Encode();
+    SDPSessionDescription second;
+    ASSERT_TRUE(second.Decode(encoded)) << "seed " << current.seed << ", input " << current.index;
+    ASSERT_EQ(encoded, second.Encode())
+        << "seed " << current.seed << ", input " << current.index << ": " << Printable(input);
+    for (const SDPMediaDescription & media : second.GetMediaDescriptions())
+      for (const SDPMediaFormat & format : media.GetSDPMediaFormats())
+        ASSERT_TRUE(format.GetPayloadType() >= 0 && format.GetPayloadType() <= 127) << Printable(input);
+  }
+  current.input = nullptr;
+  SetUnhandledExceptionFilter(previous);
+  EXPECT_GT(decoded, count / 4);
 }
 
 } // namespace

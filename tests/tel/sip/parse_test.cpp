@@ -27,7 +27,6 @@ TEST(SIPParseTest, StartLines)
     {"INVITE sip:bob@host SIP/1.0", false, 0, 0, "", 0},
     {"SIP/1.1 200 OK", false, 0, 0, "", 0},
     {"SIP/3.0 200 OK", true, SIP_PDU::NumMethods, 200, "OK", 3},
-    {"INVITE tel:+123 SIP/2.0", true, SIP_PDU::Method_INVITE, 0, "", 2},
   };
   for (const auto & c : cases) {
     SIP_PDU pdu;

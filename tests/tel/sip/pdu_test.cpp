@@ -240,6 +240,24 @@ TEST_F(SIPMessageTest, ReadingFromTheTransport)
   EXPECT_FALSE(none.Read(transport));
 }
 
+// A datagram that gives no message (an empty one, one too large for a read)
+// says nothing about the socket: the read loop goes on and the next request
+// is answered. On a stream an empty read is the peer's end.
+TEST_F(SIPMessageTest, ADatagramWithoutAMessageEndsNoReadLoop)
+{
+  transport.incoming.push_back("");
+  EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  transport.readErrors.push_back(PChannel::ErrBufferTooSmall);
+  EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  transport.readErrors.push_back(PChannel::ErrNotOpen);
+  EXPECT_FALSE(endpoint.WaitForPDU(transport));
+  transport.incoming.push_back("OPTIONS sip:bob@host SIP/2.0\r\nVia: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK1\r\n"
+                               "From: <sip:a@h>;tag=1\r\nTo: <sip:bob@host>\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n\r\n");
+  EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  ASSERT_EQ(1u, transport.written.size());
+  EXPECT_EQ(0u, transport.written[0].rfind("SIP/2.0 200 ", 0));
+}
+
 TEST_F(SIPMessageTest, ViaOfReceivedRequests)
 {
   const struct { const char * via; const char * sender; const char * adjusted; } cases[] = {

@@ -8,6 +8,8 @@
 #include "tel/sip/pdu/SIPAuthentication.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
+#include "common/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

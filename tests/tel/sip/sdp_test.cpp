@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,21 @@ TEST(SDPMediaTest, MediaLines)
       EXPECT_EQ(c.type, media.GetMediaType()) << c.line;
       EXPECT_EQ(c.formats, media.GetSDPMediaFormats().GetSize()) << c.line;
     }
+  }
+
+  // Only decimal types 0 to 127 are formats; the rest are dropped, never
+  // read as some other type.
+  const struct { const char * line; std::vector<int> types; } typed[] = {
+    {"audio 4000 RTP/AVP 204", {}},
+    {"audio 4000 RTP/AVP 4294967295 x -1 8", {8}},
+    {"audio 4000 RTP/AVP 0 127 128 1000 +3 0x1 08", {0, 127, 8}},
+  };
+  for (const auto & c : typed) {
+    SDPMediaDescription media = Decoded(c.line);
+    std::vector<int> types;
+    for (const SDPMediaFormat & format : media.GetSDPMediaFormats())
+      types.push_back(format.GetPayloadType());
+    EXPECT_EQ(c.types, types) << c.line;
   }
 
   SDPMediaDescription counted = Decoded("audio 5004/2 RTP/AVP 0");
@@ -253,6 +269,18 @@ TEST(SDPSessionTest, CommonConnectionAddress)
     const PString text = sdp.Encode();
     EXPECT_NE(PMaxIndex, text.Find("c=IN IP4 0.0.0.0\r\nt=0 0\r\n"));
     EXPECT_EQ(PMaxIndex, text.Find("b="));
+  }
+}
+
+TEST(SDPSessionTest, ASessionWithoutMediaKeepsItsConnectionLine)
+{
+  for (const char * address : {"udp$192.0.2.7", ""}) {
+    SDPSessionDescription session{TelTransportAddress(address)};
+    const PString first = session.Encode();
+    EXPECT_NE(PMaxIndex, first.Find("\r\nc=IN IP4 ")) << first;
+    SDPSessionDescription decoded;
+    ASSERT_TRUE(decoded.Decode(first));
+    EXPECT_EQ(first, decoded.Encode());
   }
 }
 

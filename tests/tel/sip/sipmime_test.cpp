@@ -141,7 +141,21 @@ TEST(SIPMIMEInfoTest, FieldParameters)
   EXPECT_EQ("9f", SIPMIMEInfo::GetFieldParameter("TAG", "<sip:b@h>;Tag=9f"));
   EXPECT_EQ("", SIPMIMEInfo::GetFieldParameter("rport", "SIP/2.0/UDP h:5060;rport;branch=z9hG4bK1"));
   EXPECT_EQ("", SIPMIMEInfo::GetFieldParameter("maddr", "SIP/2.0/UDP h"));
-  EXPECT_TRUE(SIPMIMEInfo::HasFieldParameter("received", "SIP/2.0/UDP received.example"));
+  // Names are whole tokens between ";" and "=": never part of a host, a
+  // longer name, a value or a URI in angle brackets.
+  EXPECT_FALSE(SIPMIMEInfo::HasFieldParameter("received", "SIP/2.0/UDP received.example"));
+  EXPECT_FALSE(SIPMIMEInfo::HasFieldParameter("rport", "SIP/2.0/UDP h;rport5;branch=rport"));
+  EXPECT_FALSE(SIPMIMEInfo::HasFieldParameter("tag", "<sip:b@h;tag=1>;x=tag"));
+  EXPECT_EQ("", SIPMIMEInfo::GetFieldParameter("tag", "\"a;tag=2\" <sip:b@h;tag=1>"));
+  EXPECT_TRUE(SIPMIMEInfo::HasFieldParameter("rport", "SIP/2.0/UDP h; rport ;branch=z9hG4bK1"));
+  EXPECT_EQ("7", SIPMIMEInfo::GetFieldParameter("maddr", "SIP/2.0/UDP h;maddr=1;x;maddr = 7"));
+
+  PString longer = "SIP/2.0/UDP h;rport5;branch=z9hG4bK1";
+  SIPMIMEInfo::SetFieldParameter("rport", longer, "7777");
+  EXPECT_EQ("SIP/2.0/UDP h;rport5;branch=z9hG4bK1;rport=7777", longer);
+  PString shared = "SIP/2.0/UDP h:5;received=5;rport=5";
+  SIPMIMEInfo::SetFieldParameter("rport", shared, "77");
+  EXPECT_EQ("SIP/2.0/UDP h:5;received=5;rport=77", shared);
 
   PString via = "SIP/2.0/UDP h:5060;rport;branch=z9hG4bK1";
   SIPMIMEInfo::SetFieldParameter("rport", via, "5062");

@@ -2,8 +2,8 @@ add_test_suite(tel_sip_tests DIR tel/sip DEPS tel_sip PEERS)
 # The torture corpus is read from the source tree; the messages the layer
 # prints are written to the build tree for the native reference below.
 set(TEL_SIP_PRINTED ${CMAKE_BINARY_DIR}/sip-printed)
-target_compile_definitions(tel_sip_tests PRIVATE TEL_SIP_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}"
-                                                 TEL_SIP_PRINTED_DIR="${TEL_SIP_PRINTED}")
+add_test_paths(tel_sip_tests TEL_SIP_TEST_DATA "${CMAKE_CURRENT_LIST_DIR}"
+  TEL_SIP_PRINTED_DIR "${TEL_SIP_PRINTED}")
 set_tests_properties(tel_sip_tests PROPERTIES FIXTURES_SETUP sip_printed)
 
 # libosip2, natively (host compiler, not under Wine), must parse every

@@ -4,6 +4,7 @@
 // closed, ...) arrive unasked and are kept in arrival order.
 #pragma once
 
+#include "common/wait_until.h"
 #include "pbase/network/sockets/tcpsock.h"
 
 #include <chrono>
@@ -43,12 +44,12 @@ class BaresipClient
     // "sndcode", "answermode", "reginfo", ...) and waits for its answer;
     // not ok when none came in time.
     Answer Command(const std::string & command, const std::string & params = std::string(),
-                   std::chrono::milliseconds limit = std::chrono::seconds(5));
+                   std::chrono::milliseconds limit = WaitLimit);
 
     // Waits for the next event of the type not yet taken by an earlier wait;
     // takes it and the events before it. False after the time-out.
     bool WaitForEvent(const std::string & type, Event * event = nullptr,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10));
+                      std::chrono::milliseconds limit = WaitLimit);
     // Drops the events not yet taken.
     void ClearEvents();
     // The types of the events not yet taken, for failure messages.

@@ -1,5 +1,6 @@
 #include "tel/sipcall/call_fixture.h"
 
+#include "common/test_paths.h"
 #include "common/wait_until.h"
 #include "tel/sipendpoint/endpoint_support.h"
 

@@ -4,11 +4,12 @@
 
 #include "common/wait_until.h"
 #include "tel/rtp/tone_analysis.h"
+#include "tel/rtp/RTP_UDP.h"
 #include "tel/sip/SIPConnection.h"
+#include "tel/streams/RTPMediaStream.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace call_test {
 namespace {
@@ -24,8 +25,10 @@ namespace {
 // baresip's recording once the call is over.
 void ExpectAudioBothWays(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const std::vector<short> heard = test.Heard();
+  // Two seconds of the call on our loudspeaker, the last of them baresip's
+  // tone; our microphone has sent as long.
+  const std::vector<short> heard = WaitForSecondOfTone([] { return TestSound::Played(TestSound::SpeakerB); },
+                                                       BaresipCall::BaresipFrequency, 1000, 2 * 8000);
   ASSERT_GE(heard.size(), 4000u);
   EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
   EXPECT_GT(Rms(heard), 1000);
@@ -33,11 +36,10 @@ void ExpectAudioBothWays(BaresipCall & test)
 
 void ExpectBaresipHeardUs(BaresipCall & test)
 {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<short> recorded = test.BaresipHeard();
+  // The last second before the end, once baresip has written it.
+  const std::vector<short> recorded =
+    WaitForSecondOfTone([&] { return test.BaresipHeard(); }, BaresipCall::OurFrequency, 1000);
   ASSERT_GE(recorded.size(), 8000u);
-  // The last second before the end.
-  recorded.erase(recorded.begin(), recorded.end() - 8000);
   EXPECT_GT(ToneShare(recorded, BaresipCall::OurFrequency), 0.5) << "rms " << Rms(recorded);
   EXPECT_GT(Rms(recorded), 1000);
 }
@@ -99,8 +101,8 @@ class EstablishedCall : public ::testing::Test
     void ExpectHearingBaresip()
     {
       TestSound::ClearPlayed();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      const std::vector<short> heard = test.Heard();
+      const std::vector<short> heard =
+        WaitForSecondOfTone([&] { return test.Heard(); }, BaresipCall::BaresipFrequency, 0);
       EXPECT_GT(ToneShare(heard, BaresipCall::BaresipFrequency), 0.5) << "rms " << Rms(heard);
     }
 
@@ -131,6 +133,45 @@ TEST_F(EstablishedCall, BaresipsHoldAndResumeAreFollowed)
   ASSERT_TRUE(test.baresip.Command("resume").ok);
   EXPECT_TRUE(WaitUntil([&] { return !sip->IsConnectionOnHold(); }));
   ExpectHearingBaresip();
+}
+
+TEST_F(EstablishedCall, OversizedDatagramsOnBothPortsLeaveTheAudioAndTheCallGoingOn)
+{
+  PSafePtr<TelMediaStream> source = sip->GetMediaStream(1, true);
+  ASSERT_NE(source, nullptr);
+  TelRTPMediaStream * network = dynamic_cast<TelRTPMediaStream *>(&*source);
+  ASSERT_NE(network, nullptr);
+  PSafePtr<RTP_Session> session = network->GetRtpSession();
+  RTP_UDP * udp = dynamic_cast<RTP_UDP *>(&*session);
+  ASSERT_NE(udp, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() >= 10; })) << session->GetPacketsReceived();
+
+  // Each just larger than its port's read buffer, and one near the
+  // largest a datagram can be, from an address the call does not know.
+  PUDPSocket stranger;
+  ASSERT_TRUE(stranger.Listen(PIPSocket::Address(127, 0, 0, 1), 0, 0));
+  const PIPSocket::Address target(127, 0, 0, 1);
+  const std::vector<BYTE> bytes(60000, 0x80);
+  const std::pair<PINDEX, WORD> sends[] = {
+    { 2061, udp->GetLocalDataPort() }, { 2049, udp->GetLocalControlPort() },
+    { 60000, udp->GetLocalDataPort() }, { 60000, udp->GetLocalControlPort() },
+  };
+  for (const auto & send : sends)
+    ASSERT_TRUE(stranger.WriteTo(bytes.data(), send.first, target, send.second)) << send.second;
+  EXPECT_TRUE(WaitUntil([&] { return session->GetOversizedDatagrams() == 4; })) << session->GetOversizedDatagrams();
+
+  const DWORD received = session->GetPacketsReceived();
+  ExpectHearingBaresip();
+  // 1.5 s of 20 ms packets came after them.
+  EXPECT_GT(session->GetPacketsReceived(), received + 50);
+
+  PSafePtr<TelCall> call = test.manager.FindCallWithLock(token, ModeReference);
+  ASSERT_NE(call, nullptr);
+  EXPECT_TRUE(call->IsEstablished());
+  test.manager.ClearCall(token, TelConnection::EndedByLocalUser);
+  ASSERT_TRUE(test.baresip.WaitForEvent("CALL_CLOSED")) << test.baresip.PendingEvents();
+  EXPECT_TRUE(test.WaitCleared(token));
+  EXPECT_EQ(call->GetCallEndReason(), TelConnection::EndedByLocalUser);
 }
 
 TEST_F(EstablishedCall, DigitsBothWaysAsTelephoneEventsAndByInfo)

@@ -35,11 +35,12 @@ class SippCallTest : public CallFixture
       return PSafePtr<SIPConnection>(call->GetConnection(0, ModeReference));
     }
 
-    // The peer answers at once; the call is up once the ACK went.
+    // The peer answers at once; the call is up once the ACK went. The peer
+    // may go on at once and end the call before a look at its phase.
     PSafePtr<SIPConnection> EstablishedCall(WORD port)
     {
       PSafePtr<SIPConnection> connection = Call(port);
-      if (connection != nullptr && !WaitUntil([&] { return connection->GetPhase() == TelConnection::EstablishedPhase; }))
+      if (connection != nullptr && !WaitUntil([&] { return endpoint.WasEstablished(*connection); }))
         return nullptr;
       return connection;
     }
@@ -165,7 +166,7 @@ TEST_F(SippCallTest, ATransferAskedByTheFarEndCallsTheNewPartyAndReportsBySipfra
       endpoint.AddLeg(*new OfferingConnection(connection->GetCall(), endpoint, "local-leg",
                                               SIPURL("sip:local@127.0.0.1"), nullptr));
 
-    const std::string invite = Next(target, "INVITE", otherLeg ? 3000 : 500);
+    const std::string invite = Next(target, "INVITE", otherLeg ? WaitLimitMs : 500);
     EXPECT_EQ(peer->Wait(), 0) << otherLeg << peer->Output();
     EXPECT_TRUE(Released(connection)) << otherLeg;
     if (!otherLeg) {
@@ -183,7 +184,7 @@ TEST_F(SippCallTest, InfoOfAnUnknownTypeIsRefusedAndTheCallGoesOn)
   WORD port = 0;
   std::unique_ptr<Sipp> peer = StartPeer("call_info_unknown_type.xml", port);
   PSafePtr<SIPConnection> connection = EstablishedCall(port);
-  ASSERT_NE(connection, nullptr);
+  ASSERT_NE(connection, nullptr) << peer->Output();
   EXPECT_TRUE(Released(connection));
   EXPECT_EQ(connection->GetCallEndReason(), TelConnection::EndedByRemoteUser);
   EXPECT_EQ(peer->Wait(), 0) << peer->Output();

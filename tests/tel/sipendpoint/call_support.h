@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace endpoint_test {
@@ -48,7 +50,12 @@ class CallEndPoint : public RecordingEndPoint
     // The call has no other leg to set up or connect.
     bool OnIncomingConnection(TelConnection &) override { return true; }
     bool OnConnected(TelConnection &) override { return true; }
-    bool OnEstablished(TelConnection &) override { return true; }
+    bool OnEstablished(TelConnection & connection) override
+    {
+      std::lock_guard<std::mutex> lock(establishedMutex);
+      established.insert(static_cast<const char *>(connection.GetToken()));
+      return true;
+    }
     TelConnection::AnswerCallResponse OnAnswerCall(TelConnection &, const PString &) override { return answer; }
 
     // Makes the connection a leg of its call kept by this endpoint.
@@ -61,7 +68,18 @@ class CallEndPoint : public RecordingEndPoint
                                              : PSafePtr<SIPConnection>();
     }
 
+    // Whether the connection was established, even if it has ended since.
+    bool WasEstablished(const TelConnection & connection) const
+    {
+      std::lock_guard<std::mutex> lock(establishedMutex);
+      return established.count(static_cast<const char *>(connection.GetToken())) != 0;
+    }
+
     TelConnection::AnswerCallResponse answer = TelConnection::AnswerCallNow;
+
+  private:
+    mutable std::mutex establishedMutex;
+    std::set<std::string> established;
 };
 
 // The endpoint listening on a free port of 127.0.0.1, its timers on a
@@ -90,7 +108,7 @@ class CallFixture : public ::testing::Test
     }
 
     // The next datagram whose start is the text, skipping the others.
-    static std::string Next(UdpPeer & peer, const std::string & start, unsigned timeoutMs = 3000)
+    static std::string Next(UdpPeer & peer, const std::string & start, unsigned timeoutMs = WaitLimitMs)
     {
       for (;;) {
         const std::string message = peer.Receive(timeoutMs);

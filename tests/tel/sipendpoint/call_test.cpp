@@ -55,13 +55,13 @@ TEST_F(SIPCallTest, AnUnacknowledgedAnswerIsRepeatedThenTheCallEndsWithBye)
   // given up at 11.5 s with a BYE, never with a second final answer.
   Advance(11400);
   int repeated = 0;
-  for (std::string message = peer.Receive(500); !message.empty(); message = peer.Receive(500))
+  for (const std::string & message : peer.ReceiveAll(4))
     repeated += StatusCode(message) == 200;
   EXPECT_EQ(repeated, 4);
   EXPECT_EQ(connection->GetPhase(), TelConnection::ConnectedPhase);
   Advance(1000);
   // The BYE comes from the call's release thread, late on a loaded machine.
-  const std::string bye = Next(peer, "BYE", 10000);
+  const std::string bye = Next(peer, "BYE");
   ASSERT_EQ(bye.rfind("BYE sip:peer@127.0.0.1:" + std::to_string(peer.Port()), 0), 0u) << bye;
   EXPECT_EQ(Header(bye, "Call-ID"), Header(invite, "Call-ID"));
   ASSERT_TRUE(peer.Send(Response(bye, 200), ViaPort(bye)));
@@ -121,7 +121,8 @@ TEST_F(SIPCallTest, ARingingCallCancelledByTheCallerIsAnswered487)
   EXPECT_EQ(StatusCode(Next(peer, "SIP/2.0 180")), 180);
   PSafePtr<SIPConnection> connection = Connection(invite);
   ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(connection->GetPhase(), TelConnection::AlertingPhase);
+  // The phase follows the answer's write.
+  EXPECT_TRUE(WaitUntil([&] { return connection->GetPhase() == TelConnection::AlertingPhase; }));
 
   std::string cancel = invite;
   cancel.replace(0, 6, "CANCEL");

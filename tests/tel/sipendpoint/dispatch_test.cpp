@@ -89,6 +89,81 @@ TEST_F(DispatchTest, GarbageIsRefusedOnlyWhenItStartsAsARequest)
   EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
 }
 
+TEST_F(DispatchTest, RepeatedSingleHeadersAreRefusedNamingTheHeaderWithTheFirstValue)
+{
+  for (const char * header : {"Call-ID", "CSeq", "From", "To", "Content-Length"}) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort);
+    const size_t start = request.find(std::string("\r\n") + header + ":") + 2;
+    const std::string line = request.substr(start, request.find("\r\n", start) + 2 - start);
+    request.insert(start, line);
+    const std::string answer = Ask(request);
+    EXPECT_EQ(StatusCode(answer), 400) << header;
+    EXPECT_NE(answer.find(std::string("Repeated ") + header + " header"), std::string::npos) << answer;
+    if (std::string(header) != "Content-Length") {
+      EXPECT_EQ(Header(answer, header) + "\r\n", line.substr(line.find(':') + 2)) << answer;
+    }
+  }
+  // A compact name repeats its full one; an empty repeat counts too.
+  std::string compact = Request("OPTIONS", peer.Port(), listenerPort, "i:\r\n");
+  EXPECT_EQ(StatusCode(Ask(compact)), 400);
+  EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
+}
+
+TEST_F(DispatchTest, RequestsThatDoNotReadBackAreRefusedAndBrokenResponsesDropped)
+{
+  const struct
+  {
+    const char * from;   // replaced in the request line
+    const char * to;
+    int code;
+  } cases[] = {
+    {"SIP/2.0\r\n", "SIP/7\r\n", 505},
+    {"SIP/2.0\r\n", "SIPx2\r\n", 505},
+    {"SIP/2.0\r\n", "SIP/2.1\r\n", 505},
+    {"SIP/2.0\r\n", "SIP/1.0\r\n", 505},
+    {"sip:1000@", "tel:+1000@", 400},
+    {"Max-Forwards: 70\r\n", "Subject: a\x0b" "b\r\n", 400},
+  };
+  for (const auto & c : cases) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort);
+    request.replace(request.find(c.from), strlen(c.from), c.to);
+    const std::string answer = Ask(request);
+    EXPECT_EQ(StatusCode(answer), c.code) << request;
+    EXPECT_EQ(answer.rfind("SIP/2.0 ", 0), 0u) << answer;
+    EXPECT_EQ(Header(answer, "Call-ID"), Header(request, "Call-ID")) << answer;
+    if (c.code == 505) {
+      EXPECT_NE(answer.find("Version Not Supported"), std::string::npos) << answer;
+    }
+  }
+
+  for (const char * statusLine : {"SIP/2 ", "SIP/2.0 20 OK", "SIP/2.0 2000 OK", "SIP/2.0 OK"}) {
+    EXPECT_TRUE(Ask(std::string(statusLine) + "\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(listenerPort) +
+                    ";branch=z9hG4bKnothing\r\nFrom: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:b@127.0.0.1>\r\n"
+                    "Call-ID: nothing\r\nCSeq: 1 OPTIONS\r\n\r\n", 300).empty()) << statusLine;
+  }
+  EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200);
+}
+
+// Ten thousand bytes of short header lines: every use of the header list
+// is linear, so the answer comes as quickly as for any datagram.
+TEST_F(DispatchTest, ALongListOfShortHeaderLinesIsAnsweredAtOnce)
+{
+  for (const char * line : {"v:x\r\n", "Via: SIP/2.0/UDP h;rport\r\n", "X-A:1\r\n"}) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort);
+    std::string lines;
+    // The largest datagram the listener reads.
+    while (request.size() + lines.size() + strlen(line) <= 10000)
+      lines += line;
+    // Behind the request's own Via: the answer still goes to the peer.
+    request.insert(request.find("\r\nFrom:") + 2, lines);
+    const DWORD start = GetTickCount();
+    const std::string answer = Ask(request);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_EQ(StatusCode(answer), 200) << line;
+    EXPECT_LT(elapsed, 1000u) << line;
+  }
+}
+
 TEST_F(DispatchTest, MessageIsReportedAndAnsweredWithAContact)
 {
   std::string message = Request("MESSAGE", peer.Port(), listenerPort, "Content-Type: text/plain\r\n");

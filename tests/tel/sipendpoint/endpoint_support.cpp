@@ -1,6 +1,7 @@
 #include "tel/sipendpoint/endpoint_support.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "tel/transports/Interfaces.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace endpoint_test {
 
@@ -192,12 +194,24 @@ bool UdpPeer::Send(const std::string & datagram, WORD toPort)
 std::string UdpPeer::Receive(unsigned timeoutMs)
 {
   socket.SetReadTimeout(PTimeInterval(timeoutMs));
-  char buffer[10000];
+  // Room for any datagram: answers copy every Via of a request.
+  std::vector<char> buffer(65536);
   PIPSocket::Address from;
   WORD fromPort = 0;
-  if (!socket.ReadFrom(buffer, sizeof(buffer), from, fromPort))
+  if (!socket.ReadFrom(buffer.data(), static_cast<PINDEX>(buffer.size()), from, fromPort))
     return std::string();
-  return std::string(buffer, static_cast<size_t>(socket.GetLastReadCount()));
+  return std::string(buffer.data(), static_cast<size_t>(socket.GetLastReadCount()));
+}
+
+std::vector<std::string> UdpPeer::ReceiveAll(size_t expected, unsigned quietMs)
+{
+  std::vector<std::string> datagrams;
+  for (;;) {
+    std::string datagram = Receive(datagrams.size() < expected ? WaitLimitMs : quietMs);
+    if (datagram.empty())
+      return datagrams;
+    datagrams.push_back(std::move(datagram));
+  }
 }
 
 std::string Request(const std::string & method, WORD peerPort, WORD listenerPort, const std::string & extraHeaders)

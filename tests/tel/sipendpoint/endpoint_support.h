@@ -77,7 +77,10 @@ class UdpPeer
     WORD Port() const { return port; }
     bool Send(const std::string & datagram, WORD toPort);
     // The next datagram, or an empty text after the time-out.
-    std::string Receive(unsigned timeoutMs = 3000);
+    std::string Receive(unsigned timeoutMs = WaitLimitMs);
+    // The datagrams that arrive: the number expected each within the
+    // generous limit, then any others until none came for the quiet time.
+    std::vector<std::string> ReceiveAll(size_t expected, unsigned quietMs = 500);
 
   private:
     PUDPSocket socket;

@@ -41,6 +41,8 @@ class TestRegistrar
     }
 
     std::atomic<bool> answering{true};
+    // Challenges every REGISTER without credentials, always with one nonce.
+    std::atomic<bool> challenging{false};
 
   private:
     void Run()
@@ -57,10 +59,17 @@ class TestRegistrar
           continue;
         const std::string via = Header(message, "Via");
         const WORD port = static_cast<WORD>(std::stoi(via.substr(via.find(':') + 1)));
+        const std::string dialog = "Via: " + via + "\r\nFrom: " + Header(message, "From") + "\r\nTo: " +
+                                   Header(message, "To") + ";tag=registrar\r\nCall-ID: " + Header(message, "Call-ID") +
+                                   "\r\nCSeq: " + Header(message, "CSeq") + "\r\n";
+        if (challenging && Header(message, "Authorization").empty()) {
+          socket.Send("SIP/2.0 401 Unauthorized\r\n" + dialog +
+                        "WWW-Authenticate: Digest realm=\"test\", nonce=\"kept\"\r\nContent-Length: 0\r\n\r\n",
+                      port);
+          continue;
+        }
         const std::string contact = Header(message, "Contact");
-        socket.Send("SIP/2.0 200 OK\r\nVia: " + via + "\r\nFrom: " + Header(message, "From") +
-                      "\r\nTo: " + Header(message, "To") + ";tag=registrar\r\nCall-ID: " + Header(message, "Call-ID") +
-                      "\r\nCSeq: " + Header(message, "CSeq") + "\r\n" +
+        socket.Send("SIP/2.0 200 OK\r\n" + dialog +
                       (Header(message, "Expires") != "0" ? "Contact: " + contact + ";expires=" +
                                                               Header(message, "Expires") + "\r\n"
                                                          : std::string()) +
@@ -117,19 +126,22 @@ class RefreshTest : public ::testing::Test
     // The registrar has seen that many REGISTERs (waiting a while for them).
     bool Registers(size_t count)
     {
-      return WaitUntil([&] { return registrar.Count("REGISTER ") == count; }, std::chrono::seconds(3)) &&
+      return WaitUntil([&] { return registrar.Count("REGISTER ") == count; }) &&
              registrar.Count("REGISTER ") == count;
     }
 
-    // Runs the blocking call on a thread of its own while the clock moves
-    // on in half seconds (at most a minute of it); its result.
+    // Runs the blocking call, which sends a REGISTER, on a thread of its
+    // own; once the registrar has the request, moves the clock on in half
+    // seconds (at most a minute of it). The call's result.
     bool WaitWhileTheClockRuns(const std::function<bool()> & call)
     {
+      const size_t sent = registrar.Count("REGISTER ");
       std::future<bool> result = std::async(std::launch::async, call);
+      EXPECT_TRUE(WaitUntil([&] { return registrar.Count("REGISTER ") > sent; }));
       for (int step = 0; step < 120 && result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready;
            ++step)
         Advance(500);
-      EXPECT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+      EXPECT_EQ(result.wait_for(WaitLimit), std::future_status::ready);
       return result.get();
     }
 
@@ -170,6 +182,22 @@ TEST_F(RefreshTest, ARequestedRefreshAndAFailedTransportRefreshAtTheNextTick)
   EXPECT_TRUE(Registers(3));
   EXPECT_TRUE(WaitUntil([&] { return endpoint.CountRegistrations() == 1; }));
   EXPECT_NE(&*handler->GetTransport(), &*old);
+}
+
+TEST_F(RefreshTest, ARefreshChallengedWithTheNonceOfTheLastCredentialsAnswersIt)
+{
+  // A registrar may keep its nonce for a while: the refresh, sent without
+  // credentials, meets the nonce that the registration's credentials
+  // answered, and answers it in turn.
+  registrar.challenging = true;
+  Register(3600);
+  EXPECT_TRUE(Registers(2));
+  endpoint.RequestBindingRefresh();
+  Advance(5000);
+  EXPECT_TRUE(Registers(4));
+  EXPECT_TRUE(WaitUntil([&] { return endpoint.CountEvent("registered 127.0.0.1 1000 1") == 2; }))
+      << ::testing::PrintToString(endpoint.Events());
+  EXPECT_EQ(endpoint.CountRegistrations(), 1u);
 }
 
 TEST_F(RefreshTest, KeepAlivesGoOncePerPeriodToRegistrationsThatOutliveIt)
@@ -247,6 +275,8 @@ TEST_F(RefreshTest, RequestsNobodyAnswersFailWith408AndAWaitEnds)
     Advance(500);
     WaitUntil([&] { return endpoint.CountEvent("failed 127.0.0.1 1000 408 0") != 0; }, std::chrono::milliseconds(20));
   }
+  // The report of a time-out that fired late in the steps may follow them.
+  EXPECT_TRUE(WaitUntil([&] { return endpoint.CountEvent("failed 127.0.0.1 1000 408 0") != 0; }));
   EXPECT_EQ(endpoint.CountEvent("failed 127.0.0.1 1000 408 0"), 1u);
 }
 

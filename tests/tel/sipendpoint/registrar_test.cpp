@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 using namespace endpoint_test;
 
 namespace {
@@ -36,7 +34,7 @@ class RegistrarTest : public ::testing::Test
       const std::string uri = "sip:1000@127.0.0.1:" + std::to_string(port);
       request.replace(request.find(uri), uri.size(), "sip:1000@sip.test");
       EXPECT_TRUE(peer.Send(request, port));
-      return StatusCode(peer.Receive(5000));
+      return StatusCode(peer.Receive());
     }
 
     std::string RegisteredEvent(int registering) const
@@ -88,16 +86,13 @@ TEST_F(RegistrarTest, RegistersRefreshesKeepsAliveAndUnregisters)
   EXPECT_TRUE(transport->IsShared());
   transport = nullptr;
 
-  // The registrar's nonces change with its own clock's second.
-  const std::time_t registered = std::time(nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) != registered; }));
-
   // Nothing is due before nine tenths of the granted 60 s.
   Advance(50000);
   Advance(3000);
   EXPECT_EQ(endpoint.CountEvent(RegisteredEvent(1)), 1u);
   Advance(2000);
-  EXPECT_TRUE(WaitUntil([&] { return endpoint.CountEvent(RegisteredEvent(1)) == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return endpoint.CountEvent(RegisteredEvent(1)) == 2; }))
+      << ::testing::PrintToString(endpoint.Events());
   EXPECT_EQ(endpoint.CountRegistrations(), 1u);
 
   // Keep-alive: an OPTIONS once per binding period, which the registrar

@@ -144,6 +144,12 @@ TEST_F(EndPointSetUpTest, ConnectionsByTokenAndCallLegs)
   EXPECT_EQ(endpoint.GetSIPConnection("abc@10.0.0.2", ModeReadOnly), found);
   EXPECT_EQ(endpoint.GetSIPConnection("abc", ModeReadOnly), found);
   EXPECT_EQ(endpoint.GetSIPConnection("abd@10.0.0.1", ModeReadOnly), nullptr);
+  // The form the dispatch uses holds the connection in the mode asked for.
+  PSafePtr<SIPConnection> locked = endpoint.GetSIPConnectionWithLock("abc@10.0.0.2", ModeReadOnly);
+  EXPECT_EQ(locked, found);
+  EXPECT_EQ(locked.GetSafetyMode(), ModeReadOnly);
+  EXPECT_EQ(endpoint.GetSIPConnectionWithLock("abd", ModeReadOnly), nullptr);
+  locked = nullptr;
   found = nullptr;
   other.Release();
   EXPECT_TRUE(WaitUntil([&] { return !endpoint.HasConnection("abc@10.0.0.1"); }));

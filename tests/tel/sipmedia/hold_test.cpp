@@ -14,12 +14,12 @@ using endpoint_test::Header;
 using endpoint_test::Response;
 using endpoint_test::UdpPeer;
 
-// The requests of the method that arrive within the time, retransmissions
-// aside (the clock does not move).
-std::vector<std::string> Requests(UdpPeer & peer, const std::string & method, unsigned ms = 300)
+// The requests of the method among what the peer receives, that many
+// expected. The clock does not move, so nothing is sent again.
+std::vector<std::string> Requests(UdpPeer & peer, const std::string & method, size_t expected)
 {
   std::vector<std::string> requests;
-  for (std::string message = peer.Receive(ms); !message.empty(); message = peer.Receive(ms)) {
+  for (const std::string & message : peer.ReceiveAll(expected)) {
     if (message.compare(0, method.size() + 1, method + " ") == 0)
       requests.push_back(message);
   }
@@ -38,17 +38,17 @@ TEST(SIPHold, EachHoldAndRetrieveSendsOneReInviteDeclaringTheDirection)
   MediaCall test(peer.Port());
 
   test.sip->RetrieveConnection();
-  EXPECT_TRUE(Requests(peer, "INVITE").empty());
+  EXPECT_TRUE(Requests(peer, "INVITE", 0).empty());
 
   test.sip->HoldConnection();
   test.sip->HoldConnection();
-  std::vector<std::string> invites = Requests(peer, "INVITE");
+  std::vector<std::string> invites = Requests(peer, "INVITE", 1);
   ASSERT_EQ(invites.size(), 1u);
   EXPECT_NE(Body(invites[0]).find("a=sendonly"), std::string::npos) << invites[0];
   EXPECT_TRUE(test.sip->IsConnectionOnHold());
 
   test.sip->RetrieveConnection();
-  invites = Requests(peer, "INVITE");
+  invites = Requests(peer, "INVITE", 1);
   ASSERT_EQ(invites.size(), 1u);
   EXPECT_EQ(Body(invites[0]).find("a=sendonly"), std::string::npos) << invites[0];
   EXPECT_EQ(Body(invites[0]).find("a=recvonly"), std::string::npos) << invites[0];
@@ -62,7 +62,7 @@ TEST(SIPHold, RemoteHoldComesFirstInTheDeclaredDirection)
   test.sip->remoteHold = 1;
   EXPECT_TRUE(test.sip->IsConnectionOnHold());
   test.sip->HoldConnection();
-  const std::vector<std::string> invites = Requests(peer, "INVITE");
+  const std::vector<std::string> invites = Requests(peer, "INVITE", 1);
   ASSERT_EQ(invites.size(), 1u);
   EXPECT_NE(Body(invites[0]).find("a=recvonly"), std::string::npos) << invites[0];
 }
@@ -73,7 +73,7 @@ TEST(SIPTransfer, OneReferAtATime)
   MediaCall test(peer.Port());
   EXPECT_TRUE(test.sip->TransferConnection("sip:third@127.0.0.1"));
   EXPECT_FALSE(test.sip->TransferConnection("sip:fourth@127.0.0.1"));
-  const std::vector<std::string> refers = Requests(peer, "REFER");
+  const std::vector<std::string> refers = Requests(peer, "REFER", 1);
   ASSERT_EQ(refers.size(), 1u);
   EXPECT_NE(Header(refers[0], "Refer-To").find("sip:third@127.0.0.1"), std::string::npos) << refers[0];
 }
@@ -116,12 +116,14 @@ TEST(SIPUserInput, InfoCarriesTheToneAsDtmfRelayOrAsTheCharacter)
     MediaCall test(peer.Port());
     test.sip->SetSendUserInputMode(c.mode);
     std::future<bool> sent = std::async(std::launch::async, [&] { return test.sip->SendUserInputTone(c.tone, c.duration); });
-    const std::vector<std::string> infos = Requests(peer, "INFO", 500);
+    const std::vector<std::string> infos = Requests(peer, "INFO", 1);
+    if (infos.size() != 1)
+      test.clock.RunOnItsOwn();   // the request times out and the sender returns
     ASSERT_EQ(infos.size(), 1u) << c.type;
     EXPECT_EQ(Header(infos[0], "Content-Type"), c.type);
     EXPECT_EQ(Body(infos[0]), c.body);
     peer.Send(Response(infos[0], 200), endpoint_test::ViaPort(infos[0]));
-    ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.type;
+    ASSERT_EQ(sent.wait_for(WaitLimit), std::future_status::ready) << c.type;
     EXPECT_TRUE(sent.get()) << c.type;
   }
 }

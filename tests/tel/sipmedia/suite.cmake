@@ -1,5 +1,4 @@
 add_test_suite(tel_sip_media_tests DIR tel/sipmedia DEPS tel_sip)
 # The raw UDP peer and message helpers of the endpoint tests.
 target_sources(tel_sip_media_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/endpoint_support.cpp)
-target_compile_definitions(tel_sip_media_tests PRIVATE
-                           TEL_SIP_ENDPOINT_SCENARIOS="${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/scenarios")
+add_test_paths(tel_sip_media_tests TEL_SIP_ENDPOINT_SCENARIOS "${PROJECT_SOURCE_DIR}/tests/tel/sipendpoint/scenarios")

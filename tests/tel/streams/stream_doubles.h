@@ -3,6 +3,7 @@
 #ifndef TESTS_TEL_STREAMS_STREAM_DOUBLES_H
 #define TESTS_TEL_STREAMS_STREAM_DOUBLES_H
 
+#include "common/wait_until.h"
 #include "pbase/audio/sound.h"
 #include "tel/streams/RawMediaStream.h"
 
@@ -139,7 +140,7 @@ class CollectingSinkStream : public TelMediaStream
     bool WaitFor(size_t count)
     {
       std::unique_lock<std::mutex> lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(10), [&] { return packets.size() >= count; });
+      return changed.wait_for(lock, WaitLimit, [&] { return packets.size() >= count; });
     }
     std::vector<RTP_DataFrame> Packets()
     {

@@ -78,9 +78,7 @@ class ScriptedListener : public TelListenerIP
     // Waits until the listening thread waits in Accept.
     bool WaitUntilAccepting() const
     {
-      for (int i = 0; i < 500 && !accepting; ++i)
-        PThread::Sleep(10);
-      return accepting;
+      return WaitUntil([this] { return accepting.load(); });
     }
 
   private:
@@ -181,7 +179,7 @@ TEST_F(ListenerTest, CloseWaitLeavesAThreadThatDoesNotEnd)
   EXPECT_NE(std::string::npos, trace.Text().find("Listen\tStopping listening thread on udp$*:5999"));
 
   listener.ReleaseAccept();
-  EXPECT_TRUE(thread->WaitForTermination(5000));
+  EXPECT_TRUE(thread->WaitForTermination(WaitLimitMs));
   delete thread;
 }
 
@@ -207,9 +205,7 @@ TEST_F(ListenerTest, AcceptedTransportIsTakenOnce)
   ASSERT_TRUE(listener.Open(PNotifier(new Notified::OnAccept_PNotifier(&notified)), TelListener::ListenerThreadOnly));
   TelTransport * handedIn = new TelTransportUDP(manager, Loopback());
   listener.Arrive(handedIn);
-  for (int i = 0; i < 500 && parameter == 0; ++i)
-    PThread::Sleep(10);
-  ASSERT_NE(0, parameter);
+  ASSERT_TRUE(WaitUntil([&] { return parameter != 0; }));
   listener.CloseWait();
 
   std::unique_ptr<TelTransport> taken(TelListener::TakeAcceptedTransport(parameter));

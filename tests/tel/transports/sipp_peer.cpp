@@ -1,6 +1,7 @@
 #include "tel/transports/sipp_peer.h"
 
 #include "common/host_command.h"
+#include "common/test_paths.h"
 #include "tel/transports/transport_test_support.h"
 
 #include <fstream>

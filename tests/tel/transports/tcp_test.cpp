@@ -35,10 +35,10 @@ class TPKTTest : public ::testing::Test
       ASSERT_TRUE(listening.Listen(Loopback(), 5, 0)) << listening.GetErrorText();
       ASSERT_TRUE(transport.SetRemoteAddress(Tcp(Loopback(), listening.GetPort())));
       ASSERT_TRUE(transport.Connect()) << transport.GetErrorText();
-      listening.SetReadTimeout(5000);
+      listening.SetReadTimeout(WaitLimitMs);
       ASSERT_TRUE(peer.Accept(listening)) << peer.GetErrorText();
-      peer.SetReadTimeout(5000);
-      transport.SetReadTimeout(5000);
+      peer.SetReadTimeout(WaitLimitMs);
+      transport.SetReadTimeout(WaitLimitMs);
     }
 
     void PeerWrites(const Bytes & bytes)
@@ -114,12 +114,11 @@ TEST_F(TPKTTest, ReadsFramesHoweverTheyArriveInWrites)
 
   // Several frames in one write, an empty one among them; the reserved
   // byte may hold anything.
-  Bytes several = Frame("first");
-  const Bytes empty{ 3, 0, 0, 4 };
-  several.insert(several.end(), empty.begin(), empty.end());
   Bytes third = Frame("third");
   third[1] = 0x55;
-  several.insert(several.end(), third.begin(), third.end());
+  Bytes several = Frame("first");
+  for (const Bytes & frame : { Bytes{ 3, 0, 0, 4 }, third })
+    several.insert(several.end(), frame.begin(), frame.end());
   PeerWrites(several);
   EXPECT_EQ("first", Read());
   EXPECT_EQ("", Read());
@@ -168,7 +167,7 @@ TEST_F(TPKTTest, FrameThatStallsHalfWayTimesOutAndTheReadTimeoutComesBack)
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(PChannel::ErrTimeout, transport.GetErrorCode(PChannel::ReadGroup));
   EXPECT_GE(elapsed.count(), 150);
-  EXPECT_LT(elapsed.count(), 3000);
+  EXPECT_LT(elapsed.count(), WaitLimitMs);
   EXPECT_EQ(PMaxTimeInterval, transport.GetReadTimeout().GetMilliSeconds());
 
   // Also a header that stops after its first byte.
@@ -297,7 +296,7 @@ TEST_F(TCPListenerTest, AcceptsConnectionsAsFramedTransports)
   EXPECT_EQ(client.GetLocalAddress(), accepted->GetRemoteAddress());
   EXPECT_EQ(client.GetRemoteAddress(), accepted->GetLocalAddress());
 
-  accepted->SetReadTimeout(5000);
+  accepted->SetReadTimeout(WaitLimitMs);
   ASSERT_TRUE(client.WritePDU(Pdu("OPTIONS")));
   PBYTEArray pdu;
   ASSERT_TRUE(accepted->ReadPDU(pdu));
@@ -350,6 +349,8 @@ TEST_F(TCPListenerTest, PortInUse)
 
 TEST_F(TCPListenerTest, CloseWaitEndsAThreadWaitingInAccept)
 {
+  // Closing ends the wait in Accept: the thread ends long before the limit.
+  ShortWaits waits(2 * WaitLimitMs);
   TelListenerTCP listener(manager, Loopback());
   EXPECT_EQ(nullptr, listener.Accept(10)) << "not open";
 
@@ -357,7 +358,7 @@ TEST_F(TCPListenerTest, CloseWaitEndsAThreadWaitingInAccept)
   const auto start = std::chrono::steady_clock::now();
   listener.CloseWait();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LT(elapsed.count(), 5000);
+  EXPECT_LT(elapsed.count(), WaitLimitMs);
   EXPECT_FALSE(listener.IsOpen());
 }
 

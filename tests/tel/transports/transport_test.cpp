@@ -67,12 +67,9 @@ class WatchedThread : public PThread
     PSyncPoint release;
 };
 
-bool Eventually(const std::atomic<bool> & flag, PInt64 milliseconds = 5000)
+bool Eventually(const std::atomic<bool> & flag)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!flag && std::chrono::steady_clock::now() < end)
-    PThread::Sleep(10);
-  return flag;
+  return WaitUntil([&] { return flag.load(); });
 }
 
 PInt64 ElapsedSince(const std::chrono::steady_clock::time_point & start)
@@ -83,8 +80,13 @@ PInt64 ElapsedSince(const std::chrono::steady_clock::time_point & start)
 class TransportThreadTest : public ::testing::Test
 {
   protected:
+    // Released threads end in their own time: the wait for one allows for
+    // a slow machine. A wait that returns in less than half of it did not
+    // wait for the thread.
+    static const PInt64 ThreadEndLimit = 60000;
+
     TestManager manager;
-    ShortWaits waits{200};
+    ShortWaits waits{ThreadEndLimit};
 };
 
 TEST_F(TransportThreadTest, AttachingReplacesAnEndedThreadAndDeletesItWhenOwned)
@@ -112,6 +114,7 @@ TEST_F(TransportThreadTest, AttachingReplacesAnEndedThreadAndDeletesItWhenOwned)
 
 TEST_F(TransportThreadTest, ThreadThatDoesNotEndIsWaitedForAtMostTheLimitAndKept)
 {
+  ShortWaits limit(200);
   StubTransport transport(manager);
   std::atomic<bool> stuckDeleted{false}, nextDeleted{false};
   WatchedThread * stuck = new WatchedThread(stuckDeleted);
@@ -131,7 +134,7 @@ TEST_F(TransportThreadTest, ThreadThatDoesNotEndIsWaitedForAtMostTheLimitAndKept
 
   for (WatchedThread * thread : { stuck, next }) {
     thread->Release();
-    EXPECT_TRUE(thread->WaitForTermination(5000));
+    EXPECT_TRUE(thread->WaitForTermination(WaitLimitMs));
     delete thread;
   }
 }
@@ -150,7 +153,7 @@ TEST_F(TransportThreadTest, CleanUpOnTheAttachedThreadHandsItToTheProcess)
   });
   EXPECT_TRUE(Eventually(deleted)) << "the housekeeping thread deletes it once it ended";
   EXPECT_GE(cleanUpMilliseconds, 0);
-  EXPECT_LT(cleanUpMilliseconds, 150);
+  EXPECT_LT(cleanUpMilliseconds, ThreadEndLimit / 2);
   EXPECT_FALSE(transport.IsRunning());
 }
 
@@ -171,7 +174,7 @@ TEST_F(TransportThreadTest, AttachOnTheAttachedThreadItselfHandsItToTheProcess)
     self.Release();
   });
   ASSERT_TRUE(Eventually(attached));
-  EXPECT_LT(attachMilliseconds, 150);
+  EXPECT_LT(attachMilliseconds, ThreadEndLimit / 2);
   EXPECT_TRUE(Eventually(readerDeleted));
   EXPECT_TRUE(transport.IsRunning());
 

@@ -134,7 +134,7 @@ std::unique_ptr<PUDPSocket> BoundUdpSocket(const Address & address)
 {
   std::unique_ptr<PUDPSocket> socket(new PUDPSocket);
   EXPECT_TRUE(socket->Listen(address, 0, 0)) << socket->GetErrorText();
-  socket->SetReadTimeout(5000);
+  socket->SetReadTimeout(WaitLimitMs);
   return socket;
 }
 

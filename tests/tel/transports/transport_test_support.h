@@ -4,6 +4,7 @@
 // All traffic stays on 127.0.0.0/8.
 #pragma once
 
+#include "common/wait_until.h"
 #include "pbase/core/notifier.h"
 #include "pbase/core/thread/sync.h"
 #include "pbase/network/sockets/tcpsock.h"
@@ -133,7 +134,7 @@ class AcceptRecorder : public PObject
 
     // The next transport the notifier got (owned by the caller), or null
     // when none came within the time.
-    TelTransport * WaitForTransport(PInt64 milliseconds = 5000);
+    TelTransport * WaitForTransport(PInt64 milliseconds = WaitLimitMs);
 
     // How often the notifier got 0.
     int GetEmptyCount() const;

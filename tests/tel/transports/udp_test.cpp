@@ -101,7 +101,7 @@ class UDPTransportTest : public ::testing::Test
 TEST_F(UDPTransportTest, BoundTransportSendsWhereItWasToldAndAnswersMatchTheMode)
 {
   TelTransportUDP transport(manager, Loopback());
-  transport.SetReadTimeout(5000);
+  transport.SetReadTimeout(WaitLimitMs);
   EXPECT_FALSE(transport.IsReliable());
   EXPECT_EQ(TelTransportUDP::ReceiveFromRemoteOnly, transport.GetAcceptMode());
   EXPECT_EQ(0, transport.GetConnectSocketCount());
@@ -126,7 +126,7 @@ TEST_F(UDPTransportTest, BoundTransportSendsWhereItWasToldAndAnswersMatchTheMode
     EXPECT_FALSE(transport.ReadPDU(pdu));
     EXPECT_NE(std::string::npos, trace.Text().find(
       psprintf("UDP\tReceived PDU from incorrect host: 127.0.0.1:%u", other->GetPort()).operator const char *()));
-    transport.SetReadTimeout(5000);
+    transport.SetReadTimeout(WaitLimitMs);
   }
 
   // The remote host's port does not matter.
@@ -172,7 +172,7 @@ TEST_F(UDPTransportTest, PrintingDoesNotWaitForTheTransportLock)
       text = strm.str();
       printed = true;
     });
-    printedWhileHeld = WaitUntil([&] { return printed.load(); }, std::chrono::seconds(5));
+    printedWhileHeld = WaitUntil([&] { return printed.load(); });
   }
   printer.join();
   EXPECT_TRUE(printedWhileHeld);
@@ -195,7 +195,7 @@ TEST_F(UDPTransportTest, ConnectWritesOnEveryInterfaceAndEndConnectKeepsTheAnswe
 {
   InterfacesScope interfaces({ Loopback(1), Loopback(2) });
   ConnectingUDP transport(manager);
-  transport.SetReadTimeout(5000);
+  transport.SetReadTimeout(WaitLimitMs);
   ASSERT_TRUE(transport.SetRemoteAddress(Udp(Loopback(), peer->GetPort())));
   ASSERT_TRUE(transport.Connect());
   EXPECT_EQ(2, transport.GetConnectSocketCount());
@@ -573,7 +573,7 @@ TEST_F(UDPListenerTest, OneClosedSocketEndsTheListeningThread)
   ASSERT_TRUE(listener.IsOpen());
   listener.GetSocket(0)->Close();
   EXPECT_FALSE(listener.IsOpen());
-  EXPECT_TRUE(listener.GetThread()->WaitForTermination(5000));
+  EXPECT_TRUE(listener.GetThread()->WaitForTermination(WaitLimitMs));
 }
 
 TEST_F(UDPListenerTest, WithoutInterfaceTableListensOnItsOwnAddress)

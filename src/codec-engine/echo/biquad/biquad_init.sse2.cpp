@@ -17,7 +17,7 @@ int32_t NormaliseTaps(const float * taps, IirState * state, float * matrices)
 {
   for (int32_t s = 0; s < state->sectionCount; ++s) {
     const float * t = taps + 6 * s;
-    if (t[3] == 0.0f || t[0] == 0.0f)
+    if (matrices ? t[0] == 0.0f || t[3] == 0.0f : t[3] == 0.0f || t[0] == 0.0f)
       return EcBadBiquad;
     float * normalised = state->taps + 5 * s;
     if (matrices && t[3] == 1.0f) {
@@ -84,7 +84,7 @@ void ExpandTaps(const float * taps, IirState * state, float d)
 
 int32_t SetTaps(const float * taps, IirState * state, bool matrices)
 {
-  const int32_t status = NormaliseTaps(taps, state, matrices ? state->work2 : nullptr);
+  const int32_t status = matrices ? IirBiquadSetTapsMatrix_Ssse3(taps, state) : NormaliseTaps(taps, state, nullptr);
   if (status == EngineOk)
     ExpandTaps(taps, state, matrices ? 0.0f : 1.0f);
   return status;
@@ -114,6 +114,11 @@ int32_t Body(IirState ** state, const float * taps, int32_t n, const float * del
 } // namespace
 
 extern "C" {
+
+int32_t IirBiquadSetTapsMatrix_Ssse3(const float * taps, IirState * state)
+{
+  return NormaliseTaps(taps, state, state->work2);
+}
 
 int32_t IirBiquadSetTaps_Sse2(const float * taps, IirState * state)
 {

@@ -24,7 +24,7 @@ const EcModeRoutines mode1Routines = {
 };
 
 const EcModeRoutines mode2Routines = {
-  EcGetFrameLength, EcMode2GetSize, EcMode2Init, EcMode2Control, EcMode2GetStatus, EcMode0GetDelay,
+  EcGetFrameLength, EcMode2GetSize, EcMode2Init, EcMode2Control, EcMode2GetStatus, EcMode0Query,
   EcMode2ProcessFrame, EcMode2SetResidualStageEnable, EcMode2SetResidualStageLevel, EcMode2SelectPreset,
 };
 
@@ -136,7 +136,9 @@ EcSettings SettingsOf(const EcConfig * c)
            c->subMode, c->preset, c->presetKind };
 }
 
-int32_t GetInfoSize(int32_t * size)
+} // namespace
+
+int32_t EcGetInfoSize(int32_t * size)
 {
   if (!size)
     return EcBadDataPointer;
@@ -144,7 +146,7 @@ int32_t GetInfoSize(int32_t * size)
   return EcNoError;
 }
 
-int32_t GetInfo(EcHandle handle, EcInfo * info)
+int32_t EcGetInfo(EcHandle handle, EcInfo * info)
 {
   if (!info)
     return EcBadDataPointer;
@@ -187,7 +189,7 @@ int32_t GetInfo(EcHandle handle, EcInfo * info)
   return EcNoError;
 }
 
-int32_t GetBankCount(const EcConfig * config, int32_t * count)
+int32_t EcGetBankCount(const EcConfig * config, int32_t * count)
 {
   if (!config || !count)
     return EcBadDataPointer;
@@ -195,7 +197,7 @@ int32_t GetBankCount(const EcConfig * config, int32_t * count)
   return EcNoError;
 }
 
-int32_t GetBankSizes(const EcConfig * config, EcMemoryBank * banks)
+int32_t EcGetBankSizes(const EcConfig * config, EcMemoryBank * banks)
 {
   if (!config || !banks)
     return EcBadDataPointer;
@@ -218,7 +220,7 @@ int32_t GetBankSizes(const EcConfig * config, EcMemoryBank * banks)
   return EcNoError;
 }
 
-int32_t Init(const EcConfig * config, EcMemoryBank * banks, EcHandle * out)
+int32_t EcInit(const EcConfig * config, EcMemoryBank * banks, EcHandle * out)
 {
   if (!config || !banks)
     return EcBadDataPointer;
@@ -273,7 +275,7 @@ int32_t Init(const EcConfig * config, EcMemoryBank * banks, EcHandle * out)
   return EcNoError;
 }
 
-int32_t Reinit(const EcConfig * settingsRecord, EcHandle handle)
+int32_t EcReinit(const EcConfig * settingsRecord, EcHandle handle)
 {
   if (!settingsRecord)
     return EcBadDataPointer;
@@ -299,7 +301,7 @@ int32_t Reinit(const EcConfig * settingsRecord, EcHandle handle)
   return EcNoError;
 }
 
-int32_t Control(const EcConfig * settingsRecord, EcHandle handle)
+int32_t EcControl(const EcConfig * settingsRecord, EcHandle handle)
 {
   if (!settingsRecord)
     return EcBadDataPointer;
@@ -338,7 +340,7 @@ int32_t Control(const EcConfig * settingsRecord, EcHandle handle)
   return EcNoError;
 }
 
-int32_t ProcessFrame(EcHandle handle, const int16_t * near, const int16_t * far, int16_t * out)
+int32_t EcProcessFrame(EcHandle handle, const int16_t * near, const int16_t * far, int16_t * out)
 {
   if (!handle)
     return EcInvalidHandler;
@@ -353,8 +355,10 @@ int32_t ProcessFrame(EcHandle handle, const int16_t * near, const int16_t * far,
   return EcNoError;
 }
 
-const EcFunctionTable table = { 1, GetInfoSize, GetInfo, GetBankCount, GetBankSizes, Init, Reinit,
-                                Control, ProcessFrame };
+namespace {
+
+const EcFunctionTable table = { 1, EcGetInfoSize, EcGetInfo, EcGetBankCount, EcGetBankSizes, EcInit, EcReinit,
+                                EcControl, EcProcessFrame };
 
 int32_t SelectCpuSlotForFrontEnd()
 {

@@ -9,8 +9,20 @@
 
 #include <stdint.h>
 
-// The table of operations.
+// The table of operations, and each operation by name: the information
+// record's size (80) and contents, the bank count (4) and sizes, building a
+// handle in the banks, re-applying or changing settings (a settings record
+// in the layout of the configuration's fields from adaptMode on), and one
+// 80-sample frame.
 const EcFunctionTable * EcCancellerTable();
+int32_t EcGetInfoSize(int32_t * size);
+int32_t EcGetInfo(EcHandle handle, EcInfo * info);
+int32_t EcGetBankCount(const EcConfig * config, int32_t * count);
+int32_t EcGetBankSizes(const EcConfig * config, EcMemoryBank * banks);
+int32_t EcInit(const EcConfig * config, EcMemoryBank * banks, EcHandle * out);
+int32_t EcReinit(const EcConfig * settingsRecord, EcHandle handle);
+int32_t EcControl(const EcConfig * settingsRecord, EcHandle handle);
+int32_t EcProcessFrame(EcHandle handle, const int16_t * near, const int16_t * far, int16_t * out);
 
 // The binding the program hands to PAecBindEngine at start-up: the table,
 // the engine's processor-copy selection and its 32-byte aligned allocator.

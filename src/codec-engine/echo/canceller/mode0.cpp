@@ -277,6 +277,11 @@ int32_t EcMode0GetDelay(int32_t * out)
   return 0;
 }
 
+int32_t EcMode0Query(int32_t * out)
+{
+  return EcMode0GetDelay(out);
+}
+
 void EcFifoAppend(float * fifo, int32_t * fill, int32_t capacity, const float * source, int32_t n)
 {
   if (*fill + n <= capacity) {

@@ -99,8 +99,10 @@ int32_t EcMode0AttachScratch(void * state, void * scratch);
 int32_t EcMode0Control(void * state, int32_t code);
 int32_t EcMode0GetStatus(void * state, int32_t * residual, int32_t * tone, int32_t * adapt,
                          int32_t * adaptMark, int32_t * subMode);
-// The delay the FIFO pre-fill adds: 48 samples.
+// The delay the FIFO pre-fill adds: 48 samples. EcMode0Query is its name
+// as mode 2's query, the same routine.
 int32_t EcMode0GetDelay(int32_t * out);
+int32_t EcMode0Query(int32_t * out);
 int32_t EcMode0ProcessFrame(void * state, const float * far, const float * near, float * out);
 int32_t EcMode0SetResidualStageEnable(void * state, int32_t value);
 int32_t EcMode0SetComfortNoise(void * state, int32_t value);

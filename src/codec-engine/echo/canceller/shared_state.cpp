@@ -42,7 +42,7 @@ Areas MeasureAreas(int32_t blockLength, int32_t rate)
     EcRealSpecCopyOfSlot().getSize(specOrders[i], 2, 2, &areas.specs[i], &init, &work);
     areas.largestBuffer = std::max({ areas.largestBuffer, init, work });
   }
-  DetectDisableToneGetSize(rate, &areas.detector);
+  EcControllerGetSize(rate, &areas.detector);
   EcCoreGetSize(rate, &areas.core);
   return areas;
 }
@@ -142,8 +142,8 @@ int32_t EcCommonInit(EcSharedState * shared, int32_t rate, int32_t blockLength,
   EcToneHold & hold = shared->toneHold;
   hold.farDetector = carver.Take<uint8_t>(areas.detector);
   hold.nearDetector = carver.Take<uint8_t>(areas.detector);
-  DetectDisableToneInit(hold.farDetector, rate);
-  DetectDisableToneInit(hold.nearDetector, rate);
+  EcControllerInit(hold.farDetector, rate);
+  EcControllerInit(hold.nearDetector, rate);
   hold.quietEnergy = 582.0 * 582.0;
   hold.nearHeld = hold.farHeld = hold.quietMs = 0.0f;
   hold.holdLimitMs = 250.0f;

@@ -7,4 +7,9 @@ extern "C" {
 #define ENGINE_FAMILY ENGINE_DEFINE_FAMILY
 #define ENGINE_KERNEL ENGINE_DEFINE_KERNEL
 #include "codec-engine/echo/core_state/core_state.def"
+
+uintptr_t PointerAsInteger(const void * p)
+{
+  return reinterpret_cast<uintptr_t>(p);
+}
 }

@@ -117,10 +117,8 @@ typedef struct EcCoreState
 #undef ENGINE_KERNEL
 #undef ENGINE_FAMILY
 
-// The address of p as an integer: aligning code moves p by (-address) & (a - 1).
-static inline uintptr_t PointerAsInteger(const void * p)
-{
-  return (uintptr_t)p;
-}
+// The address of p as an integer, unchanged: aligning code moves p by
+// (-address) & (a - 1). One routine for every copy.
+uintptr_t PointerAsInteger(const void * p);
 
 ENGINE_EXTERN_C_END

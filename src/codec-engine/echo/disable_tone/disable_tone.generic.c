@@ -20,3 +20,13 @@ int32_t DetectDisableToneF32_Generic(const float * values, int32_t count, int32_
 {
   return ToneDetect(values, count, detected, state);
 }
+
+int32_t EcControllerGetSize_Generic(int32_t rate, int32_t * size)
+{
+  return DetectDisableToneGetSize_Generic(rate, size);
+}
+
+int32_t EcControllerInit_Generic(void * state, int32_t rate)
+{
+  return DetectDisableToneInit_Generic(state, rate);
+}

@@ -40,6 +40,8 @@ typedef struct DisableToneState
 //   through the detector; *detected is 1 when a reversal during this call
 //   brought the count above 1. EcNullPointer, then EcBadCount for a count
 //   below 1; nothing is read or written on a failure.
+// EcControllerGetSize, EcControllerInit: the canceller's names for
+//   DetectDisableToneGetSize and DetectDisableToneInit, forwarded to them.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/echo/disable_tone/disable_tone.def"
 #undef ENGINE_FAMILY

@@ -18,6 +18,11 @@ int32_t DetectDisableToneInit_Sse2(void * state, int32_t rate)
   return ToneInit(state, rate);
 }
 
+int32_t EcControllerInit_Sse2(void * state, int32_t rate)
+{
+  return DetectDisableToneInit_Sse2(state, rate);
+}
+
 int32_t DetectDisableToneF32_Sse2(const float * values, int32_t count, int32_t * detected, void * state)
 {
   return ToneDetect(values, count, detected, state);

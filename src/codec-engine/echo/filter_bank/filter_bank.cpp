@@ -212,6 +212,11 @@ const Level & LevelOf(int32_t slot)
                                               int32_t scale, uint8_t * work) \
   { \
     return Synthesis(LevelOf(slot), src, dst, state, scale, work); \
+  } \
+  int32_t EcMode2FilterBankAccumulate_##suffix(const int16_t * src, int32_t * dst, uint8_t * state, int32_t scale, \
+                                               uint8_t * work) \
+  { \
+    return EcMode2FilterBankAnalysis_##suffix(src, dst, state, scale, work); \
   }
 
 extern "C" {

@@ -36,6 +36,8 @@ typedef struct EcMode2FilterBankState
 //   spectrum (N + 2 values, CCS, times 2^-scale) out.
 // EcMode2FilterBankSynthesis(src, dst, state, scale, work): one spectrum in
 //   (divided by N, times 2^-scale), M samples out.
+// EcMode2FilterBankAccumulate: the analysis under the name of the engine's
+//   family list, copy for copy.
 // Statuses: EcFilterBankBadShape, EngineNullPointer,
 // EcFilterBankTransformFailed. The generic copy saturates each 32-bit
 // window sum once, the SIMD copies each rounded product first.

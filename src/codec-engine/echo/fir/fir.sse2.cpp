@@ -8,7 +8,9 @@
 #define FIR_COPY CopyI16_Sse2
 #define FIR_MOVE MoveI16_Sse2
 #define FIR_ZERO ZeroI16_Sse2
+#define FIR_FIXED(name) name##_Ssse3
 
 extern "C" {
 #include "codec-engine/echo/fir/fir_body.inc"
+#include "codec-engine/echo/fir/fir_siblings.inc"
 }

@@ -34,29 +34,6 @@ int32_t FixedPartBytes()
   return Align16(int32_t(sizeof(EcMode1State)));
 }
 
-// Per sample the update of the previous sample's error and regressor, the
-// step doubled while it keeps its sign and scaled by 4/3 when it turns;
-// the output with the coefficients just updated.
-void AdaptBackground(EcMode1State * s, const float * x, const float * y, const float * steps, float * errors)
-{
-  float * h = s->background;
-  float * d = s->tapSteps;
-  float mu = s->carriedStep;
-  for (int32_t i = 0; i < s->blockLength; ++i) {
-    float acc = 0.0f;
-    for (int32_t j = 0; j < s->taps; ++j) {
-      const float t = mu * d[j];
-      const float step = t > 0.0f ? 2.0f * mu : t < 0.0f ? static_cast<float>(mu * 20.0f / 15.0f) : mu;
-      d[j] = step;
-      h[j] = h[j] + step * x[i - 1 - j];
-      acc = acc + h[j] * x[i - j];
-    }
-    errors[i] = y[i] - acc;
-    mu = errors[i] * steps[i];
-  }
-  s->carriedStep = mu;
-}
-
 } // namespace
 
 int32_t EcMode1GetSize(int32_t rate, int32_t tailMs, int32_t * stateBytes, int32_t * sharedBytes,
@@ -200,6 +177,30 @@ int32_t EcMode1Query(int32_t * out)
   return 0;
 }
 
+// Per sample the update of the previous sample's error and regressor, the
+// step doubled while it keeps its sign and scaled by 4/3 when it turns;
+// the output with the coefficients just updated.
+void EcMode1AdaptBackground(const float * x, const float * y, const float * steps, int32_t count, float * background,
+                            int32_t taps, float * carriedStep, float * tapSteps, float * errors)
+{
+  float * h = background;
+  float * d = tapSteps;
+  float mu = *carriedStep;
+  for (int32_t i = 0; i < count; ++i) {
+    float acc = 0.0f;
+    for (int32_t j = 0; j < taps; ++j) {
+      const float t = mu * d[j];
+      const float step = t > 0.0f ? 2.0f * mu : t < 0.0f ? static_cast<float>(mu * 20.0f / 15.0f) : mu;
+      d[j] = step;
+      h[j] = h[j] + step * x[i - 1 - j];
+      acc = acc + h[j] * x[i - j];
+    }
+    errors[i] = y[i] - acc;
+    mu = errors[i] * steps[i];
+  }
+  *carriedStep = mu;
+}
+
 int32_t EcMode1FilterBlock(EcMode1State * s, const float * x, const float * y, float * e)
 {
   if (!x || !y || !e)
@@ -219,7 +220,8 @@ int32_t EcMode1FilterBlock(EcMode1State * s, const float * x, const float * y, f
   if (s->flags & EcMode1FlagAdapt) {
     float indicator = 0.0f;
     EcMode1CheckEnergy(history, y, steps, s->controller);
-    AdaptBackground(s, history, y, steps, errors);
+    EcMode1AdaptBackground(history, y, steps, s->blockLength, s->background, s->taps, &s->carriedStep, s->tapSteps,
+                           errors);
     EcMode1UpdatePowers(errors, e, s->background, s->foreground, &indicator, s->controller);
   }
   s->writePos += EcMode1Block;

@@ -59,3 +59,11 @@ int32_t EcMode1SelectPreset(void * state, int32_t preset, int32_t kind);
 // One block of 8 samples: far x, near y in, e out. 1 for a null block or too
 // little scratch.
 int32_t EcMode1FilterBlock(EcMode1State * s, const float * x, const float * y, float * e);
+
+// The background filter's adaptation over count samples: x points at the
+// block's first far-end sample with the taps older ones before it, y the
+// near end, steps the step factors; adapts the taps coefficients of
+// background and their per-tap steps from *carriedStep, writes the
+// background errors and leaves the last step in *carriedStep.
+void EcMode1AdaptBackground(const float * x, const float * y, const float * steps, int32_t count, float * background,
+                            int32_t taps, float * carriedStep, float * tapSteps, float * errors);

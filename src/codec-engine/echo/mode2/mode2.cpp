@@ -177,7 +177,7 @@ int32_t EcMode2Init(void * state, void * bank1, int32_t rate, int32_t tailMs, in
   s->outputFilter = reinterpret_cast<EcUpsampleFilterState *>(reinterpret_cast<uint8_t *>(s->commonRecord) +
                                                               Align16(shared));
   EcUpsampleFilterInit(s->outputFilter, frameSamples);
-  EcSpectralGainInit(0, &s->binGain);
+  EcBinGainInit(&s->binGain);
   s->stages.adaptiveCoefs = s->adaptiveCoefs;
   s->stages.storedCoefs = s->storedCoefs;
   s->stages.partitions = p;
@@ -329,7 +329,7 @@ int32_t EcMode2CancelBlock(EcMode2State * s, const int16_t * x, const int16_t * 
     s->updateActivity = 0;
   }
   if (s->residualEnable == 2)
-    EcSpectralGain(&s->binGain, error, s->talkFlag, s->stages.gateOpen);
+    EcBinGainUpdate(&s->binGain, error, s->talkFlag, s->stages.gateOpen);
   error[0] = error[1] = error[2] = error[3] = 0;
   EcMode2ShapeSpectrum(&s->stages, error);
   EcMode2FilterBankSynthesis(error, e, s->outputBank, 0, s->bankWork);

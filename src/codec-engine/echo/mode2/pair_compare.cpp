@@ -128,6 +128,12 @@ int32_t Compare(CopyWords copy, const int32_t * ea, const int32_t * eb, int32_t 
                                             int32_t pair, int32_t adapting, int32_t first, EcMode2Controller * c) \
   { \
     return Compare(CopyF64_##suffix, ea, eb, wa, wb, level, out, activity, pair, adapting, first, c); \
+  } \
+  int32_t EcMode2SubbandStep_##suffix(const int32_t * ea, const int32_t * eb, int32_t * const * wa, \
+                                      int32_t * const * wb, int64_t * level, int32_t * out, int64_t activity, \
+                                      int32_t pair, int32_t adapting, int32_t first, EcMode2Controller * c) \
+  { \
+    return EcMode2FilterPairCompare_##suffix(ea, eb, wa, wb, level, out, activity, pair, adapting, first, c); \
   }
 
 extern "C" {

@@ -17,6 +17,8 @@ ENGINE_EXTERN_C_BEGIN
 //   on a restore), activity the change of the last update. *out: -1 saved,
 //   +1 restored, 0 neither. EngineNullPointer; EcBadRateOrSize for first
 //   outside 0 .. n.
+// EcMode2SubbandStep: the same routine under the name of the engine's
+//   family list, copy for copy.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #include "codec-engine/echo/mode2/pair_compare.def"
 #undef ENGINE_FAMILY

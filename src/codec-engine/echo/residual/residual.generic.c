@@ -20,3 +20,26 @@ int32_t EcNoiseWindowTest_Generic(EcCoreState * core, const float * window, int3
 {
   return NoiseWindowTest(core, window, zeroCrossLimit, n, activity);
 }
+
+int32_t EcResidualAnalysis_Generic(const float * samples, int32_t request, EcCoreState * core)
+{
+  Analysis(samples, request, core);
+  return EngineOk;
+}
+
+int32_t EcSpectralGainPerBin_Generic(const float * samples, EcCoreState * core)
+{
+  SpectralGain(samples, core, 0);
+  return EngineOk;
+}
+
+int32_t EcSpectralGainBanded_Generic(const float * samples, EcCoreState * core)
+{
+  SpectralGain(samples, core, 1);
+  return EngineOk;
+}
+
+void EcNoiseTrackStep_Generic(EcCoreState * core, int32_t * decisionOut, double * levelOut)
+{
+  NoiseTrackStep(core, decisionOut, levelOut);
+}

@@ -24,6 +24,11 @@ ENGINE_EXTERN_C_BEGIN
 // EcNoiseWindowTest_<copy>(core, window, zeroCrossLimit, n, activity): 1
 //   when the window looks like steady noise; leaves its spectrum and power
 //   spectrum in the record and tracks the offset of flat windows.
+// The stages by name, every copy, for valid pointers (no status but 0):
+// EcResidualAnalysis_<copy>(samples, request, core), then
+// EcSpectralGainPerBin_<copy>(samples, core) (presets other than 4) or
+// EcSpectralGainBanded_<copy> (preset 4), and the buffering's tracking step
+// EcNoiseTrackStep_<copy>(core, decision, level) after the history updates.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/residual/residual.def"

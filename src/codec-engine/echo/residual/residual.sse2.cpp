@@ -43,4 +43,27 @@ int32_t EcNoiseWindowTest_Sse2(EcCoreState * core, const float * window, int32_t
   return NoiseWindowTest(core, window, zeroCrossLimit, n, activity);
 }
 
+int32_t EcResidualAnalysis_Sse2(const float * samples, int32_t request, EcCoreState * core)
+{
+  Analysis(samples, request, core);
+  return EngineOk;
+}
+
+int32_t EcSpectralGainPerBin_Sse2(const float * samples, EcCoreState * core)
+{
+  SpectralGain(samples, core, 0);
+  return EngineOk;
+}
+
+int32_t EcSpectralGainBanded_Sse2(const float * samples, EcCoreState * core)
+{
+  SpectralGain(samples, core, 1);
+  return EngineOk;
+}
+
+void EcNoiseTrackStep_Sse2(EcCoreState * core, int32_t * decisionOut, double * levelOut)
+{
+  NoiseTrackStep(core, decisionOut, levelOut);
+}
+
 } // extern "C"

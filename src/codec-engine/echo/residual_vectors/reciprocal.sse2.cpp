@@ -177,15 +177,55 @@ int32_t EcReciprocalInPlaceF64_Sse3(double * p, int32_t n, double floor)
   return Entry(p, p, n, floor, EcReciprocalF64Core_Sse3);
 }
 
-// One float reciprocal by the refined estimate, exact where the estimate
-// cannot serve (zero, infinite, NaN or subnormal values).
-static float RefinedReciprocal(float y)
+// One float reciprocal by the refined estimate, exact (one / y) where the
+// estimate cannot serve (zero, infinite, NaN or subnormal values).
+static float RefinedReciprocal(float y, float one)
 {
   const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(y)));
   const float a = fabsf(y);
   if (!(a >= 1.1754944e-38f) || a == INFINITY)
-    return 1.0f / y;
+    return one / y;
   return r * (2.0f - y * r);
+}
+
+// A group of four floats, or the last one to three widened by repeating
+// harmless values, through a step of four.
+extern "C++" {
+namespace {
+template <class Step>
+void ByFours(const float * src, float * dst, int32_t n, float filler, int components, Step step)
+{
+  const int32_t group = 4 * components;
+  int32_t i = 0;
+  for (; i + group <= components * n; i += group)
+    step(src + i, dst + i);
+  if (i == components * n)
+    return;
+  float in[8], out[8];
+  for (int32_t k = 0; k < group; ++k)
+    in[k] = i + k < components * n ? src[i + k] : components == 1 ? filler : src[components * n - 2 + k % 2];
+  step(in, out);
+  memcpy(dst + i, out, sizeof(float) * static_cast<size_t>(components * n - i));
+}
+} // namespace
+} // extern "C++"
+
+void EcReciprocalF32FloorStep_Sse3(const float * src, float * dst, float floor)
+{
+  for (int k = 0; k < 4; ++k) {
+    const float y = src[k];
+    dst[k] = RefinedReciprocal(copysignf(fabsf(y) >= floor ? fabsf(y) : floor, y), 1.0f);
+  }
+}
+
+int32_t EcReciprocalF32Step_Sse3(const float * src, float * dst, float one)
+{
+  int32_t zero = 0;
+  for (int k = 0; k < 4; ++k) {
+    zero |= src[k] == 0.0f;
+    dst[k] = RefinedReciprocal(src[k], one);
+  }
+  return zero;
 }
 
 int32_t EcReciprocalF32Core_Sse3(float floor, const float * src, float * dst, int32_t n)
@@ -193,47 +233,97 @@ int32_t EcReciprocalF32Core_Sse3(float floor, const float * src, float * dst, in
   const MaskedExceptions masked;
   const bool plain = floor == 0.0f && !signbit(floor);
   int32_t zero = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    float y = src[i];
+  ByFours(src, dst, n, 2.0f, 1, [&](const float * in, float * out) {
     if (plain)
-      zero |= y == 0.0f;
+      zero |= EcReciprocalF32Step_Sse3(in, out, 1.0f);
     else
-      y = copysignf(fabsf(y) >= floor ? fabsf(y) : floor, y);
-    dst[i] = RefinedReciprocal(y);
-  }
+      EcReciprocalF32FloorStep_Sse3(in, out, floor);
+  });
   return zero ? static_cast<int32_t>(EcWarningZero) : 0;
+}
+
+void EcReciprocalCplxF32FloorStep_Sse3(const float * src, float * re, float * im, float floor)
+{
+  const float floor2 = floor * floor;
+  for (int k = 0; k < 4; ++k) {
+    float x = src[2 * k];
+    const float y = src[2 * k + 1];
+    float m = x * x + y * y;
+    float q;
+    if (m >= floor2) {
+      q = RefinedReciprocal(m, 1.0f);
+    } else {
+      if (m == 0.0f) {
+        m = 1.0f;
+        x = copysignf(1.0f, x);
+      }
+      // 1 / (|z| floor): the reciprocal raised to the floor's magnitude.
+      q = 1.0f / sqrtf(m * floor2);
+    }
+    re[k] = x * q;
+    im[k] = -y * q;
+  }
+}
+
+int32_t EcReciprocalCplxF32Step_Sse3(const float * src, float * re, float * im)
+{
+  int32_t zero = 0;
+  for (int k = 0; k < 4; ++k) {
+    float x = src[2 * k];
+    const float y = src[2 * k + 1];
+    const float m = x * x + y * y;
+    float q;
+    if (m == 0.0f) {
+      zero = 1;
+      x = copysignf(INFINITY, x);
+      q = 0.5f;
+    } else {
+      q = RefinedReciprocal(m, 1.0f);
+    }
+    re[k] = x * q;
+    im[k] = -y * q;
+  }
+  return zero;
 }
 
 int32_t EcReciprocalCplxF32Core_Sse3(float floor, const float * src, float * dst, int32_t n)
 {
   int32_t zero = 0;
-  const float floor2 = floor * floor;
-  for (int32_t i = 0; i < n; ++i) {
-    float re = src[2 * i];
-    const float im = src[2 * i + 1];
-    float m = re * re + im * im;
-    float q;
-    if (floor == 0.0f) {
-      if (m == 0.0f) {
-        zero = 1;
-        re = copysignf(INFINITY, re);
-        q = 0.5f;
-      } else {
-        q = RefinedReciprocal(m);
-      }
-    } else if (m >= floor2) {
-      q = RefinedReciprocal(m);
-    } else {
-      if (m == 0.0f) {
-        m = 1.0f;
-        re = copysignf(1.0f, re);
-      }
-      // 1 / (|z| floor): the reciprocal raised to the floor's magnitude.
-      q = 1.0f / sqrtf(m * floor2);
+  ByFours(src, dst, n, 0.0f, 2, [&](const float * in, float * out) {
+    float re[4], im[4];
+    if (floor == 0.0f)
+      zero |= EcReciprocalCplxF32Step_Sse3(in, re, im);
+    else
+      EcReciprocalCplxF32FloorStep_Sse3(in, re, im, floor);
+    for (int k = 0; k < 4; ++k) {
+      out[2 * k] = re[k];
+      out[2 * k + 1] = im[k];
     }
-    dst[2 * i] = re * q;
-    dst[2 * i + 1] = -im * q;
+  });
+  return zero;
+}
+
+// The plain path of one complex double: conj(z) / |z|^2, (+infinity, -im)
+// for a zero.
+static int32_t PlainCplxF64(const double * z, double * out)
+{
+  const double re = z[0], im = z[1];
+  const double m = re * re + im * im;
+  if (m == 0.0) {
+    out[0] = INFINITY;
+    out[1] = -im;
+    return 1;
   }
+  out[0] = re / m;
+  out[1] = -im / m;
+  return 0;
+}
+
+int32_t EcReciprocalCplxF64Step_Sse2(const double * src, double * dst)
+{
+  int32_t zero = 0;
+  for (int k = 0; k < 4; ++k)
+    zero |= PlainCplxF64(src + 2 * k, dst + 2 * k);
   return zero;
 }
 
@@ -245,22 +335,19 @@ int32_t EcReciprocalCplxF64Core_Sse2(double floor, const double * src, double * 
   uint64_t bits;
   memcpy(&bits, &floor, sizeof bits);
   const bool plain = (bits >> 32) == 0;
-  const double c = plain ? 0.0 : 1.0 / (floor * floor);
   int32_t zero = 0;
+  if (plain) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      zero |= EcReciprocalCplxF64Step_Sse2(src + 2 * i, dst + 2 * i);
+    for (; i < n; ++i)
+      zero |= PlainCplxF64(src + 2 * i, dst + 2 * i);
+    return zero;
+  }
+  const double c = 1.0 / (floor * floor);
   for (int32_t i = 0; i < n; ++i) {
     const double re = src[2 * i], im = src[2 * i + 1];
     const double m = re * re + im * im;
-    if (plain) {
-      if (m == 0.0) {
-        zero = 1;
-        dst[2 * i] = INFINITY;
-        dst[2 * i + 1] = -im;
-      } else {
-        dst[2 * i] = re / m;
-        dst[2 * i + 1] = -im / m;
-      }
-      continue;
-    }
     if (m == 0.0) {
       dst[2 * i] = 1.0 / floor;
       dst[2 * i + 1] = 0.0;

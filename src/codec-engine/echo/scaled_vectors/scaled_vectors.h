@@ -22,6 +22,10 @@ ENGINE_EXTERN_C_BEGIN
 // The AddScaledInPlaceI16 kernels of the SIMD copies, for valid arguments:
 //   Right1 (scale 1), Right (2 .. 16), Left (shift 1 .. 15), SatAll (the
 //   largest value by the sign of each sum, scales -16 and below).
+// The MulConstPow2InPlaceI16 kernels likewise, for valid arguments and val
+//   not 0: Right1 (scale 1), Right (1 .. 30), Left (shift 1 .. 15), SatAll
+//   (scales -16 and below); each is the scaled multiply's kernel of the same
+//   case (arithmetic_cores.h) onto its own source.
 #define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
 #define ENGINE_KERNEL ENGINE_DECLARE_KERNEL
 #include "codec-engine/echo/scaled_vectors/scaled_vectors.def"

@@ -98,7 +98,28 @@ int32_t AddScaledInPlaceI16_Sse2(const int16_t * src, int16_t * srcDst, int32_t 
   return EngineOk;
 }
 
-// The in-place multiply is the scaled multiply onto its own source.
+// The in-place multiply is the scaled multiply onto its own source, and so
+// are its kernels.
+void MulConstPow2InPlaceI16Right1_Sse2(int32_t val, int16_t * srcDst, int32_t n)
+{
+  MulConstScaledI16Right_Sse2(srcDst, val, srcDst, n, 1);
+}
+
+void MulConstPow2InPlaceI16Right_Sse2(int32_t val, int16_t * srcDst, int32_t n, int32_t s)
+{
+  MulConstScaledI16Right_Sse2(srcDst, val, srcDst, n, s);
+}
+
+void MulConstPow2InPlaceI16Left_Sse2(int32_t val, int16_t * srcDst, int32_t n, int32_t k)
+{
+  MulConstScaledI16Left_Sse2(srcDst, val, srcDst, n, k);
+}
+
+void MulConstPow2InPlaceI16SatAll_Sse2(int32_t val, int16_t * srcDst, int32_t n)
+{
+  MulConstScaledI16SatAll_Sse2(srcDst, val, srcDst, n);
+}
+
 int32_t MulConstPow2InPlaceI16_Sse2(int32_t val, int16_t * srcDst, int32_t len, int32_t scale)
 {
   return MulConstScaledI16_Sse2(srcDst, val, srcDst, len, scale);

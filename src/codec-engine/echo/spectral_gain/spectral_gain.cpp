@@ -158,6 +158,11 @@ int32_t EcSpectralGainInit(int32_t, EcSpectralGainState * state)
   return 0;
 }
 
+int32_t EcBinGainInit(EcSpectralGainState * state)
+{
+  return EcSpectralGainInit(0, state);
+}
+
 int32_t EcSpectralGain(EcSpectralGainState * state, int32_t * bins, int32_t freeze, int32_t apply)
 {
   const EcPseudoFloat * k = state->constants;
@@ -192,4 +197,9 @@ int32_t EcSpectralGain(EcSpectralGainState * state, int32_t * bins, int32_t free
     }
   }
   return 0;
+}
+
+int32_t EcBinGainUpdate(EcSpectralGainState * state, int32_t * bins, int32_t freeze, int32_t apply)
+{
+  return EcSpectralGain(state, bins, freeze, apply);
 }

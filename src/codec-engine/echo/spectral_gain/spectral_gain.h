@@ -37,3 +37,9 @@ int32_t EcSpectralGainInit(int32_t ignored, EcSpectralGainState * state);
 // and, when apply is 1, scales each bin by its gain (0.125 .. 1.0 in Q14);
 // freeze keeps the noise estimate. 0.
 int32_t EcSpectralGain(EcSpectralGainState * state, int32_t * bins, int32_t freeze, int32_t apply);
+
+// Mode 2's names for the two: EcBinGainInit(state) is
+// EcSpectralGainInit(0, state), EcBinGainUpdate(state, bins, talk, gate) is
+// EcSpectralGain(state, bins, talk, gate).
+int32_t EcBinGainInit(EcSpectralGainState * state);
+int32_t EcBinGainUpdate(EcSpectralGainState * state, int32_t * bins, int32_t freeze, int32_t apply);

@@ -11,6 +11,8 @@
 // G729AdaptiveCodebookVectorCore(x0, exc, len, phase): the outputs from the
 //   start x0 (exc - T0, one further back for frac = +1) and the phase
 //   (-frac, 2 for frac = +1); no checks.
+// G729AdaptiveCodebookVectorCoreShift(x0, phase, exc, scratch): the SSE4.1
+//   and AVX entries' kernel, the core's 40 outputs.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -35,4 +35,21 @@ int32_t G729AdaptiveCodebookVector_Sse2(const int32_t * lag, float * exc)
   return status;
 }
 
+void G729AdaptiveCodebookVectorCoreShift_Sse41(const float * x0, int32_t phase, float * exc, float *)
+{
+  G729AdaptiveCodebookVectorCore_Sse2(x0, exc, G729SubframeLength, phase);
+}
+
+int32_t G729AdaptiveCodebookVector_Sse41(const int32_t * lag, float * exc)
+{
+  const float * x0;
+  int32_t phase;
+  const int32_t status = G729AdaptiveCodebookStart(lag, exc, &x0, &phase);
+  if (status == EngineOk) {
+    alignas(16) float scratch[4];
+    G729AdaptiveCodebookVectorCoreShift_Sse41(x0, phase, exc, scratch);
+  }
+  return status;
+}
+
 } // extern "C"

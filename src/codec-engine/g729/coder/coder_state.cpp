@@ -1,9 +1,11 @@
 #include "codec-engine/g729/coder/coder_state.h"
 
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/coder/vad.h"
 #include "codec-engine/g729/hybrid_window/hybrid_window.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -34,11 +36,6 @@ bool KindValid(int32_t kind)
   return kind >= 0 && kind <= 4;
 }
 
-int32_t DecoderSize(int32_t kind)
-{
-  return decoderFixed + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes +
-         (kind == 1 ? 0 : G729PostfilterStateBytes);
-}
 
 void Unit(float * a, int32_t n)
 {
@@ -93,13 +90,34 @@ void G729BiquadRun(G729Biquad * f, float * x, int32_t n)
   }
 }
 
+int32_t G729EncoderStateSize(void)
+{
+  return encoderSize;
+}
+
+int32_t G729PostfilterStateSize(void)
+{
+  return G729PostfilterStateBytes;
+}
+
+int32_t G729PhaseDispersionStateSize(void)
+{
+  return G729PhaseDispersionStateBytes;
+}
+
+int32_t G729DecoderStateSize(int32_t kind)
+{
+  return decoderFixed + biquadBytes + G729PhaseDispersionStateSize() + hybridWindowBytes +
+         (kind == 1 ? 0 : G729PostfilterStateSize());
+}
+
 int32_t G729GetEncoderStateSize(int32_t kind, int32_t * size)
 {
   if (!KindValid(kind))
     return G729BadKindOrTag;
   if (!size)
     return G729NullPointer;
-  *size = encoderSize;
+  *size = G729EncoderStateSize();
   return 0;
 }
 
@@ -109,7 +127,7 @@ int32_t G729GetDecoderStateSize(int32_t kind, int32_t * size)
     return G729BadKindOrTag;
   if (!size)
     return G729NullPointer;
-  *size = DecoderSize(kind);
+  *size = G729DecoderStateSize(kind);
   return 0;
 }
 
@@ -191,17 +209,17 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   if (kind != 1)
     return G729BadKindOrTag;
   ClearKeepingScratch(s);
-  s->size = DecoderSize(kind);
+  s->size = G729DecoderStateSize(kind);
   s->tag = G729DecoderTag;
   s->kind = kind;
   uint8_t * sub = reinterpret_cast<uint8_t *>(s) + decoderFixed;
   s->postprocess = reinterpret_cast<G729Biquad *>(sub);
   s->phaseDispersion = sub + biquadBytes;
-  memset(s->phaseDispersion, 0, G729PhaseDispersionStateBytes);
+  G729PhaseDispersionInit(s->phaseDispersion);
   s->hybridWindow = sub + biquadBytes + G729PhaseDispersionStateBytes;
   s->postfilter = kind == 1 ? nullptr : sub + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes;
   if (s->postfilter)
-    memset(s->postfilter, 0, G729PostfilterStateBytes);
+    G729PostfilterInit(s->postfilter);
   s->sharp = 0.2f;
   s->prevLag = 60;
   memcpy(s->prevLsp, G729StartLsp, sizeof s->prevLsp);
@@ -212,8 +230,7 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   s->erasureSeed = 21845;
   s->prevFrameType = G729FrameSpeech;
   s->noiseSeed = 11111;
-  for (int32_t i = 0; i < 10; ++i)
-    s->sidLsp[i] = static_cast<float>(__builtin_cos(static_cast<double>(G729ResetLsf[i])));
+  G729LsfToLsp(G729ResetLsf, s->sidLsp, 10);
   s->sidGain = 0.502f;
   s->gainMemory = 1.0f;
   s->residualCurrent = s->residualHistory + 143;

@@ -168,6 +168,13 @@ typedef struct G729DecoderState
 
 int32_t G729GetEncoderStateSize(int32_t kind, int32_t * size);
 int32_t G729GetDecoderStateSize(int32_t kind, int32_t * size);
+// The sizes those queries add up, for a valid kind: the fixed part and the
+// sub-states behind it. The decoder's post-filter record (1140 bytes) is
+// counted for every kind but 1; the phase-dispersion record takes 36.
+int32_t G729EncoderStateSize(void);
+int32_t G729DecoderStateSize(int32_t kind);
+int32_t G729PostfilterStateSize(void);
+int32_t G729PhaseDispersionStateSize(void);
 int32_t G729GetScratchSize(int32_t * size);
 // state is either record (the scratch bank sits at the same place in both).
 int32_t G729AttachScratch(void * state, void * scratch);

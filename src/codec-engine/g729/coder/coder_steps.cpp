@@ -7,6 +7,7 @@
 #include "codec-engine/primitives/reductions.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 extern "C" {
@@ -263,6 +264,33 @@ void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tami
     if (tamingErrors)
       G729TamingUpdate(tamingErrors, gp, lag);
   }
+}
+
+void G729TrackPitch(int32_t * lag, int32_t * fraction, int32_t * previousLag, int32_t * stability,
+                    int32_t * savedLag, int32_t * savedFraction)
+{
+  const int32_t d = *lag - *previousLag;
+  const int32_t distance = abs(d);
+  if (distance <= 4) {
+    if (*stability < 7)
+      ++*stability;
+    *savedLag = *lag;
+    *savedFraction = *fraction;
+  } else {
+    const int32_t toDouble = abs(*lag - 2 * *previousLag), toHalf = abs(*previousLag - 2 * *lag);
+    int32_t nearest = distance < toDouble ? distance : toDouble;
+    nearest = nearest < toHalf ? nearest : toHalf;
+    if (nearest > 4) {
+      *stability = 0;
+      *savedLag = *lag;
+      *savedFraction = *fraction;
+    } else if (*stability > 0) {
+      *lag = *savedLag;
+      *fraction = *savedFraction;
+      --*stability;
+    }
+  }
+  *previousLag = *lag;
 }
 
 } // extern "C"

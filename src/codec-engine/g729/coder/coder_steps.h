@@ -44,6 +44,15 @@ int32_t G729ComputeSidGain(const float * energies, int32_t count, float * db, in
 // errors are updated (encoder); else nothing else changes.
 void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors);
 
+// Lag tracking of the full decoder kinds: with d = lag - previous lag, a
+// lag within 4 of the previous one (or of its double or half) is kept and
+// saved, the count rising to at most 7; a lag near neither resets the count
+// and is saved; otherwise, while the count is above 0, the saved lag and
+// fraction replace the current ones and the count drops by 1. The lag then
+// becomes the previous lag.
+void G729TrackPitch(int32_t * lag, int32_t * fraction, int32_t * previousLag, int32_t * stability,
+                    int32_t * savedLag, int32_t * savedFraction);
+
 #ifdef __cplusplus
 }
 #endif

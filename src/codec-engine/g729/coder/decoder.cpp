@@ -1,4 +1,5 @@
 #include "codec-engine/g729/coder/decoder.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
@@ -54,8 +55,7 @@ void DecodeSpeech(G729DecoderState * s, const int32_t * f, float * aq, float * s
   G729LspDecodeLsf(indices, s->lsfMemory, lsf);
   memcpy(s->lastGoodLsf, lsf, sizeof lsf);
   s->prevMaSwitch = indices[0];
-  for (int32_t i = 0; i < 10; ++i)
-    lsp[i] = (float)cos((double)lsf[i]);
+  G729LsfToLsp(lsf, lsp, 10);
   G729WeightedSum(s->prevLsp, 0.5f, lsp, 0.5f, mid, 10);
   G729LspToLpc(mid, aq);
   G729LspToLpc(lsp, aq + 11);

@@ -1,4 +1,5 @@
 #include "codec-engine/g729/coder/dtx.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/coder_tables.h"
@@ -142,8 +143,7 @@ void G729DtxEncode(G729EncoderState * s, float * excitation, float * aq, int32_t
     memcpy(d->sidFilterAutocorr, acf, sizeof acf);
     float lsp[10], lsf[10];
     G729LpcToLsp(chosen, s->prevQuantizedLsp, lsp);
-    for (int32_t i = 0; i < 10; ++i)
-      lsf[i] = (float)acos((double)lsp[i]);
+    G729LspToLsf(lsp, lsf, 10);
     StabilizeSidLsf(lsf);
     int32_t indices[3];
     G729LspQuantize(lsf, s->lsfMemory, d->sidLsp, indices);

@@ -1,4 +1,5 @@
 #include "codec-engine/g729/coder/encoder.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
@@ -230,8 +231,7 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
   float * wsp = s->weightedSpeech + 143;
   if (s->vad == 1) {
     float lsf[10];
-    for (int32_t i = 0; i < 10; ++i)
-      lsf[i] = (float)acos((double)lspNew[i]);
+    G729LspToLsf(lspNew, lsf, 10);
     int32_t decision = 1;
     float energy = 0.0f;
     G729Vad(static_cast<G729VadState *>(s->vadState), k[1], lsf, r, speechFrame, s->frameCount, s->prevDecisions[0],

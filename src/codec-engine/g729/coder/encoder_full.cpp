@@ -6,6 +6,7 @@
 #include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/dtx.h"
 #include "codec-engine/g729/coder/encoder.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 #include "codec-engine/g729/coder/full_pitch.h"
 #include "codec-engine/g729/full_search/full_search.h"
 #include "codec-engine/g729/lsp_codebook/lsp_steps.h"
@@ -33,8 +34,7 @@ void KeepLast30(float * memory, const float * x)
 
 void Lsf(const float * lsp, float * lsf)
 {
-  for (int32_t i = 0; i < Order; ++i)
-    lsf[i] = static_cast<float>(acos(static_cast<double>(lsp[i])));
+  G729LspToLsf(lsp, lsf, Order);
 }
 
 // The search range around a lag: lag - back (at least 20) and width more,

@@ -5,6 +5,7 @@
 
 #include "codec-engine/core/status.h"
 #include "codec-engine/g729/lsp_codebook/lsp_steps.h"
+#include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
 #include <math.h>
 
@@ -28,8 +29,7 @@ static inline int32_t G729LspQuantizeWith(const G729LspQuantizerKernels * kernel
   if (!lsp || !memory || !lspOut || !packed || !residual)
     return EngineNullPointer;
   float f[10], w[10];
-  for (int32_t j = 0; j < 10; ++j)
-    f[j] = (float)acos((double)lsp[j]);
+  G729LspToLsf(lsp, f, 10);
   G729LspWeights(f, w);
   int32_t indices[2][4];
   double error[2];

@@ -13,6 +13,18 @@
 // DotProductStep2F32(a, b, len, result): the sum of a[i] b[i] over
 //   i = 0, 2, 4 .. < len, as a float; EngineNullPointer for a null a, b or
 //   result, then EngineBadLength for len < 1.
+// The SIMD copies' kernels of the search, on a work record at a 16-byte
+// boundary, each sum in the four partial sums:
+// G729OpenLoopPitchPrepare_<copy>(x, work): arranges the frame (reads
+//   x[-143] .. x[78]).
+// G729OpenLoopPitchRangeMax_<copy>(work, highest, count, best): the lag of
+//   the largest correlation over highest - count + 1 .. highest (the
+//   smallest lag wins a tie), its correlation in *best;
+//   G729OpenLoopPitchRangeMaxDecimated likewise over the lags highest - 2k,
+//   k < count.
+// G729OpenLoopPitchEnergies_<copy>(work, t1, t2, e1, e2): the energies of
+//   the delayed samples of two lags; G729OpenLoopPitchEvenEnergy(work, t3,
+//   e3) of an even lag up to 142.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"
@@ -20,6 +32,17 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+
+// The SIMD copies' arranged work: the frame's even samples, and the signal
+// split by parity so that every lag's 40 delayed samples x[2t - T] are ten
+// aligned groups of four: even[t + 71 - T / 2] for an even lag,
+// odd[t + (143 - T) / 2] for an odd one.
+typedef struct G729OpenLoopPitchWork
+{
+  float frame[40];
+  float even[104];   // x[-142], x[-140] .. x[58]
+  float odd[104];    // x[-143], x[-141] .. x[57]
+} G729OpenLoopPitchWork;
 
 static inline int32_t G729DotProductStep2Check(const float * a, const float * b, int32_t len, const float * result)
 {

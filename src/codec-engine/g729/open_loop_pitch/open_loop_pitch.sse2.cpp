@@ -27,34 +27,62 @@ float Step2Sum(const float * a, const float * b, int32_t len)
   return (s[0] + s[2]) + (s[1] + s[3]);
 }
 
-// The frame's even samples and the signal split by parity, so that every
-// correlation of the ranges is ten aligned four-lane products: x[2t - T] is
-// even[t + 71 - T / 2] for an even lag and odd[t + (143 - T) / 2] for an odd
-// one.
-struct Decimated
+// The delayed samples of a lag in the arranged work.
+const float * Delayed(const G729OpenLoopPitchWork * w, int32_t lag)
 {
-  alignas(16) float frame[40];
-  alignas(16) float even[104];   // x[-142], x[-140] .. x[58]
-  alignas(16) float odd[104];    // x[-143], x[-141] .. x[57]
-};
-
-void Prepare(Decimated * d, const float * x)
-{
-  for (int32_t t = 0; t < 40; ++t)
-    d->frame[t] = LoadScalar<float>(x + 2 * t);
-  for (int32_t u = 0; u <= 100; ++u) {
-    d->even[u] = LoadScalar<float>(x + 2 * u - 142);
-    d->odd[u] = LoadScalar<float>(x + 2 * u - 143);
-  }
+  return lag % 2 == 0 ? w->even + 71 - lag / 2 : w->odd + (143 - lag) / 2;
 }
 
-double DecimatedCorrelation(const Decimated * d, int32_t lag)
+float ArrangedSum(const float * a, const float * b)
 {
-  const float * delayed = lag % 2 == 0 ? d->even + 71 - lag / 2 : d->odd + (143 - lag) / 2;
   F32x4 s = {};
   for (int32_t t = 0; t < 40; t += 4)
-    s += Load<F32x4>(d->frame + t) * LoadUnaligned<F32x4>(delayed + t);
+    s += LoadUnaligned<F32x4>(a + t) * LoadUnaligned<F32x4>(b + t);
   return (s[0] + s[2]) + (s[1] + s[3]);
+}
+
+// The lag of the largest correlation over highest - step k, k < count; the
+// smallest lag wins a tie.
+int32_t RangeMax(const G729OpenLoopPitchWork * w, int32_t highest, int32_t count, int32_t step, float * best)
+{
+  float bestValue = -3.4028234663852886e38f;
+  int32_t bestLag = highest - step * (count - 1);
+  for (int32_t k = count - 1; k >= 0; --k) {
+    const int32_t lag = highest - step * k;
+    const float r = ArrangedSum(w->frame, Delayed(w, lag));
+    if (r > bestValue) {
+      bestValue = r;
+      bestLag = lag;
+    }
+  }
+  *best = bestValue;
+  return bestLag;
+}
+
+struct alignas(16) Arranged
+{
+  G729OpenLoopPitchWork work;
+};
+
+int32_t SearchRange(const Arranged * a, int32_t first, int32_t last, int32_t step, double * best)
+{
+  float value;
+  const int32_t lag = step == 1 ? G729OpenLoopPitchRangeMax_Sse2(&a->work, last, last - first + 1, &value)
+                                : G729OpenLoopPitchRangeMaxDecimated_Sse2(&a->work, last, (last - first) / step + 1,
+                                                                          &value);
+  *best = value;
+  return lag;
+}
+
+// The energies of the three winners: the first two and an even third from
+// the arranged work, an odd third through the dot product.
+void Energies(const Arranged * a, const float * x, const int32_t * lags, float * e)
+{
+  G729OpenLoopPitchEnergies_Sse2(&a->work, lags[0], lags[1], &e[0], &e[1]);
+  if (lags[2] % 2 == 0)
+    G729OpenLoopPitchEvenEnergy_Sse2(&a->work, lags[2], &e[2]);
+  else
+    e[2] = Step2Sum(x - lags[2], x - lags[2], 80);
 }
 
 // The root of the energy rounded to float, the quotient in double.
@@ -63,9 +91,10 @@ double Normalise(double r, double e)
   return r / static_cast<float>(sqrt(e));
 }
 
-#define PITCH_CONTEXT Decimated
-#define PITCH_PREPARE(context, x) Prepare(context, x)
-#define PITCH_CORRELATION(context, x, t) DecimatedCorrelation(context, t)
+#define PITCH_CONTEXT Arranged
+#define PITCH_PREPARE(context, x) G729OpenLoopPitchPrepare_Sse2(x, &(context)->work)
+#define PITCH_RANGE(context, x, first, last, step, best) SearchRange(context, first, last, step, best)
+#define PITCH_ENERGIES(context, x, lags, e) Energies(context, x, lags, e)
 #define PITCH_DOT(a, b) Step2Sum(a, b, 80)
 #define PITCH_NORMALISE(r, e) Normalise(r, e)
 #include "codec-engine/g729/open_loop_pitch/pitch_search.inc"
@@ -76,6 +105,43 @@ double Normalise(double r, double e)
 using namespace engine::ENGINE_LEVEL;
 
 extern "C" {
+
+void G729OpenLoopPitchPrepare_Sse2(const float * x, G729OpenLoopPitchWork * work)
+{
+  for (int32_t t = 0; t < 40; ++t)
+    work->frame[t] = LoadScalar<float>(x + 2 * t);
+  for (int32_t u = 0; u <= 100; ++u) {
+    work->even[u] = LoadScalar<float>(x + 2 * u - 142);
+    work->odd[u] = LoadScalar<float>(x + 2 * u - 143);
+  }
+}
+
+int32_t G729OpenLoopPitchRangeMax_Sse2(const G729OpenLoopPitchWork * work, int32_t highest, int32_t count,
+                                       float * best)
+{
+  return RangeMax(work, highest, count, 1, best);
+}
+
+int32_t G729OpenLoopPitchRangeMaxDecimated_Sse2(const G729OpenLoopPitchWork * work, int32_t highest, int32_t count,
+                                                float * best)
+{
+  return RangeMax(work, highest, count, 2, best);
+}
+
+void G729OpenLoopPitchEnergies_Sse2(const G729OpenLoopPitchWork * work, int32_t t1, int32_t t2, float * e1,
+                                    float * e2)
+{
+  const float * d1 = Delayed(work, t1);
+  const float * d2 = Delayed(work, t2);
+  *e1 = ArrangedSum(d1, d1);
+  *e2 = ArrangedSum(d2, d2);
+}
+
+void G729OpenLoopPitchEvenEnergy_Sse2(const G729OpenLoopPitchWork * work, int32_t t3, float * e3)
+{
+  const float * d = Delayed(work, t3);
+  *e3 = ArrangedSum(d, d);
+}
 
 float DotProductStep2F32Core_Sse2(const float * a, const float * b, int32_t len)
 {

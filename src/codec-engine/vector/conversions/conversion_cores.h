@@ -10,8 +10,17 @@
 
 ENGINE_EXTERN_C_BEGIN
 
+typedef struct EngineF32Lanes
+{
+  float lane[4];
+} EngineF32Lanes;
+
+EngineF32Lanes Pow2ScaleF32(int32_t n);
+
 // MakeScaleFactorF32(s), s not 0: 2^-s, built by s halvings (or -s
 // doublings) of 1.0 in single precision under the caller's rounding mode.
+// Pow2ScaleF32(n), n not 0: that factor in each of four lanes, the form the
+// SIMD conversion kernels multiply by; one routine serves every copy.
 //
 // ConvertF32ToI16ScaleCore(x, y, n, m, s), ConvertF32ToI32ScaleCore:
 //   y[i] = Sat(R(x[i] * 2^-s)); R truncates for m = 0 and rounds to nearest

@@ -551,6 +551,13 @@ float MakeScaleFactorF32_Sse2(int32_t s)
   return factor;
 }
 
+EngineF32Lanes Pow2ScaleF32(int32_t n)
+{
+  const float factor = MakeScaleFactorF32_Sse2(n);
+  const EngineF32Lanes lanes = { { factor, factor, factor, factor } };
+  return lanes;
+}
+
 void ConvertF32ToI32ScaleCore_Sse2(const float * x, int32_t * y, int32_t n, int32_t m, int32_t s)
 {
   ConvertF32ToI32Scale<Anchor::Source>(x, y, n, m, s);

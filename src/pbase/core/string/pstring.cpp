@@ -29,38 +29,57 @@ const char ControlLetters[] = "abfnrtv";
 // ---------------------------------------------------------------- construction
 
 PString::PString()
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
 }
+
+namespace {
+
+// The buffer size for a copy of count bytes and its NUL (1 for none).
+PINDEX CopySize(const char * bytes, PINDEX count)
+{
+  return bytes != nullptr && count > 0 && count < PMaxIndex ? count + 1 : 1;
+}
+
+PINDEX CStringLength(const char * cstr)
+{
+  return cstr != nullptr ? static_cast<PINDEX>(std::strlen(cstr)) : 0;
+}
+
+} // namespace
 
 PString::PString(const char * cstr)
-  : PCharArray(1)
+  : PString(cstr, CStringLength(cstr))
 {
-  if (cstr != nullptr)
-    AppendBytes(cstr, static_cast<PINDEX>(std::strlen(cstr)));
 }
 
+// The buffer is made at its final size at once: one allocation.
 PString::PString(const char * cstr, PINDEX len)
-  : PCharArray(1)
+  : PCharArray(CopySize(cstr, len)), knownLength(0)
 {
-  if (cstr != nullptr && len > 0)
-    AppendBytes(cstr, len);
+  if (GetSize() <= 1 || theArray == nullptr)
+    return;
+  std::memcpy(theArray, cstr, static_cast<size_t>(len));
+  const void * nul = std::memchr(cstr, '\0', static_cast<size_t>(len));
+  knownLength = nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - cstr) : len;
 }
 
 PString::PString(char c)
-  : PCharArray(2)
+  : PCharArray(2), knownLength(0)
 {
-  if (theArray != nullptr)
+  if (theArray != nullptr) {
     theArray[0] = c;
+    knownLength = c != '\0' ? 1 : 0;
+  }
 }
 
 PString::PString(const PString & str)
-  : PCharArray(str)
+  : PCharArray(str), knownLength(str.knownLength)
 {
 }
 
 PString::PString(Conversion type, const char * str, ...)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   if (str == nullptr)
     return;
@@ -92,7 +111,7 @@ PString::PString(Conversion type, const char * str, ...)
 }
 
 PString::PString(Conversion type, int value, unsigned base)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   if (type == Signed)
     InitFromSigned(value, base);
@@ -101,43 +120,43 @@ PString::PString(Conversion type, int value, unsigned base)
 }
 
 PString::PString(int n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromSigned(n, 10);
 }
 
 PString::PString(unsigned n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromNumber(n, false, 10);
 }
 
 PString::PString(long n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromSigned(n, 10);
 }
 
 PString::PString(unsigned long n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromNumber(static_cast<unsigned>(n), false, 10);
 }
 
 PString::PString(unsigned short n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromNumber(n, false, 10);
 }
 
 PString::PString(PInt64 n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromSigned(n, 10);
 }
 
 PString::PString(PUInt64 n)
-  : PCharArray(1)
+  : PCharArray(1), knownLength(0)
 {
   InitFromNumber(n, false, 10);
 }
@@ -284,7 +303,28 @@ PINDEX PString::HashValue() const
 
 bool PString::SetSize(PINDEX newSize)
 {
+  // The caller may shorten the buffer under the text or write into it.
+  ForgetLength();
   return InternalSetSize(newSize, true);
+}
+
+void PString::AssignContents(const PContainer & cont)
+{
+  PCharArray::AssignContents(cont);
+  const PString * other = dynamic_cast<const PString *>(&cont);
+  knownLength = other != nullptr && theArray == other->theArray ? other->knownLength : UnknownLength;
+}
+
+char * PString::GetPointer(PINDEX minSize)
+{
+  ForgetLength();
+  return PCharArray::GetPointer(minSize);
+}
+
+bool PString::SetAt(PINDEX index, char c)
+{
+  ForgetLength();
+  return PCharArray::SetAt(index, c);
 }
 
 bool PString::IsEmpty() const
@@ -302,8 +342,10 @@ bool PString::MakeUnique()
 
 PString & PString::MakeEmpty()
 {
-  if (SetSize(1))
+  if (SetSize(1)) {
     theArray[0] = '\0';
+    knownLength = 0;
+  }
   return *this;
 }
 
@@ -343,8 +385,12 @@ PINDEX PString::GetLength() const
 {
   if (theArray == nullptr)
     return 0;
-  const void * nul = std::memchr(theArray, '\0', GetSize());
-  return nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - theArray) : GetSize();
+  const PINDEX size = GetSize();
+  if (knownLength >= 0 && knownLength < size && theArray[knownLength] == '\0')
+    return knownLength;
+  const void * nul = std::memchr(theArray, '\0', size);
+  knownLength = nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - theArray) : size;
+  return knownLength;
 }
 
 bool PString::EqualsIgnoringCase(const char * cstr) const
@@ -385,6 +431,7 @@ char & PString::operator[](PINDEX index)
 {
   if (index < 0 || index >= PMaxIndex - 1)
     return Scratch();
+  ForgetLength(); // the caller may write a NUL or past the end
   if (!IsUnique() || index + 2 > GetSize()) {
     MakeUnique();
     if (!SetMinSize(index + 2)) // keeps room for the terminating NUL
@@ -411,6 +458,8 @@ void PString::AppendBytes(const char * data, PINDEX count)
     return;
   std::memcpy(theArray + len, data, count);
   theArray[len + count] = '\0';
+  const void * nul = std::memchr(data, '\0', count);
+  knownLength = len + (nul != nullptr ? static_cast<PINDEX>(static_cast<const char *>(nul) - data) : count);
 }
 
 PString PString::operator+(const char * cstr) const
@@ -680,10 +729,14 @@ void PString::Delete(PINDEX start, PINDEX count)
   MakeUnique();
   if (theArray == nullptr)
     return;
-  if (count < len - start)
+  if (count < len - start) {
     std::memmove(theArray + start, theArray + start + count, len - start - count + 1);
-  else
+    knownLength = len - count;
+  }
+  else {
     theArray[start] = '\0';
+    knownLength = start;
+  }
   MakeMinimumSize();
 }
 
@@ -719,6 +772,7 @@ void PString::Splice(const char * cstr, PINDEX pos, PINDEX len)
 
   std::memmove(theArray + pos + insertLength, theArray + pos + len, textLength - pos - len + 1);
   std::memcpy(theArray + pos, cstr, insertLength);
+  knownLength = textLength - len + insertLength;
 }
 
 void PString::Splice(const PString & str, PINDEX pos, PINDEX len)

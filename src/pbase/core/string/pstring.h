@@ -1,5 +1,7 @@
 // The text type of the library: a NUL-terminated 8-bit text in a character
-// array shared between copies; every change takes a private copy first.
+// array shared between copies; every change takes a private copy first. The
+// length is learned once and kept with the string (copies take it along), so
+// asking for it again costs nothing.
 #pragma once
 
 #include "pbase/core/array.h"
@@ -64,6 +66,7 @@ class PString : public PCharArray
 
     // Always resizes with a private copy of the text.
     bool SetSize(PINDEX newSize) override;
+    void AssignContents(const PContainer & cont) override;
     bool IsEmpty() const override;
     bool MakeUnique() override;
 
@@ -79,6 +82,11 @@ class PString : public PCharArray
 
     // Queries
     PINDEX GetLength() const;
+
+    // The buffer for writing directly into it (see PAbstractArray); the
+    // length is found again after such writes.
+    char * GetPointer(PINDEX minSize = 1);
+    bool SetAt(PINDEX index, char c);
     bool IsNotEmpty() const { return !IsEmpty(); }
 
     bool operator==(const PObject & obj) const { return Compare(obj) == EqualTo; }
@@ -184,13 +192,23 @@ class PString : public PCharArray
     PInt64 AsInt64(unsigned base = 10) const;
     double AsReal() const;
 
+  protected:
+    // For writers that change the text in the buffer itself.
+    void ForgetLength() const { knownLength = UnknownLength; }
+
   private:
+    static constexpr PINDEX UnknownLength = -1;
+
     // Appends count bytes (which may lie in this string's own buffer).
     void AppendBytes(const char * data, PINDEX count);
 
     void InitFromLiteral(const char * cstr);
     void InitFromSigned(PInt64 value, unsigned base);
     void InitFromNumber(PUInt64 magnitude, bool negative, unsigned base);
+
+    // The text's length, or UnknownLength. It is trusted only while a NUL
+    // still stands there, so text added behind the string's back is seen.
+    mutable PINDEX knownLength;
 };
 
 

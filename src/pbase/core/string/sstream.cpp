@@ -55,6 +55,7 @@ char * PStringStream::Buffer::WritableAt(PINDEX offset, PINDEX count)
     if (!string.SetSize(grown > PMaxIndex ? needed : PINDEX(grown))) // zero-fills the new bytes
       return nullptr;
   }
+  string.ForgetLength();
   return string.theArray + offset;
 }
 
@@ -244,6 +245,7 @@ PString & PStringStream::MakeEmpty()
   MakeUnique();
   if (IsUnique() && theArray != nullptr)
     std::memset(theArray, 0, static_cast<size_t>(GetSize()));
+  ForgetLength();
   buffer.pubsync();
   return *this;
 }

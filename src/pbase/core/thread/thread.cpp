@@ -24,10 +24,10 @@ const ULONG_PTR ThreadNamingType = 0x1000;
 
 const int InvalidHandleRetries = 10;
 
-// How long an abandoned thread gets to reach its start and end there, and
-// how long a starting thread gets to finish the start's steps before it is
-// killed.
-const DWORD AbandonedThreadEndWait = 10000;
+// How long a destructor waits for a thread whose start it called off, and
+// how long a thread in its start's own steps gets to finish them before it
+// is killed (ms).
+const DWORD CancelledStartWait = 10000;
 const DWORD StartingThreadWait = 2000;
 
 // True when the text, used as a printf format with one unsigned int
@@ -108,7 +108,7 @@ PThread::PThread(PINDEX stackSize, AutoDeleteFlag deletion, Priority priorityLev
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(stackSize)
-  , startState(NotStarted)
+  , startState(StartPending)
   , suspendCount(0)
 {
   CreateSystemThread(true);
@@ -130,7 +130,7 @@ PThread::PThread()
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(0)
-  , startState(Running)
+  , startState(StartRunning)
   , suspendCount(0)
 {
 }
@@ -166,6 +166,11 @@ PThread::~PThread()
   if (threadId != GetCurrentThreadId() && !IsTerminated())
     Terminate();
 
+  // A thread whose start was called off still reads its state on its way
+  // out; it needs nothing but a turn on the processor.
+  if (startState == StartCancelled && !WaitForEnd(CancelledStartWait) && threadHandle != nullptr)
+    TerminateThread(threadHandle, 1);
+
   if (threadHandle != nullptr)
     CloseHandle(threadHandle);
 }
@@ -173,6 +178,7 @@ PThread::~PThread()
 
 void PThread::CreateSystemThread(bool suspended)
 {
+  startState = StartPending;
   unsigned id = 0;
   // Always created suspended, so that handle and id are stored before it runs.
   uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stackSize), &PThread::StartRoutine,
@@ -202,12 +208,10 @@ void PThread::Unregister(DWORD id, const PThread * thread)
 unsigned __stdcall PThread::StartRoutine(void * arg)
 {
   PThread * thread = static_cast<PThread *>(arg);
+  int pending = StartPending;
+  if (!thread->startState.compare_exchange_strong(pending, StartEntered))
+    return 1;   // called off: the owner may be deleting the object
   DWORD id = GetCurrentThreadId();
-
-  // Ended before it started: the object waits for this return.
-  int expected = NotStarted;
-  if (!thread->startState.compare_exchange_strong(expected, Starting))
-    return 1;
 
   thread->SetThreadName(thread->GetThreadName());
 
@@ -220,7 +224,7 @@ unsigned __stdcall PThread::StartRoutine(void * arg)
 
   HRESULT comResult = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
-  thread->startState = Running;
+  thread->startState = StartRunning;
   thread->Main();
 
   // Main may have deleted the object: from here on only its address is used.
@@ -245,7 +249,6 @@ void PThread::Restart()
 
   HANDLE oldHandle = threadHandle;
   Unregister(threadId, this);
-  startState = NotStarted;
   CreateSystemThread(false);
   if (oldHandle != nullptr)
     CloseHandle(oldHandle);
@@ -256,35 +259,37 @@ void PThread::Terminate()
 {
   if (threadId == GetCurrentThreadId())
     _endthreadex(0);
-  else if (threadHandle != nullptr && !AbandonBeforeStart()) {
+  else if (threadHandle != nullptr && !CancelStart()) {
     WaitWhileStarting();
     TerminateThread(threadHandle, 1);
   }
 }
 
 
+// The start's own steps take the process's locks and load libraries: a
+// thread killed among them could leave those behind for good.
 void PThread::WaitWhileStarting() const
 {
-  for (DWORD waited = 0; startState == Starting && waited < StartingThreadWait; ++waited)
+  for (DWORD waited = 0; startState == StartEntered && waited < StartingThreadWait; ++waited)
     ::Sleep(1);
 }
 
 
-bool PThread::AbandonBeforeStart()
+// A thread that has not entered its routine is let go to return at once
+// rather than killed: killing a thread is the last resort on Windows (its
+// run-time data is lost), and under 32-bit Wine it now and then brings the
+// whole process down. True when the thread ends without running Main.
+bool PThread::CancelStart()
 {
-  int expected = NotStarted;
-  if (!startState.compare_exchange_strong(expected, Abandoned))
+  int pending = StartPending;
+  if (!startState.compare_exchange_strong(pending, StartCancelled) && pending != StartCancelled)
     return false;
-
+  // Suspended at creation, and perhaps once more by its owner.
   DWORD previous;
   do
     previous = ResumeThread(threadHandle);
   while (previous != static_cast<DWORD>(-1) && previous > 1);
   suspendCount = 0;
-
-  // Only a thread that never got going is killed after all.
-  if (!WaitForEnd(AbandonedThreadEndWait))
-    TerminateThread(threadHandle, 1);
   return true;
 }
 

@@ -43,8 +43,9 @@ class PThread : public PObject
     PThread(PINDEX stackSize, AutoDeleteFlag deletion = AutoDeleteThread,
             Priority priorityLevel = NormalPriority, const PString & threadName = PString());
 
-    // Ends the thread forcibly when it has not finished, unless called on
-    // the thread itself (a thread may delete its own object and go on).
+    // Ends the thread through Terminate when it has not finished (one that
+    // never ran is waited for as it returns), unless called on the thread
+    // itself (a thread may delete its own object and go on).
     ~PThread() override;
 
     PThread(const PThread &) = delete;
@@ -59,7 +60,8 @@ class PThread : public PObject
 
     // Ends the calling thread (exit code 0) when this is its own object,
     // otherwise kills the thread without unwinding (exit code 1). A thread
-    // that has not begun to start yet ends without running Main instead.
+    // that never ran ends with exit code 1 without running Main; one in its
+    // start's own steps is killed only after them.
     virtual void Terminate();
 
     // False for the calling thread's own object.
@@ -127,9 +129,22 @@ class PThread : public PObject
     void InitialiseProcessThread();
 
   private:
+    // Under Wine a thread that is signalled (suspended or terminated) while
+    // it is still being set up can bring the whole process down. Until the
+    // thread has entered its routine the owner calls its start off instead
+    // of killing it; while it takes the start's own steps (StartEntered) it
+    // gets to finish them first.
+    enum StartState
+    {
+      StartPending,
+      StartEntered,
+      StartRunning,
+      StartCancelled
+    };
+
     static unsigned __stdcall StartRoutine(void * arg);
     void CreateSystemThread(bool suspended);
-    bool AbandonBeforeStart();
+    bool CancelStart();
     void WaitWhileStarting() const;
     bool WaitForEnd(DWORD waitTime) const;
     // Takes the thread out of the process's thread dictionary, but only while
@@ -143,16 +158,9 @@ class PThread : public PObject
     HANDLE threadHandle;
     DWORD threadId;
     PINDEX stackSize;
-
-    // Under Wine a thread that is signalled (suspended or terminated) while
-    // it is still being set up can bring the whole process down. So a thread
-    // is never killed before it reached StartRoutine: it is abandoned, let
-    // go, and ends there without running Main. Nor is it killed during the
-    // start's own steps, which take the process's locks and load libraries:
-    // it gets to finish them first. And whether it is suspended is counted
-    // from this object's own suspensions rather than probed.
-    enum StartState { NotStarted, Starting, Running, Abandoned };
     std::atomic<int> startState;
+    // Counted from this object's own suspensions rather than probed by
+    // suspending the thread once more.
     std::atomic<DWORD> suspendCount;
 };
 

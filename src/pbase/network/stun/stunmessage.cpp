@@ -247,13 +247,12 @@ const PSTUNAttribute * PSTUNMessage::RecordAt(PINDEX offset) const
 
 const PSTUNAttribute * PSTUNMessage::GetFirstAttribute() const
 {
-  // Also refuses a message with fewer attribute bytes than a header's worth.
   int remaining = GetLength();
-  if (GetSize() == 0 || remaining < HeaderSize)
+  if (GetSize() < HeaderSize || remaining < PSTUNAttribute::HeaderSize)
     return nullptr;
 
   const PSTUNAttribute * first = RecordAt(HeaderSize);
-  if (first == nullptr || first->GetType() >= PSTUNAttribute::MaxValidCode)
+  if (first == nullptr)
     return nullptr;
 
   for (const PSTUNAttribute * attribute = first;

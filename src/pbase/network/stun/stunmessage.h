@@ -25,7 +25,7 @@ class PSTUNAttribute
       ERROR_CODE = 0x0009,
       UNKNOWN_ATTRIBUTES = 0x000A,
       REFLECTED_FROM = 0x000B,
-      MaxValidCode = 0x000C  // this and above cannot open a message
+      MaxValidCode = 0x000C  // this and above have no name
     };
 
     enum

@@ -34,9 +34,11 @@ enum
   kMaxFrameBytes = 50
 };
 
-// Bandwidth expansion of the synthesis filter and of the perceptual
-// weighting filter.
-const float kSynthesisChirp = 0.9025f;
+// Bandwidth expansion of the analysed filter before it becomes LSFs, and of
+// the perceptual weighting filter. The synthesis filters are the quantised
+// LSFs' own: expanding them once more would make a filter that no other
+// decoder of these frames uses.
+const float kAnalysisChirp = 0.9025f;
 const float kWeightingChirp = 0.4222f;
 
 // LSF stability: minimum distance of neighbours (50 Hz), the lowest and the

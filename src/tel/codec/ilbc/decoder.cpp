@@ -46,7 +46,7 @@ void DecodeResidual(ILbcDecoderState & state, const FrameParameters & parameters
   float lsf[kMaxLpcSets * kOrder];
   for (int set = 0; set < info.lpcSets; ++set)
     DequantizeLsf(parameters.lsf + set * kLsfSplits, lsf + set * kOrder);
-  SubframeFilters(state.previousQuantizedLsf, lsf, info.subframes, info.lpcSets, kSynthesisChirp, filters);
+  SubframeFilters(state.previousQuantizedLsf, lsf, info.subframes, info.lpcSets, filters);
   std::memcpy(state.previousQuantizedLsf, lsf + (info.lpcSets - 1) * kOrder, sizeof(state.previousQuantizedLsf));
 
   const int startBlock = parameters.startBlock;

@@ -68,8 +68,8 @@ void ILbcEncode(unsigned char * bytes, const float * block, ILbcEncoderState * s
     QuantizeLsf(lsf + set * kOrder, parameters.lsf + set * kLsfSplits, quantized + set * kOrder);
   float synthesis[kMaxSubframes * kFilterLength];
   float weighting[kMaxSubframes * kFilterLength];
-  SubframeFilters(state->previousQuantizedLsf, quantized, info.subframes, info.lpcSets, kSynthesisChirp, synthesis);
-  SubframeFilters(state->previousLsf, lsf, info.subframes, info.lpcSets, kWeightingChirp, weighting);
+  SubframeFilters(state->previousQuantizedLsf, quantized, info.subframes, info.lpcSets, synthesis);
+  SubframeFilters(state->previousLsf, lsf, info.subframes, info.lpcSets, weighting, kWeightingChirp);
   const int lastSet = (info.lpcSets - 1) * kOrder;
   std::memcpy(state->previousLsf, lsf + lastSet, sizeof(state->previousLsf));
   std::memcpy(state->previousQuantizedLsf, quantized + lastSet, sizeof(state->previousQuantizedLsf));

@@ -108,7 +108,7 @@ void AnalyseWindow(const float * samples, const float * window, float * a)
 
   float lpc[kOrder + 1];
   LevinsonDurbin(r, lpc);
-  BandwidthExpand(lpc, kSynthesisChirp, a);
+  BandwidthExpand(lpc, kAnalysisChirp, a);
 }
 
 void LpcToLsf(const float * a, float * lsf)
@@ -249,7 +249,7 @@ void DequantizeLsf(const int * indices, float * lsf)
 }
 
 void SubframeFilters(const float * previousLsf, const float * lsfSets, int subframes,
-                     int setCount, float chirp, float * filters)
+                     int setCount, float * filters, float chirp)
 {
   for (int i = 0; i < subframes; ++i) {
     // Weight of the earlier set: the previous frame's last set for the

@@ -27,9 +27,9 @@ void DequantizeLsf(const int * indices, float * lsf);
 
 // The filter of every subframe of a frame, interpolated between the
 // previous frame's last LSF set and this frame's sets (one set for 20 ms
-// frames, two for 30 ms), bandwidth-expanded by the chirp: subframes x 11
-// coefficients.
+// frames, two for 30 ms), bandwidth-expanded by the chirp (1: as the LSFs
+// give it): subframes x 11 coefficients.
 void SubframeFilters(const float * previousLsf, const float * lsfSets, int subframes,
-                     int setCount, float chirp, float * filters);
+                     int setCount, float * filters, float chirp = 1.0f);
 
 } // namespace ilbc

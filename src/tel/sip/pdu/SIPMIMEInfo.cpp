@@ -1,5 +1,6 @@
 #include "tel/sip/pdu/SIPMIMEInfo.h"
 
+#include "pbase/core/string/textscan.h"
 #include "pbase/core/trace.h"
 
 namespace {
@@ -55,26 +56,61 @@ PStringList SIPMIMEInfo::GetViaList() const
 {
   const PString via = GetVia();
   PStringList list;
-  if (via.FindOneOf("\r\n") == PMaxIndex)
-    list += via;
-  else
-    list = PStringList(via.Lines());
+  const char * p = via;
+  const char * const end = p + via.GetLength();
+  for (;;) {
+    const char * lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+      ++lineEnd;
+    if (lineEnd == end) {
+      // A value ended by its last line end has no further element.
+      if (p < end || list.IsEmpty())
+        list += PString(p, static_cast<PINDEX>(end - p));
+      break;
+    }
+    list += PString(p, static_cast<PINDEX>(lineEnd - p));
+    p = lineEnd + (lineEnd[0] == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+  }
   return list;
 }
 
 bool SIPMIMEInfo::SetViaList(const PStringList & vias)
 {
   PString joined;
-  for (PINDEX i = 0; i < vias.GetSize(); ++i) {
-    if (!IsSafeValue(vias[i]))
+  bool first = true;
+  for (const PString & via : vias) {
+    if (!IsSafeValue(via))
       return false;
-    if (i > 0)
+    if (!first)
       joined += '\n';
-    joined += vias[i];
+    joined += via;
+    first = false;
   }
+  return SetViaLines(joined);
+}
+
+bool SIPMIMEInfo::SetViaLines(const PString & lines)
+{
+  if (lines.Find('\r') != PMaxIndex)
+    return false;
   if (compactNames)
-    return SetAt("v", joined);
-  return SetAt("Via", joined);
+    return SetAt("v", lines);
+  return SetAt("Via", lines);
+}
+
+PString SIPMIMEInfo::GetTopVia() const
+{
+  const PString via = GetVia();
+  return via.Left(via.FindOneOf("\r\n"));
+}
+
+bool SIPMIMEInfo::SetTopVia(const PString & top)
+{
+  if (!IsSafeValue(top))
+    return false;
+  const PString via = GetVia();
+  const PINDEX lineEnd = via.Find('\n');
+  return SetViaLines(lineEnd != PMaxIndex ? top + via.Mid(lineEnd) : top);
 }
 
 PStringList SIPMIMEInfo::GetRouteList(const char * name) const
@@ -128,35 +164,104 @@ long SIPMIMEInfo::GetMinExpires() const
   return value.IsEmpty() ? 2147483647L : LeadingNumber(value);
 }
 
+namespace {
+
+// Where one parameter of a header value lies.
+struct ParameterPlace
+{
+  PINDEX nameBegin = PMaxIndex;
+  PINDEX nameEnd = 0;
+  PINDEX valueBegin = 0;   // where the value is or would go (after "=")
+  PINDEX valueEnd = 0;
+  bool hasEquals = false;
+};
+
+bool IsParameterBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+// The last parameter of that name in the field, outside angle brackets and
+// quotes; nameBegin is PMaxIndex when there is none.
+ParameterPlace FindParameter(const PString & name, const PString & field)
+{
+  ParameterPlace found;
+  const char * const text = field;
+  const PINDEX length = field.GetLength();
+  const PINDEX nameLength = name.GetLength();
+  SIPValueNesting nesting;
+  for (PINDEX i = 0; i < length; ++i) {
+    if (!nesting.Next(text[i]) || text[i] != ';')
+      continue;
+
+    ParameterPlace place;
+    PINDEX p = i + 1;
+    while (p < length && IsParameterBlank(text[p]))
+      ++p;
+    place.nameBegin = p;
+    while (p < length && text[p] != '=' && text[p] != ';' && text[p] != ',' && !IsParameterBlank(text[p]))
+      ++p;
+    place.nameEnd = p;
+    while (p < length && IsParameterBlank(text[p]))
+      ++p;
+    place.hasEquals = p < length && text[p] == '=';
+    if (place.hasEquals) {
+      ++p;
+      while (p < length && IsParameterBlank(text[p]))
+        ++p;
+    }
+    else
+      p = place.nameEnd;
+    place.valueBegin = p;
+    if (place.hasEquals) {
+      while (p < length && text[p] != ';' && text[p] != ',' && !IsParameterBlank(text[p]))
+        ++p;
+    }
+    place.valueEnd = p;
+
+    if (place.nameEnd - place.nameBegin == nameLength && nameLength > 0 &&
+        EqualsIgnoringCaseN(text + place.nameBegin, name, nameLength))
+      found = place;
+  }
+  return found;
+}
+
+} // namespace
+
 PString SIPMIMEInfo::GetFieldParameter(const PString & name, const PString & field)
 {
-  const PINDEX position = PCaselessString(field).FindLast(name);
-  if (position == PMaxIndex)
+  const ParameterPlace place = FindParameter(name, field);
+  if (place.nameBegin == PMaxIndex)
     return PString();
-
-  PString rest = field.Mid(position + name.GetLength());
-  rest = rest.Left(rest.Find(';'));
-  rest = rest.Left(rest.Find(' '));
-  rest = rest.Left(rest.Find(','));
-  const PINDEX equals = rest.Find('=');
-  return equals != PMaxIndex ? rest.Mid(equals + 1) : PString();
+  return field.Mid(place.valueBegin, place.valueEnd - place.valueBegin);
 }
 
 bool SIPMIMEInfo::HasFieldParameter(const PString & name, const PString & field)
 {
-  return PCaselessString(field).Find(name) != PMaxIndex;
+  return FindParameter(name, field).nameBegin != PMaxIndex;
 }
 
 void SIPMIMEInfo::SetFieldParameter(const PString & name, PString & field, const PString & value)
 {
-  if (!HasFieldParameter(name, field)) {
+  const ParameterPlace place = FindParameter(name, field);
+  if (place.nameBegin == PMaxIndex)
     field += ";" + name + "=" + value;
-    return;
-  }
-
-  const PString current = GetFieldParameter(name, field);
-  if (current.IsEmpty())
-    field.Replace(name, name + "=" + value);
+  else if (place.hasEquals)
+    field.Splice(value, place.valueBegin, place.valueEnd - place.valueBegin);
   else
-    field.Replace(current, value);
+    field.Splice("=" + value, place.nameEnd, 0);
+}
+
+const char * SIPMIMEInfo::FindRepeatedSingleHeader() const
+{
+  static const struct { const char * name; char compact; } singles[] = {
+    {"Call-ID", 'i'}, {"CSeq", '\0'}, {"From", 'f'}, {"To", 't'}, {"Content-Length", 'l'}
+  };
+  for (const auto & single : singles) {
+    const PString value = single.compact != '\0' ? GetFullOrCompact(single.name, single.compact)
+                                                 : GetValueOr(single.name);
+    if (value.Find('\n') != PMaxIndex)
+      return single.name;
+  }
+  return nullptr;
 }

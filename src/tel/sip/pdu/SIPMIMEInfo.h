@@ -8,6 +8,29 @@
 #include "pbase/network/mime.h"
 #include "tel/sip/pdu/SIPURL.h"
 
+// Follows a header value character by character: whether each stands
+// outside double quotes and angle brackets, where separators count.
+class SIPValueNesting
+{
+  public:
+    // Takes the next character; true when it stands outside.
+    bool Next(char c)
+    {
+      if (c == '"')
+        quoted = !quoted;
+      else if (!quoted && c == '<')
+        ++angle;
+      else if (!quoted && c == '>' && angle > 0)
+        --angle;
+      return !quoted && angle == 0;
+    }
+
+  private:
+    bool quoted = false;
+    int angle = 0;
+};
+
+
 class SIPMIMEInfo : public PMIMEInfo
 {
   PCLASSINFO(SIPMIMEInfo, PMIMEInfo)
@@ -57,6 +80,12 @@ class SIPMIMEInfo : public PMIMEInfo
     PStringList GetViaList() const;
     // Elements joined by LF: printed as one "Via" line each.
     bool SetViaList(const PStringList & vias);
+    // The Via lines joined by LF, as GetVia gives them; false for a CR.
+    bool SetViaLines(const PString & lines);
+    // The first Via line, and the value with that line replaced: what a
+    // request's handling needs without splitting the whole list.
+    PString GetTopVia() const;
+    bool SetTopVia(const PString & top);
 
     PString GetReferTo() const { return GetFullOrCompact("Refer-To", 'r'); }
     bool SetReferTo(const PString & value) { return SetField("Refer-To", value, 'r'); }
@@ -95,14 +124,18 @@ class SIPMIMEInfo : public PMIMEInfo
     PString GetUserAgent() const { return GetValueOr("User-Agent"); }
     bool SetUserAgent(const PString & value) { return SetField("User-Agent", value); }
 
-    // Parameters (";name=value") of a header value. The name is found
-    // ignoring case at its last occurrence; the value runs to ";", blank
-    // or ",". Empty for a parameter without "=".
+    // Parameters (";name=value") of a header value, outside angle brackets
+    // and quotes. A parameter's name is the whole token between ";" and "="
+    // (or the next ";"), compared ignoring case; of several, the last counts.
+    // The value runs to ";", blank or ","; empty without "=".
     static PString GetFieldParameter(const PString & name, const PString & field);
-    // Whether the name occurs anywhere in the field (ignoring case).
     static bool HasFieldParameter(const PString & name, const PString & field);
     // Sets an existing parameter's value in place, or appends ";name=value".
     static void SetFieldParameter(const PString & name, PString & field, const PString & value);
+
+    // A header that must occur once, when the message repeats it (its
+    // values are then joined by LF).
+    const char * FindRepeatedSingleHeader() const;
 
   private:
     PStringList GetRouteList(const char * name) const;

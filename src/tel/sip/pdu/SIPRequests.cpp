@@ -171,9 +171,7 @@ SIPAck::SIPAck(SIPEndPoint & ep, SIPTransaction & invite, SIP_PDU & response)
                      ep.GetLocalURL(invite.GetTransport(), false, PString()).GetHostAddress());
   SetInterfaceAddress(invite.GetInterfaceAddress());
   CopyRouteAndAuthorise();
-  const PStringList vias = inviteMIME.GetViaList();
-  if (!vias.IsEmpty())
-    GetMIME().SetVia(vias[0]);
+  GetMIME().SetVia(inviteMIME.GetTopVia());
 }
 
 SIPAck::SIPAck(SIPTransaction & invite)

@@ -156,9 +156,7 @@ bool SIPTransaction::SendCANCEL()
   const SIPMIMEInfo & mime = GetMIME();
   SIP_PDU cancel(Method_CANCEL, GetURI(), mime.GetTo(), mime.GetFrom(), mime.GetCallID(),
                  mime.GetCSeqNumber(), GetInterfaceAddress());
-  const PStringList vias = mime.GetViaList();
-  if (!vias.IsEmpty())
-    cancel.GetMIME().SetVia(vias[0]);
+  cancel.GetMIME().SetVia(mime.GetTopVia());
   if (!cancel.Write(transport, GetInterfaceAddress())) {
     SetTerminated(Terminated_TransportError);
     return false;

@@ -54,6 +54,11 @@ PString AllowedMethods()
   return allow;
 }
 
+PString FirstLine(const PString & value)
+{
+  return value.Left(value.Find('\n'));
+}
+
 bool IsCredentialHeader(const char * line, const char * end)
 {
   static const char * const names[] = {"Authorization", "Proxy-Authorization"};
@@ -76,6 +81,7 @@ SIP_PDU::SIP_PDU()
   , versionMinor(0)
   , sdp(nullptr)
   , transport(nullptr)
+  , refusalCode(0)
 {
   PTRACE(3, "SIP\tPDU Created: " << *this);
 }
@@ -96,18 +102,22 @@ SIP_PDU::SIP_PDU(Methods meth, SIPConnection & connection, TelTransport & channe
 SIP_PDU::SIP_PDU(const SIP_PDU & request, int code, const char * contact, const char * extra)
   : method(NumMethods)
   , statusCode(code)
-  , versionMajor(request.versionMajor)
-  , versionMinor(request.versionMinor)
+  // 2.0, the only version spoken here, also when refusing another one.
+  , versionMajor(2)
+  , versionMinor(0)
   , sdp(nullptr)
   , interfaceAddress(request.interfaceAddress)
   , transport(request.transport)
+  , refusalCode(0)
 {
+  // A request refused for repeating one of these is answered with the
+  // first of its values, which its sender matches.
   const SIPMIMEInfo & requestMIME = request.GetMIME();
-  mime.SetTo(requestMIME.GetTo());
-  mime.SetFrom(requestMIME.GetFrom());
-  mime.SetCallID(requestMIME.GetCallID());
-  mime.SetCSeq(requestMIME.GetCSeq());
-  mime.SetViaList(requestMIME.GetViaList());
+  mime.SetTo(FirstLine(requestMIME.GetTo()));
+  mime.SetFrom(FirstLine(requestMIME.GetFrom()));
+  mime.SetCallID(FirstLine(requestMIME.GetCallID()));
+  mime.SetCSeq(FirstLine(requestMIME.GetCSeq()));
+  mime.SetViaLines(requestMIME.GetVia());
   mime.SetRecordRoute(requestMIME.GetRecordRoute());
   mime.SetAllow(AllowedMethods());
 
@@ -130,6 +140,7 @@ SIP_PDU::SIP_PDU(const SIP_PDU & other)
   , versionMinor(0)
   , sdp(nullptr)
   , transport(nullptr)
+  , refusalCode(0)
 {
   CopyFrom(other);
   PTRACE(3, "SIP\tPDU Created: " << *this);
@@ -395,7 +406,7 @@ PString SIP_PDU::GetTransactionKey() const
   if (cseqMethod == "CANCEL")
     cseqMethod = "INVITE";
 
-  const PString branch = SIPMIMEInfo::GetFieldParameter("branch", mime.GetViaList()[0]);
+  const PString branch = SIPMIMEInfo::GetFieldParameter("branch", mime.GetTopVia());
   if (!branch.IsEmpty())
     return branch + " " + cseqMethod;
   // A peer without branches: the dialog's Call-ID and the CSeq stand in.

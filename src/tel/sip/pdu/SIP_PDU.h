@@ -84,8 +84,13 @@ class SIP_PDU : public PSafeObject
     // Reads one message from the transport and parses it.
     bool Read(TelTransport & transport);
     // Parses the bytes of one message; the transport only names the source in
-    // traces. False (with a level 5 trace) when they are no SIP message.
+    // traces. False (with a level 5 trace) when they are no usable SIP
+    // message. A request refused after its start line was read is read on
+    // as far as it goes, for its answer (see GetRefusalCode).
     bool Parse(const char * data, PINDEX length, const TelTransport * transport = nullptr);
+    // The answer owed to a request the last Parse refused: 505 for a
+    // version other than 2.0, 400 for anything else; 0 when none is owed.
+    int GetRefusalCode() const { return refusalCode; }
 
     // Marks the top Via of a received request with its sender ("rport",
     // "received"). Names in the Via are never looked up.
@@ -131,7 +136,9 @@ class SIP_PDU : public PSafeObject
                    const TelTransportAddress * destination);
     void CopyFrom(const SIP_PDU & other);
     bool ParseStartLine(const PString & line, const TelTransport * source);
-    bool ReadHeaderBlock(const char * begin, const char * end);
+    // Lines whose characters fail the check are skipped when asked to.
+    void ReadHeaderBlock(const char * begin, const char * end, bool checkLines);
+    bool Refuse(int code);
     void ParseBody(const char * begin, const char * end);
 
     PString startLine;
@@ -146,4 +153,5 @@ class SIP_PDU : public PSafeObject
     SDPSessionDescription * sdp;
     TelTransportAddress interfaceAddress;
     TelTransport * transport;   // not owned
+    int refusalCode;
 };

@@ -8,8 +8,12 @@
 #include "tel/sip/SIPEndPoint.h"
 #include "tel/transports/Transport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,12 +49,17 @@ bool IsBlank(char c)
   return c == ' ' || c == '\t';
 }
 
-PString TrimmedText(const char * begin, const char * end)
+void Trim(const char *& begin, const char *& end)
 {
   while (begin < end && IsBlank(*begin))
     ++begin;
   while (end > begin && IsBlank(end[-1]))
     --end;
+}
+
+PString TrimmedText(const char * begin, const char * end)
+{
+  Trim(begin, end);
   return PString(begin, static_cast<PINDEX>(end - begin));
 }
 
@@ -103,20 +112,21 @@ bool SIP_PDU::Read(TelTransport & channel)
 
 bool SIP_PDU::Parse(const char * data, PINDEX length, const TelTransport * source)
 {
+  refusalCode = 0;
   if (data == nullptr || length <= 0 || length > MaxSize) {
     PTRACE(5, "SIP\tPDU parse error: no header" << On{source});
     return false;
   }
   const char * const end = data + length;
 
-  if (!IsValidUtf8(data, length)) {
-    PTRACE(5, "SIP\tPDU parse error: message contains non UTF-8 characters" << On{source});
-    return false;
-  }
-
   const char * lineEnd = FindLineEnd(data, end);
   if (lineEnd == end) {
-    PTRACE(5, "SIP\tPDU parse error: no header" << On{source});
+    PTRACE(5, "SIP\tPDU parse error: " << (IsValidUtf8(data, length) ? "no header" : "message contains non UTF-8 characters")
+               << On{source});
+    return false;
+  }
+  if (!IsValidUtf8(data, static_cast<PINDEX>(lineEnd - data))) {
+    PTRACE(5, "SIP\tPDU parse error: message contains non UTF-8 characters" << On{source});
     return false;
   }
   startLine = PString(data, static_cast<PINDEX>(lineEnd - data));
@@ -127,10 +137,18 @@ bool SIP_PDU::Parse(const char * data, PINDEX length, const TelTransport * sourc
   if (!ParseStartLine(startLine, source))
     return false;
 
+  // From here on a request that cannot be used is still read as far as it
+  // goes, so that the refusal reaches the transaction that sent it.
+  const bool validText = IsValidUtf8(lineEnd, static_cast<PINDEX>(end - lineEnd));
+  if (!validText) {
+    PTRACE(5, "SIP\tPDU parse error: message contains non UTF-8 characters" << On{source});
+    Refuse(400);
+  }
+
   const char * headerStart = SkipWhiteSpace(lineEnd, end);
   if (headerStart == nullptr) {
     PTRACE(5, "SIP\tPDU parse error: No header");
-    return false;
+    return Refuse(400);
   }
 
   const char * blockEnd = FindBytes(headerStart, end, "\r\n\r\n");
@@ -140,131 +158,205 @@ bool SIP_PDU::Parse(const char * data, PINDEX length, const TelTransport * sourc
     blockEnd = FindBytes(headerStart, end, "\n\n");
     if (blockEnd == nullptr) {
       PTRACE(5, "SIP\tPDU parse error: No header ending character" << On{source});
-      return false;
+      return Refuse(400);
     }
     blockEnd += 2;
   }
 
   // A NUL cannot be part of any header: it would cut the text the layers
   // above see short of what was checked here.
-  if (memchr(data, '\0', static_cast<size_t>(blockEnd - data)) != nullptr) {
+  const char * nul = static_cast<const char *>(memchr(headerStart, '\0', static_cast<size_t>(blockEnd - headerStart)));
+  if (nul != nullptr) {
     PTRACE(5, "SIP\tPDU parse error: NUL character in header" << On{source});
-    return false;
+    Refuse(400);
+    blockEnd = nul;
   }
 
-  ReadHeaderBlock(headerStart, blockEnd);
+  ReadHeaderBlock(headerStart, blockEnd, !validText);
+  if (refusalCode != 0)
+    return false;
   ParseBody(blockEnd, end);
   return true;
 }
 
+bool SIP_PDU::Refuse(int code)
+{
+  if (refusalCode == 0)
+    refusalCode = code;
+  return false;
+}
+
+namespace {
+
+// "SIP/" (any case), digits, ".", digits: the whole of [begin, end).
+bool ReadVersion(const char * begin, const char * end, unsigned & major, unsigned & minor)
+{
+  if (end - begin < 7 || !EqualsIgnoringCaseN(begin, "SIP/", 4))
+    return false;
+  const char * p = begin + 4;
+  auto digits = [&](unsigned & value) {
+    const char * first = p;
+    value = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - first < 9)
+      value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    return p > first;
+  };
+  if (!digits(major) || p == end || *p++ != '.' || !digits(minor))
+    return false;
+  return p == end;
+}
+
+} // namespace
+
 bool SIP_PDU::ParseStartLine(const PString & line, const TelTransport * source)
 {
-  if (PCaselessString(line.Left(4)) == "SIP/") {
-    const PINDEX blank = line.Find(' ');
-    if (blank == PMaxIndex) {
+  const char * const text = line;
+  const char * const end = text + line.GetLength();
+
+  if (EqualsIgnoringCaseN(text, "SIP/", 4)) {
+    // Version, one blank, three digits, then a blank and the reason or the
+    // end: anything else is no response of a transaction of ours.
+    const char * blank = static_cast<const char *>(memchr(text, ' ', static_cast<size_t>(end - text)));
+    const char * code = blank != nullptr ? blank + 1 : end;
+    if (blank == nullptr || !ReadVersion(text, blank, versionMajor, versionMinor) || end - code < 3 ||
+        code[0] < '1' || code[0] > '6' || code[1] < '0' || code[1] > '9' || code[2] < '0' || code[2] > '9' ||
+        (end - code > 3 && code[3] != ' ')) {
       PTRACE(5, "SIP\tPDU parse error: Bad Status-Line" << On{source});
       return false;
     }
-    versionMajor = line.Mid(4).AsUnsigned();
-    const PINDEX dot = line.Find('.');
-    versionMinor = dot != PMaxIndex && dot < blank ? line.Mid(dot + 1, blank - dot - 1).AsUnsigned() : 0;
-    statusCode = static_cast<int>(line.Mid(blank + 1).AsInteger());
-    const PINDEX reason = line.Find(' ', blank + 1);
-    reasonPhrase = reason != PMaxIndex ? line.Mid(reason + 1).Trim() : PString();
+    if (versionMajor < 2) {
+      PTRACE(5, "SIP\tPDU parse error: Invalid version: " << versionMajor << '.' << versionMinor << On{source});
+      return false;
+    }
+    statusCode = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+    reasonPhrase = end - code > 3 ? TrimmedText(code + 4, end) : PString();
     uri = SIPURL();
     method = NumMethods;
-  }
-  else {
-    // Blank-separated parts, runs of blanks counting as one; parts after
-    // the third are ignored.
-    PString parts[3];
-    const char * p = line;
-    PINDEX count = 0;
-    while (count < 3) {
-      while (*p == ' ')
-        ++p;
-      if (*p == '\0')
-        break;
-      const char * partEnd = strchr(p, ' ');
-      if (partEnd == nullptr)
-        partEnd = p + strlen(p);
-      parts[count++] = PString(p, static_cast<PINDEX>(partEnd - p));
-      p = partEnd;
-    }
-    if (count < 3) {
-      PTRACE(5, "SIP\tPDU parse error: Bad Request-Line" << On{source});
-      return false;
-    }
-    int found = 0;
-    while (found < NumMethods && !parts[0].EqualsIgnoringCase(GetMethodName(found)))
-      ++found;
-    if (found == NumMethods) {
-      PTRACE(5, "SIP\tPDU parse error: Unknown method name " << parts[0] << On{source});
-      return false;
-    }
-    method = static_cast<Methods>(found);
-    uri = SIPURL(parts[1], "sip");
-    versionMajor = parts[2].Mid(4).AsUnsigned();
-    const PINDEX dot = parts[2].Find('.');
-    versionMinor = dot != PMaxIndex ? parts[2].Mid(dot + 1).AsUnsigned() : 0;
-    reasonPhrase.MakeEmpty();
+    return true;
   }
 
-  if (versionMajor < 2) {
-    PTRACE(5, "SIP\tPDU parse error: Invalid version: " << versionMajor << '.' << versionMinor << On{source});
+  // Blank-separated parts, runs of blanks counting as one; parts after the
+  // third are ignored.
+  const char * parts[3][2];
+  int count = 0;
+  for (const char * p = text; count < 3;) {
+    while (p < end && *p == ' ')
+      ++p;
+    if (p == end)
+      break;
+    const char * partEnd = static_cast<const char *>(memchr(p, ' ', static_cast<size_t>(end - p)));
+    if (partEnd == nullptr)
+      partEnd = end;
+    parts[count][0] = p;
+    parts[count][1] = partEnd;
+    ++count;
+    p = partEnd;
+  }
+  if (count < 3) {
+    PTRACE(5, "SIP\tPDU parse error: Bad Request-Line" << On{source});
     return false;
+  }
+  const PINDEX nameLength = static_cast<PINDEX>(parts[0][1] - parts[0][0]);
+  int found = 0;
+  while (found < NumMethods && !(static_cast<PINDEX>(strlen(GetMethodName(found))) == nameLength &&
+                                 EqualsIgnoringCaseN(parts[0][0], GetMethodName(found), nameLength)))
+    ++found;
+  if (found == NumMethods) {
+    PTRACE(5, "SIP\tPDU parse error: Unknown method name " << PString(parts[0][0], nameLength) << On{source});
+    return false;
+  }
+  method = static_cast<Methods>(found);
+  statusCode = 0;
+  reasonPhrase.MakeEmpty();
+
+  // A request is answered from here on, so it is read on whatever its
+  // version or URI.
+  if (!ReadVersion(parts[2][0], parts[2][1], versionMajor, versionMinor)) {
+    PTRACE(5, "SIP\tPDU parse error: Invalid version: " << PString(parts[2][0], static_cast<PINDEX>(parts[2][1] - parts[2][0]))
+               << On{source});
+    Refuse(505);
+  }
+  else if (versionMajor != 2 || versionMinor != 0) {
+    PTRACE(5, "SIP\tPDU parse error: Invalid version: " << versionMajor << '.' << versionMinor << On{source});
+    Refuse(505);
+  }
+  if (!uri.Parse(PString(parts[1][0], static_cast<PINDEX>(parts[1][1] - parts[1][0])), "sip")) {
+    PTRACE(5, "SIP\tPDU parse error: Bad Request-URI" << On{source});
+    Refuse(400);
   }
   return true;
 }
 
-bool SIP_PDU::ReadHeaderBlock(const char * p, const char * end)
+void SIP_PDU::ReadHeaderBlock(const char * p, const char * end, bool checkLines)
 {
   mime.RemoveAll();
+  // Values of repeated headers are gathered here and joined once at the
+  // end: joining as they come would copy the value so far every time.
+  std::vector<std::pair<PString *, std::string>> repeated;
   PString * lastValue = nullptr;   // the header a folded line continues
+  std::string * lastRepeated = nullptr;
   while (p < end) {
-    const char * lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
-      ++lineEnd;
-
-    if (lineEnd > p) {
+    const char * lineEnd = FindLineEnd(p, end);
+    if (lineEnd > p && (!checkLines || IsValidUtf8(p, static_cast<PINDEX>(lineEnd - p)))) {
       if (IsBlank(*p)) {
-        const PString more = TrimmedText(p, lineEnd);
-        if (lastValue != nullptr && !more.IsEmpty()) {
+        const char * first = p;
+        const char * last = lineEnd;
+        Trim(first, last);
+        if (first < last && lastValue != nullptr) {
           // One blank joins the pieces, none after an empty occurrence.
-          const PINDEX length = lastValue->GetLength();
-          if (length > 0 && (*lastValue)[length - 1] != '\n')
-            *lastValue += ' ';
-          *lastValue += more;
+          if (lastRepeated != nullptr) {
+            if (!lastRepeated->empty() && lastRepeated->back() != '\n')
+              *lastRepeated += ' ';
+            lastRepeated->append(first, static_cast<size_t>(last - first));
+          }
+          else {
+            if (!lastValue->IsEmpty())
+              *lastValue += ' ';
+            *lastValue += PString(first, static_cast<PINDEX>(last - first));
+          }
         }
       }
       else {
+        lastValue = nullptr;
+        lastRepeated = nullptr;
         const char * colon = static_cast<const char *>(memchr(p, ':', static_cast<size_t>(lineEnd - p)));
         if (colon != nullptr) {
+          const char * nameBegin = p;
+          const char * nameEnd = colon;
+          Trim(nameBegin, nameEnd);
+          const char * valueBegin = colon + 1;
+          const char * valueEnd = lineEnd;
+          Trim(valueBegin, valueEnd);
           // Compact names join their full ones, so a header sent in both
           // forms keeps every value in arrival order.
-          PCaselessString name = TrimmedText(p, colon);
-          const char * fullName = FullHeaderName(name, static_cast<const char *>(name) + name.GetLength());
-          if (fullName != nullptr)
-            name = fullName;
-          const PString value = TrimmedText(colon + 1, lineEnd);
-          PString * existing = mime.GetAt(name);
-          if (existing != nullptr) {
-            *existing += '\n';
-            *existing += value;
-          }
-          else
-            mime.SetAt(name, value);
+          const char * fullName = FullHeaderName(nameBegin, nameEnd);
+          const PCaselessString name = fullName != nullptr ? PCaselessString(fullName)
+                                                           : PCaselessString(PString(nameBegin, static_cast<PINDEX>(nameEnd - nameBegin)));
           lastValue = mime.GetAt(name);
+          if (lastValue == nullptr) {
+            mime.SetAt(name, PString(valueBegin, static_cast<PINDEX>(valueEnd - valueBegin)));
+            lastValue = mime.GetAt(name);
+          }
+          else {
+            auto known = std::find_if(repeated.begin(), repeated.end(),
+                                      [&](const std::pair<PString *, std::string> & r) { return r.first == lastValue; });
+            if (known == repeated.end()) {
+              repeated.emplace_back(lastValue, std::string(static_cast<const char *>(*lastValue)));
+              known = repeated.end() - 1;
+            }
+            known->second += '\n';
+            known->second.append(valueBegin, static_cast<size_t>(valueEnd - valueBegin));
+            lastRepeated = &known->second;
+          }
         }
-        else
-          lastValue = nullptr;
       }
     }
     p = lineEnd;
     while (p < end && (*p == '\r' || *p == '\n'))
       ++p;
   }
-  return true;
+  for (const auto & r : repeated)
+    *r.first = PString(r.second.data(), static_cast<PINDEX>(r.second.size()));
 }
 
 void SIP_PDU::ParseBody(const char * blockEnd, const char * end)
@@ -310,8 +402,7 @@ void SIP_PDU::AdjustVia(const TelTransportAddress & sender)
   if (sender.IsEmpty() || !sender.GetIpAndPort(senderIp, senderPort))
     return;
 
-  PStringList vias = mime.GetViaList();
-  PString & top = vias[0];
+  PString top = mime.GetTopVia();
 
   PString sentBy = top.Mid(top.FindLast(' ') + 1);
   sentBy = sentBy.Left(sentBy.Find(';'));
@@ -328,12 +419,12 @@ void SIP_PDU::AdjustVia(const TelTransportAddress & sender)
   else if (!(senderIp == sentByIp))
     SIPMIMEInfo::SetFieldParameter("received", top, senderIp.AsString());
 
-  mime.SetViaList(vias);
+  mime.SetTopVia(top);
 }
 
 TelTransportAddress SIP_PDU::GetViaAddress(const SIPEndPoint & endpoint) const
 {
-  const PString top = mime.GetViaList()[0];
+  const PString top = mime.GetTopVia();
   const PINDEX lastBlank = top.FindLast(' ');
 
   PString hostPort = top.Mid(lastBlank + 1);

@@ -23,7 +23,9 @@ corpus() {
   bash "$root/tests/tel/codec/native/native.sh" speech "$out"
   sox -n -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$out/noise.raw" synth 3 pinknoise vol 0.3
   sox -n -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$out/loud.raw" synth 2 square 300 vol 1.0
-  for name in speech noise loud; do
+  # A crafted input whose harmonic noise shaping leaves 16 bits (third frame).
+  cp "$here/harmonic_overflow.raw" "$out/harmonic.raw"
+  for name in speech noise loud harmonic; do
     ff -f s16le -ar 8000 -ac 1 -i "$out/$name.raw" -c:a g723_1 -b:a 6300 -f g723_1 "$out/$name.g723"
     decode "$name"
   done

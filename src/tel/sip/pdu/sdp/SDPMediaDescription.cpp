@@ -18,6 +18,16 @@ bool IsTelephoneEventName(const PString & name)
   return name == GetTelRFC2833().GetEncodingName();
 }
 
+// A decimal RTP payload type, 0 to 127, and nothing else.
+bool ReadPayloadType(const PString & text, int & payloadType)
+{
+  const PINDEX length = text.GetLength();
+  if (length == 0 || length > 3 || text.FindSpan("0123456789") != PMaxIndex)
+    return false;
+  payloadType = static_cast<int>(text.AsUnsigned());
+  return payloadType <= 127;
+}
+
 PString PayloadTypeText(int payloadType)
 {
   std::ostringstream strm;
@@ -279,10 +289,13 @@ bool SDPMediaDescription::Decode(const PString & value)
   transportAddress = MakeSDPAddress(IpOf(transportAddress), static_cast<WORD>(port));
 
   for (PINDEX i = 3; i < fields.GetSize(); ++i) {
+    int payloadType;
     if (mediaType == Image)
       formats.Append(new SDPMediaFormat(96, fields[i], 0));
+    else if (ReadPayloadType(fields[i], payloadType))
+      formats.Append(new SDPMediaFormat(payloadType));
     else
-      formats.Append(new SDPMediaFormat(static_cast<int>(fields[i].AsUnsigned())));
+      PTRACE(2, "SDP\tMedia format " << fields[i] << " is no RTP payload type, dropped");
   }
   return true;
 }
@@ -349,8 +362,8 @@ void SDPMediaDescription::SetFormatAttribute(const PString & name, const PString
     return;
   }
 
-  const int payloadType = static_cast<int>(value.Left(blank).AsUnsigned());
-  SDPMediaFormat * format = FindFormat(payloadType);
+  int payloadType = 0;
+  SDPMediaFormat * format = ReadPayloadType(value.Left(blank), payloadType) ? FindFormat(payloadType) : nullptr;
   if (format == nullptr) {
     PTRACE(2, "SDP\tMedia attribute " << name << " found for unknown RTP type " << PayloadTypeText(payloadType));
     return;

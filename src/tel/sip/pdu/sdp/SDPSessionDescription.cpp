@@ -44,19 +44,27 @@ SDPSessionDescription::SDPSessionDescription(const TelTransportAddress & address
 
 void SDPSessionDescription::PrintOn(std::ostream & strm) const
 {
+  // Only media with formats are written, so only they choose the common
+  // address: the text then reads back to itself.
   TelTransportAddress common = defaultConnectAddress;
-  const TelTransportAddress first = mediaDescriptions.IsEmpty()
-                                      ? TelTransportAddress()
-                                      : mediaDescriptions.First()->GetTransportAddress();
+  TelTransportAddress first;
+  bool anyWritten = false;
   PINDEX onCommon = 0;
   PINDEX onFirst = 0;
   for (const SDPMediaDescription & media : mediaDescriptions) {
+    if (media.GetSDPMediaFormats().IsEmpty())
+      continue;
+    if (!anyWritten)
+      first = media.GetTransportAddress();
+    anyWritten = true;
     if (media.GetTransportAddress() == common)
       ++onCommon;
     if (media.GetTransportAddress() == first)
       ++onFirst;
   }
-  bool useCommon = common == first;
+  // Without media the session's own connection line is all there is of
+  // its address: it is always written.
+  bool useCommon = common == first || !anyWritten;
   if (!useCommon && onFirst > onCommon) {
     common = first;
     useCommon = true;

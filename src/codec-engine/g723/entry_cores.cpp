@@ -1,0 +1,6 @@
+#include "codec-engine/g723/entry_cores.h"
+
+extern "C" {
+#define ENGINE_KERNEL ENGINE_DEFINE_KERNEL
+#include "codec-engine/g723/entry_cores.def"
+}

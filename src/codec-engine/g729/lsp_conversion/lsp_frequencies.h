@@ -1,0 +1,17 @@
+// Line spectral pairs (cosines of the frequencies) and line spectral
+// frequencies (radians, 0 .. pi): each element's arc cosine or cosine,
+// computed in double precision and rounded to float once.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void G729LspToLsf(const float * lsp, float * lsf, int32_t n);
+void G729LsfToLsp(const float * lsf, float * lsp, int32_t n);
+
+#ifdef __cplusplus
+}
+#endif
