@@ -9,6 +9,7 @@
 #include "common/host_command.h"
 #include "common/temp_directory.h"
 #include "common/test_paths.h"
+#include "common/wait_until.h"
 #include "phone/Settings.h"
 #include "phone/engine/MySipEndPoint.h"
 #include "phone/engine/PhoneApiMessages.h"
@@ -31,6 +32,9 @@ class SippEngineTest : public EngineTest
     void TearDown() override
     {
       if (engine->GetSipEndPoint() != nullptr) {
+        // A call left behind by a failed step ends with a BYE whose time-outs
+        // need a running clock.
+        clock.RunOnItsOwn();
         EXPECT_TRUE(ShutDownEngine());
       }
     }
@@ -166,6 +170,12 @@ TEST_F(SippEngineTest, AnAutoAnsweredCallWithoutAckEndsInTheWindow)
   // The call's requests go by the outbound proxy: here the caller itself.
   engine->GetSipEndPoint()->SetProxy("127.0.0.1:" + PString(unsigned(port)), PString(), PString());
   ASSERT_TRUE(gui.WaitForCallState(MyTelManager::CallConnected)) << caller->Output();
+  // The clock moves once the answer has gone out and its timers run.
+  ASSERT_TRUE(WaitUntil([&] {
+    PSafePtr<TelCall> call = engine->FindCallWithLock(engine->GetCurrentCallToken(), ModeReference);
+    PSafePtr<TelConnection> sip = call != nullptr ? call->GetConnection(0, ModeReference) : nullptr;
+    return sip != nullptr && sip->GetPhase() == TelConnection::ConnectedPhase;
+  }));
   ASSERT_TRUE(AdvanceUntilCallState(MyTelManager::CallDisconnected, 18000))
     << ::testing::PrintToString(gui.CallStates()) << caller->Output();
   EXPECT_EQ(gui.All<GuiCallStateMessage>().back()->endReason, TelConnection::EndedByConnectFail);
