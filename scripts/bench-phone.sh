@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The whole phone in a call: runs the headless demo call (scripts/demo.sh
 # --headless SECONDS, default 20) and measures the phone's process from the
-# moment the call is connected until it hangs up: CPU per second of call,
-# per thread (by the names the threads give themselves) and in all, the
-# Wine server's CPU for the phone's prefix beside it, and the resident
-# memory; then the resident memory of two minimal Win32 programs (one that
-# only sleeps, one with a window and its message loop) under the same Wine.
+# moment the call is connected until shortly before it hangs up: CPU per
+# second of call, per thread (by the names the threads give themselves) and
+# in all, the Wine server's CPU for the phone's prefix beside it, and the
+# resident memory; then the resident memory of two minimal Win32 programs
+# (one that only sleeps, one with a window and its message loop) under the
+# same Wine.
 # BUILD_DIR picks the tree.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,8 +51,8 @@ find_phone() {
 }
 find_server() { # prefix
   local pid
-  for pid in $(pgrep -x wineserver || true); do
-    tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qx "WINEPREFIX=$1" && { echo "$pid"; return 0; }
+  for pid in $(pgrep -x 'wineserver(64)?' || true); do
+    tr '\0' '\n' 2>/dev/null </proc/"$pid"/environ | grep -qx "WINEPREFIX=$1" && { echo "$pid"; return 0; }
   done
   return 1
 }
@@ -76,20 +77,29 @@ start=$(date +%s.%N)
 threads "$phone" >"$work/before.txt"
 phone_before=$(cpu_ticks "$phone")
 server_before=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
+# Threads that start and end within the call show in neither list: their
+# ids are collected as they come.
+( while kill -0 "$phone" 2>/dev/null; do ls /proc/"$phone"/task 2>/dev/null; sleep 0.2; done ) \
+  >"$work/seen.txt" &
+sampler=$!
 
-wait_for_line 'phone: hanging up' $((CALL_SECONDS * 10 + 300))
+# Measured until shortly before the hang-up, while every thread of the call
+# still runs.
+sleep $((CALL_SECONDS > 4 ? CALL_SECONDS - 2 : 2))
 end=$(date +%s.%N)
 threads "$phone" >"$work/after.txt"
 phone_after=$(cpu_ticks "$phone")
 server_after=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
 rss=$(rss_kb "$phone")
+kill "$sampler" 2>/dev/null || true
+wait_for_line 'phone: hanging up' $((CALL_SECONDS * 10 + 300))
 wait "$demo_pid" || { cat "$work/demo.log" >&2; exit 1; }
 demo_pid=
 
 # Minimal programs under the same Wine, in the build tree's own prefix.
 cat >"$work/sleeper.c" <<'C'
 #include <windows.h>
-int main(void) { Sleep(4000); return 0; }
+int main(void) { Sleep(3000); return 0; }
 C
 cat >"$work/window.c" <<'C'
 #include <windows.h>
@@ -101,22 +111,27 @@ int main(void)
   c.lpszClassName = "minimal";
   RegisterClassA(&c);
   CreateWindowA("minimal", "minimal", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
-  SetTimer(0, 1, 4000, 0);
+  SetTimer(0, 1, 3000, 0);
   MSG m;
   while (GetMessageA(&m, 0, 0, 0) && m.message != WM_TIMER)
     DispatchMessageA(&m);
   return 0;
 }
 C
-minimal_rss() { # name: the program's resident memory after 2 s
-  local exe=$work/$1.exe pid runner
+minimal_rss() { # name: the program's resident memory once it has settled
+  local exe=$work/$1.exe pid= runner
   i686-w64-mingw32-gcc -O2 -static -o "$exe" "$work/$1.c" -luser32
   "$ROOT/scripts/wine-run.sh" "$exe" &
   runner=$!
-  sleep 2.5
-  for pid in $(pgrep -f "$1\.exe" || true); do
-    case $(cat /proc/"$pid"/comm 2>/dev/null) in "$1"*) rss_kb "$pid"; break ;; esac
+  for _ in $(seq 600); do   # the first program may set up the prefix
+    for pid in $(pgrep -f "$1\.exe" || true); do
+      case $(cat /proc/"$pid"/comm 2>/dev/null) in "$1"*) break 2 ;; esac
+    done
+    pid=
+    sleep 0.1
   done
+  sleep 1
+  [ -z "$pid" ] || rss_kb "$pid"
   wait "$runner"
 }
 source "$ROOT/scripts/services.sh"
@@ -127,7 +142,7 @@ stop_services >/dev/null
 
 seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 ms_per_second() { awk -v t="$1" -v k="$TICKS" -v s="$seconds" 'BEGIN { printf "%.1f", 1000 * t / k / s }'; }
-echo "phone bench: the headless phone in a call, $seconds s from connected to hang-up"
+echo "phone bench: the headless phone in a call, $seconds s from connected to shortly before the hang-up"
 echo "cpu-per-call-second-ms phone $(ms_per_second $((phone_after - phone_before)))  wineserver $(ms_per_second $((server_after - server_before)))"
 echo "share-of-a-core phone $(awk -v m="$(ms_per_second $((phone_after - phone_before)))" 'BEGIN { printf "%.2f%%", m / 10 }')"
 echo "per thread (ms per second of call):"
@@ -136,4 +151,8 @@ awk -v k="$TICKS" -v s="$seconds" '
   { name = $3; for (i = 4; i <= NF; i++) name = name " " $i
     d = $2 - before[$1]; if (d > 0) printf "  %8.1f  %s\n", 1000 * d / k / s, name }
 ' "$work/before.txt" "$work/after.txt" | sort -k1 -g -r
+listed=$(awk 'NR == FNR { before[$1] = $2; next } { s += $2 - before[$1] } END { print s + 0 }' \
+         "$work/before.txt" "$work/after.txt")
+echo "  $(ms_per_second $((phone_after - phone_before - listed)))  threads that ended during the call" \
+     "($(sort -u "$work/seen.txt" | wc -l) threads seen, $(wc -l <"$work/after.txt") at the end)"
 echo "resident-memory-kb phone $rss  minimal-sleeper $sleeper_rss  minimal-window $window_rss"
