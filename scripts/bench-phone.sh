@@ -20,42 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-TICKS=$(getconf CLK_TCK)
-
-# "TID TICKS NAME" for every thread of a process; a name may hold blanks.
-threads() { # pid
-  local task stat rest
-  for task in /proc/"$1"/task/*; do
-    stat=$(cat "$task/stat" 2>/dev/null) || continue
-    rest=${stat##*) }
-    set -- $rest
-    echo "${task##*/} $((${12} + ${13})) $(cat "$task/comm" 2>/dev/null)"
-  done
-}
-cpu_ticks() { # pid: user and system time of the whole process
-  local stat rest
-  stat=$(cat /proc/"$1"/stat)
-  rest=${stat##*) }
-  set -- $rest
-  echo $((${12} + ${13}))
-}
+source "$ROOT/scripts/process-cpu.sh"
 rss_kb() { awk '$1 == "VmRSS:" { print $2 }' /proc/"$1"/status; }
-
-# The Windows process's own Unix process (not the script that started it).
-find_phone() {
-  local pid
-  for pid in $(pgrep -f 'VarnelHeadless\.exe' || true); do
-    case $(cat /proc/"$pid"/comm 2>/dev/null) in VarnelHeadless*) echo "$pid"; return 0 ;; esac
-  done
-  return 1
-}
-find_server() { # prefix
-  local pid
-  for pid in $(pgrep -x 'wineserver(64)?' || true); do
-    tr '\0' '\n' 2>/dev/null </proc/"$pid"/environ | grep -qx "WINEPREFIX=$1" && { echo "$pid"; return 0; }
-  done
-  return 1
-}
 
 bash "$ROOT/scripts/demo.sh" --headless "$CALL_SECONDS" >"$work/demo.log" 2>&1 &
 demo_pid=$!
@@ -71,7 +37,7 @@ wait_for_line() { # pattern, tenths of a second
   exit 1
 }
 wait_for_line 'phone: call: Connected' 3000
-phone=$(find_phone)
+phone=$(find_program VarnelHeadless.exe)
 server=$(find_server "$BUILD_DIR/demo/wineprefix" || true)
 start=$(date +%s.%N)
 threads "$phone" >"$work/before.txt"
@@ -124,10 +90,7 @@ minimal_rss() { # name: the program's resident memory once it has settled
   "$ROOT/scripts/wine-run.sh" "$exe" &
   runner=$!
   for _ in $(seq 600); do   # the first program may set up the prefix
-    for pid in $(pgrep -f "$1\.exe" || true); do
-      case $(cat /proc/"$pid"/comm 2>/dev/null) in "$1"*) break 2 ;; esac
-    done
-    pid=
+    pid=$(find_program "$1.exe") && break
     sleep 0.1
   done
   sleep 1
@@ -141,18 +104,10 @@ window_rss=$(minimal_rss window)
 stop_services >/dev/null
 
 seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
-ms_per_second() { awk -v t="$1" -v k="$TICKS" -v s="$seconds" 'BEGIN { printf "%.1f", 1000 * t / k / s }'; }
+phone_ms=$(ms_per_second $((phone_after - phone_before)) "$seconds")
 echo "phone bench: the headless phone in a call, $seconds s from connected to shortly before the hang-up"
-echo "cpu-per-call-second-ms phone $(ms_per_second $((phone_after - phone_before)))  wineserver $(ms_per_second $((server_after - server_before)))"
-echo "share-of-a-core phone $(awk -v m="$(ms_per_second $((phone_after - phone_before)))" 'BEGIN { printf "%.2f%%", m / 10 }')"
-echo "per thread (ms per second of call):"
-awk -v k="$TICKS" -v s="$seconds" '
-  NR == FNR { before[$1] = $2; next }
-  { name = $3; for (i = 4; i <= NF; i++) name = name " " $i
-    d = $2 - before[$1]; if (d > 0) printf "  %8.1f  %s\n", 1000 * d / k / s, name }
-' "$work/before.txt" "$work/after.txt" | sort -k1 -g -r
-listed=$(awk 'NR == FNR { before[$1] = $2; next } { s += $2 - before[$1] } END { print s + 0 }' \
-         "$work/before.txt" "$work/after.txt")
-echo "  $(ms_per_second $((phone_after - phone_before - listed)))  threads that ended during the call" \
-     "($(sort -u "$work/seen.txt" | wc -l) threads seen, $(wc -l <"$work/after.txt") at the end)"
+echo "cpu-per-call-second-ms phone $phone_ms  wineserver $(ms_per_second $((server_after - server_before)) "$seconds")"
+echo "share-of-a-core phone $(awk -v m="$phone_ms" 'BEGIN { printf "%.2f%%", m / 10 }')"
+echo "per thread (ms per second of call; $(sort -u "$work/seen.txt" | wc -l) threads seen):"
+thread_report "$work/before.txt" "$work/after.txt" "$seconds" $((phone_after - phone_before))
 echo "resident-memory-kb phone $rss  minimal-sleeper $sleeper_rss  minimal-window $window_rss"
