@@ -87,6 +87,11 @@ function(add_test_suite name)
   link_source_libraries(${name} ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED runner)
+  # The checking mode also has Wine's heap report a block freed twice or a
+  # pointer read from freed memory and freed: either fails the suite.
+  if(PBASE_CHECK_SAFE_OBJECTS)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT WINEDEBUG=warn+heap FAIL_REGULAR_EXPRESSION "warn:heap:")
+  endif()
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

@@ -419,8 +419,10 @@ TEST(ThreadTest, ThreadMayDeleteItsOwnObjectAndGoOn)
   PSyncPoint destroyed;
   PSyncPoint afterwards;
   PThread * thread = new FunctionThread([&](FunctionThread & self) {
+    // The closure goes with the object: what it captured is read first.
+    PSyncPoint & signalled = afterwards;
     delete &self;
-    afterwards.Signal();
+    signalled.Signal();
   }, PThread::NoAutoDeleteThread, &destroyed);
   thread->Resume();
   EXPECT_TRUE(destroyed.Wait(Deadline));
