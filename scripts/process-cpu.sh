@@ -24,11 +24,12 @@ cpu_ticks() { # pid
 }
 
 # The Unix process of a running Windows program (not the script that
-# started it), by the start of its file name.
+# started it), by its file name; the system keeps the first 15 characters.
 find_program() { # name
-  local pid
+  local pid comm
   for pid in $(pgrep -f "$1" || true); do
-    case $(cat /proc/"$pid"/comm 2>/dev/null) in "$1"*) echo "$pid"; return 0 ;; esac
+    comm=$(cat /proc/"$pid"/comm 2>/dev/null) || continue
+    case $1 in "$comm"*) echo "$pid"; return 0 ;; esac
   done
   return 1
 }
