@@ -4,13 +4,16 @@
 # under Wine against ffmpeg receiving and decoding the same kind of stream
 # into nothing, both fed at real time by ffmpeg on loopback for SECONDS
 # (default 30). Prints milliseconds of CPU per second of audio, and the ratio
-# of the path's cost to one core. Builds what it runs; BUILD_DIR picks the tree.
+# of the path's cost to one core, then where ours goes: its threads and the
+# Wine server it keeps busy. Builds what it runs; BUILD_DIR picks the tree.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 SECONDS_OF_AUDIO=${1:-30}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+source "$ROOT/scripts/process-cpu.sh"
 
 cmake --build "$BUILD_DIR" --target tel_media_bench >/dev/null
 exe=$BUILD_DIR/tests/tel_media_bench.exe
@@ -55,7 +58,20 @@ wait_port() {
 "$ROOT/scripts/wine-run.sh" "$exe" "$ours" "$SECONDS_OF_AUDIO" >"$work/ours.txt" &
 ours_pid=$!
 wait_port "$ours"
-send "$ours" >/dev/null
+program=$(find_program tel_media_bench)
+server=$(find_server "$BUILD_DIR/wineprefix" || true)
+threads "$program" >"$work/threads.before"
+program_before=$(cpu_ticks "$program")
+server_before=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
+send "$ours" >/dev/null &
+sender=$!
+# The profile ends shortly before the program does.
+profiled=$((SECONDS_OF_AUDIO > 4 ? SECONDS_OF_AUDIO - 2 : 2))
+sleep "$profiled"
+threads "$program" >"$work/threads.after"
+program_after=$(cpu_ticks "$program")
+server_after=$([ -n "$server" ] && cpu_ticks "$server" || echo 0)
+wait "$sender"
 wait "$ours_pid" || true
 
 ffmpeg -nostdin -benchmark -protocol_whitelist file,udp,rtp -localaddr 127.0.0.1 -listen_timeout 2 \
@@ -84,3 +100,6 @@ printf '%-8s %10s %13s%%   (user %s, kernel %s)\n' ours "$ours_ms" \
   "$(awk -v m="$ours_ms" 'BEGIN { printf "%.3f", m / 10 }')" "$user_ms" "$kernel_ms"
 printf '%-8s %10s %13s%%\n' ffmpeg "$theirs_ms" "$(awk -v m="$theirs_ms" 'BEGIN { printf "%.3f", m / 10 }')"
 echo "ratio ours/ffmpeg: $(awk -v o="$ours_ms" -v t="$theirs_ms" 'BEGIN { if (t > 0) printf "%.2f", o / t; else print "n/a" }')"
+echo "where ours goes, ms per second of audio over $profiled s:"
+thread_report "$work/threads.before" "$work/threads.after" "$profiled" $((program_after - program_before))
+echo "  $(ms_per_second $((server_after - server_before)) "$profiled")  the Wine server, beside the program"

@@ -51,7 +51,10 @@ TestSuiteSetUp::TestSuiteSetUp(void (*setUp)())
 
 int main(int argc, char ** argv)
 {
-  TestProcess process;
+  // One process object for the whole program. A static: what the tests make
+  // later (singletons, statics built on first use) ends before it at exit,
+  // instead of asking for a process object that is already gone.
+  static TestProcess process;
   InstallCrashTrace();
   for (void (*setUp)() : SetUpSteps())
     setUp();

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdint>
 #include <iomanip>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -43,6 +45,88 @@ const char * FileNameOnly(const char * fileName)
   return slash != nullptr ? slash + 1 : fileName;
 }
 
+// One line being composed, by the thread that began it, outside the trace
+// lock: its streamed arguments may take any lock, even one held by a thread
+// that is itself waiting to write a line.
+class TraceLine : public std::ostringstream
+{
+  public:
+    // An empty line of the level, in the stream's default format: a spare
+    // one when there is one, else a new one.
+    static TraceLine & Take(unsigned level);
+    // Keeps the line for reuse, or deletes it when enough are kept.
+    static void Give(TraceLine & line);
+
+    unsigned GetLevel() const { return level; }
+
+  private:
+    unsigned level = 0;
+
+    // Never destroyed: lines are traced during static destruction too.
+    struct Spares
+    {
+      static const int Max = 16;
+      PCriticalSection mutex;
+      TraceLine * lines[Max] = {};
+      int count = 0;
+    };
+    static Spares & GetSpares();
+};
+
+TraceLine::Spares & TraceLine::GetSpares()
+{
+  static Spares * const spares = new Spares;
+  return *spares;
+}
+
+TraceLine & TraceLine::Take(unsigned level)
+{
+  Spares & spares = GetSpares();
+  TraceLine * line = nullptr;
+  {
+    PScopedLock lock(spares.mutex);
+    if (spares.count > 0)
+      line = spares.lines[--spares.count];
+  }
+
+  if (line == nullptr)
+    line = new TraceLine;
+  else {
+    line->str(std::string());
+    line->clear();
+    line->flags(std::ios::dec | std::ios::skipws);
+    line->precision(6);
+    line->width(0);
+    line->fill(' ');
+  }
+  line->level = level;
+  return *line;
+}
+
+void TraceLine::Give(TraceLine & line)
+{
+  Spares & spares = GetSpares();
+  {
+    PScopedLock lock(spares.mutex);
+    if (spares.count < Spares::Max) {
+      spares.lines[spares.count++] = &line;
+      return;
+    }
+  }
+  delete &line;
+}
+
+// Without TraceLevelAsWidth a newline; with it, the line's level plus one
+// left as the stream's field width. Then the line goes out.
+void EndLine(unsigned options, std::ostream & out, unsigned level)
+{
+  if ((options & PTrace::TraceLevelAsWidth) == 0)
+    out << '\n';
+  else
+    out.width(level + 1);
+  out.flush();
+}
+
 } // namespace
 
 bool PTrace::CanTrace(unsigned level)
@@ -54,19 +138,13 @@ std::ostream & PTrace::Begin(unsigned level, const char * fileName, int lineNum)
 {
   PTraceInfo & info = PTraceInfo::Instance();
 
-  // Held until End. The all-ones level writes no prefix but still takes the
-  // lock, so that its End releases a lock this thread holds.
-  info.m_mutex.Wait();
-  if (level == UINT_MAX)
+  // The stream in use itself, under the lock until End: no prefix.
+  if (level == UINT_MAX) {
+    info.m_mutex.Wait();
     return *info.m_stream;
+  }
 
-  info.m_stream->clear();
-  if (info.m_hasFilename && (info.m_options & TraceDailyFile) != 0)
-    info.RotateIfNewDay(PTime().GetDayOfYear());
-  // Stored after the reopen, whose failure line is a line of its own.
-  info.m_currentLevel = level;
-
-  std::ostream & strm = *info.m_stream;
+  TraceLine & strm = TraceLine::Take(level);
   unsigned options = info.m_options;
 
   if ((options & TraceLevelAsWidth) == 0) {
@@ -101,13 +179,29 @@ std::ostream & PTrace::End(std::ostream & strm)
 {
   PTraceInfo & info = PTraceInfo::Instance();
 
-  if ((info.m_options & TraceLevelAsWidth) == 0)
-    strm << '\n';
-  else
-    strm.width(info.m_currentLevel + 1);
+  TraceLine * line = dynamic_cast<TraceLine *>(&strm);
+  if (line == nullptr) {
+    // A line of the all-ones level, written straight into the stream in use.
+    EndLine(info.m_options, strm, info.m_currentLevel);
+    info.m_mutex.Signal();
+    return strm;
+  }
 
-  strm.flush();
-  info.m_mutex.Signal();
+  const std::string text = line->str();
+  const bool daily = info.m_hasFilename && (info.m_options & TraceDailyFile) != 0;
+  const int today = daily ? PTime().GetDayOfYear() : 0;
+  {
+    PScopedLock lock(info.m_mutex);
+    // The first line of a new day opens that day's file before it is written.
+    if (daily)
+      info.RotateIfNewDay(today);
+    std::ostream & out = *info.m_stream;
+    out.clear();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    info.m_currentLevel = line->GetLevel();
+    EndLine(info.m_options, out, line->GetLevel());
+  }
+  TraceLine::Give(*line);
   return strm;
 }
 

@@ -27,13 +27,17 @@ class PTrace
     // True when a line of this level would be written. Level 0 always is.
     static bool CanTrace(unsigned level);
 
-    // Starts a line and returns the stream to insert the message into. The
-    // trace lock stays held until End. The all-ones level writes no prefix
-    // but takes the lock too, as its End releases it like any other.
+    // Starts a line and returns the stream to insert the message into: a
+    // buffer of the calling thread's own, so that the message is composed
+    // without the trace lock and its insertions may take other locks. The
+    // all-ones level returns the output stream itself, with the trace lock
+    // held until End, and writes no prefix.
     static std::ostream & Begin(unsigned level, const char * fileName, int lineNum);
 
-    // Ends the line begun by Begin and releases the lock. Usable as a
-    // manipulator: PTrace::Begin(...) << "text" << PTrace::End;
+    // Ends the line begun by Begin: takes the trace lock only to write the
+    // finished line. Usable as a manipulator:
+    //   PTrace::Begin(...) << "text" << PTrace::End;
+    // The stream must not be used afterwards.
     static std::ostream & End(std::ostream & strm);
 
     static void SetLevel(unsigned level);

@@ -14,9 +14,33 @@ const PTimeInterval ThreadEndWait(10000);
 // The pause between passes of a patch that no device paces.
 const PTimeInterval UnpacedPause(5);
 
-// The continue flags of the filter passes running on this thread, innermost
-// last; a filter's handle is its flag's position plus one.
-thread_local std::vector<bool *> filterFlags;
+// A filter pass running on this thread, linked to the one it runs inside; a
+// filter's handle is its pass's depth. The passes live on the stack and the
+// thread's own variable is a plain pointer: a thread-local object that owns
+// heap memory is destroyed, with this toolchain, after its storage has been
+// freed at thread end, and frees what it reads there a second time.
+struct FilterPass
+{
+  bool continueProcessing;
+  int depth;
+  FilterPass * outer;
+};
+thread_local FilterPass * innermostPass = nullptr;
+
+// Enters a pass for its scope.
+class FilterPassScope
+{
+  public:
+    FilterPassScope() : pass{ true, innermostPass != nullptr ? innermostPass->depth + 1 : 1, innermostPass }
+    {
+      innermostPass = &pass;
+    }
+    ~FilterPassScope() { innermostPass = pass.outer; }
+    FilterPassScope(const FilterPassScope &) = delete;
+    FilterPassScope & operator=(const FilterPassScope &) = delete;
+
+    FilterPass pass;
+};
 
 // Prints a format and its options as the sink traces show them.
 struct FormatWithOptions
@@ -486,25 +510,24 @@ bool TelMediaPatch::RunFilters(const PSafeList<Filter> & filters, RTP_DataFrame 
   if (filters.GetSize() == 0)
     return true;
 
-  bool continueProcessing = true;
-  filterFlags.push_back(&continueProcessing);
-  const int handle = static_cast<int>(filterFlags.size());
-  {
-    PSafeList<Filter>::LockedIterator it(filters);
-    for (; it != filters.End() && continueProcessing; ++it) {
-      PSafePtr<Filter> filter = *it;
-      if (filter != nullptr && (filter->stage.IsEmpty() || filter->stage == mediaFormat))
-        filter->notifier(frame, handle);
-    }
+  FilterPassScope scope;
+  PSafeList<Filter>::LockedIterator it(filters);
+  for (; it != filters.End() && scope.pass.continueProcessing; ++it) {
+    PSafePtr<Filter> filter = *it;
+    if (filter != nullptr && (filter->stage.IsEmpty() || filter->stage == mediaFormat))
+      filter->notifier(frame, scope.pass.depth);
   }
-  filterFlags.pop_back();
-  return continueProcessing;
+  return scope.pass.continueProcessing;
 }
 
 void TelMediaPatch::StopFrame(int handle)
 {
-  if (handle >= 1 && static_cast<size_t>(handle) <= filterFlags.size())
-    *filterFlags[handle - 1] = false;
+  for (FilterPass * pass = innermostPass; pass != nullptr; pass = pass->outer) {
+    if (pass->depth == handle) {
+      pass->continueProcessing = false;
+      return;
+    }
+  }
 }
 
 bool TelMediaPatch::FilterFrame(RTP_DataFrame & frame, const TelMediaFormat & mediaFormat)

@@ -324,25 +324,83 @@ BOUNDED_TEST(SafePtrTest, NoLostUpdatesUnderWriteLocks)
 
 BOUNDED_TEST(SafePtrTest, ConcurrentLastReleasesDeleteOnce)
 {
+  const int releasers = 4;
   for (int round = 0; round < 50; round++) {
     std::atomic<int> deletions(0);
     Tracked * object = new Tracked(deletions);
-    std::vector<PSafePtr<Tracked> *> holders;
-    for (int t = 0; t < 4; t++)
-      holders.push_back(new PSafePtr<Tracked>(object, ModeReadOnly));
+    // Keeps the object alive while the releasers take their own pointers:
+    // a lock is held and given back by one and the same thread.
+    std::unique_ptr<PSafePtr<Tracked>> keeper(new PSafePtr<Tracked>(object));
     object->SetAutoDelete();
 
     std::atomic<int> ready(0);
+    std::atomic<bool> release(false);
     {
       std::vector<std::unique_ptr<Worker>> workers;
-      for (PSafePtr<Tracked> * holder : holders) {
-        workers.emplace_back(new Worker([holder, &ready] {
+      for (int t = 0; t < releasers; t++) {
+        workers.emplace_back(new Worker([object, &ready, &release] {
+          std::unique_ptr<PSafePtr<Tracked>> holder(new PSafePtr<Tracked>(object, ModeReadOnly));
           ++ready;
-          WaitUntil([&] { return ready == 4; }, "all releasers ready");
-          delete holder;
+          WaitUntil([&] { return release.load(); }, "the releasers let go");
+          holder.reset();
         }, "releaser"));
       }
+      WaitUntil([&] { return ready == releasers; }, "all releasers ready");
+      keeper.reset();
+      release = true;
     }
     ASSERT_EQ(1, deletions.load()) << "round " << round;
   }
 }
+
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+
+namespace {
+
+// A pointer kept past its object's deletion, out of the compiler's sight.
+template <class T>
+T * Stale(T * object)
+{
+  T * volatile kept = object;
+  return kept;
+}
+
+} // namespace
+
+// The checking build stops the program at the first lock, unlock or
+// reference taken on a deleted object, naming it, instead of letting it reach
+// memory that may belong to another object by then.
+TEST(DeletedObjectCheckTest, UseOfADeletedObjectStopsTheProgram)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+  EXPECT_DEATH({
+    PSafeObject * object = new PSafeObject;
+    delete object;
+    Stale(object)->AddReference();
+  }, "AddReference on a deleted object");
+
+  EXPECT_DEATH({
+    // An owner deletes the object while a safe pointer still holds it: the
+    // pointer's release is the first use of the deleted object.
+    PSafeObject * object = new PSafeObject;
+    PSafePtr<PSafeObject> late(object);
+    delete Stale(object);
+  }, "RemoveReference on a deleted object");
+
+  EXPECT_DEATH({
+    PReadWriteMutex * mutex = new PReadWriteMutex;
+    delete mutex;
+    Stale(mutex)->StartWrite();
+  }, "StartWrite on a deleted object");
+
+  EXPECT_DEATH({
+    // Deleted under a lock a safe pointer holds.
+    PSafeObject * object = new PSafeObject;
+    PSafePtr<PSafeObject> late(object, ModeReadOnly);
+    delete Stale(object);
+  }, "~PReadWriteMutex while a thread holds or waits for it");
+}
+
+#endif

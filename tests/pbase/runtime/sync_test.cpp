@@ -19,7 +19,12 @@ namespace {
 class InspectedReadWriteMutex : public PReadWriteMutex
 {
   public:
-    bool ReadersShutOut() { return readerSemaphore.WillBlock(); }
+    // Arriving readers wait: a writer holds the lock or waits for it.
+    bool ReadersShutOut()
+    {
+      PScopedLock lock(gateMutex);
+      return writing || waitingWriters > 0;
+    }
 };
 
 // A write that others must never see half done, nor lose.
@@ -407,6 +412,28 @@ BOUNDED_TEST(ReadWriteMutexTest, IdleRecordIsReusedByItsThread)
 }
 
 
+// Every thread-safe object builds one and takes it around each use: neither
+// may cost a kernel object (under Wine each is a server round trip).
+BOUNDED_TEST(ReadWriteMutexTest, BuildingAndUncontendedLocksMakeNoKernelObjects)
+{
+  const int count = 50;
+  DWORD before = 0;
+  DWORD during = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  {
+    std::vector<std::unique_ptr<PReadWriteMutex>> mutexes;
+    for (int i = 0; i < count; i++) {
+      mutexes.emplace_back(new PReadWriteMutex);
+      PReadLock read(*mutexes.back());
+      PWriteLock write(*mutexes.back());
+    }
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &during));
+  }
+  // Room for handles other threads of the program open meanwhile.
+  EXPECT_LT(during, before + count / 5);
+}
+
+
 BOUNDED_TEST(ReadWriteMutexTest, ReadersNeverSeeAHalfDoneWrite)
 {
   InspectedReadWriteMutex mutex;
@@ -414,8 +441,8 @@ BOUNDED_TEST(ReadWriteMutexTest, ReadersNeverSeeAHalfDoneWrite)
   // keeps the pair consistent.
   std::atomic<int> a(0), b(0);
   std::atomic<int> torn(0);
-  // Each lock operation passes the system's semaphores: 500 rounds keep the test
-  // within its deadline on a loaded machine and still interleave thousands of reads.
+  // 500 rounds keep the test within its deadline on a loaded machine and
+  // still interleave thousands of reads.
   const int writerCount = 3, readerCount = 3, rounds = 500;
   std::atomic<int> writersRunning(writerCount);
   {

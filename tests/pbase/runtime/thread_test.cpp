@@ -317,10 +317,17 @@ TEST(ThreadTest, PriorityMapsThroughTheSystemTable)
 
 TEST(ThreadTest, SuspendCountsAndResumeUndoes)
 {
+  PSyncPoint running;
   PSyncPoint finish;
-  FunctionThread thread([&](FunctionThread &) { finish.Wait(Deadline); }, PThread::NoAutoDeleteThread);
+  FunctionThread thread([&](FunctionThread &) {
+    running.Signal();
+    finish.Wait(Deadline);
+  }, PThread::NoAutoDeleteThread);
   EXPECT_TRUE(thread.IsSuspended());
   thread.Resume();
+  // Suspended only once it runs: Wine can crash suspending a thread that is
+  // still being set up.
+  ASSERT_TRUE(running.Wait(Deadline));
   EXPECT_FALSE(thread.IsSuspended());
 
   thread.Suspend();
@@ -338,9 +345,14 @@ TEST(ThreadTest, SuspendCountsAndResumeUndoes)
 
 TEST(ThreadTest, WaitTimesOutOnRunningThreadAndTerminateEndsIt)
 {
+  PSyncPoint running;
   PSyncPoint never;
-  FunctionThread thread([&](FunctionThread &) { never.Wait(); }, PThread::NoAutoDeleteThread);
+  FunctionThread thread([&](FunctionThread &) {
+    running.Signal();
+    never.Wait();
+  }, PThread::NoAutoDeleteThread);
   thread.Resume();
+  ASSERT_TRUE(running.Wait(Deadline));
   EXPECT_FALSE(thread.WaitForTermination(PTimeInterval(10)));
   EXPECT_FALSE(thread.IsTerminated());
 
@@ -368,6 +380,7 @@ TEST(ThreadTest, ThreadsEndedBeforeTheyRanNeverRunMain)
     if (i % 2 == 0) {
       threads[i]->Terminate();
       EXPECT_TRUE(threads[i]->WaitForTermination(Deadline));
+      EXPECT_FALSE(threads[i]->IsSuspended());
       DWORD exitCode = 0;
       GetExitCodeThread(threads[i]->GetHandle(), &exitCode);
       EXPECT_EQ(exitCode, 1u);
@@ -406,8 +419,10 @@ TEST(ThreadTest, ThreadMayDeleteItsOwnObjectAndGoOn)
   PSyncPoint destroyed;
   PSyncPoint afterwards;
   PThread * thread = new FunctionThread([&](FunctionThread & self) {
+    // The closure goes with the object: what it captured is read first.
+    PSyncPoint & signalled = afterwards;
     delete &self;
-    afterwards.Signal();
+    signalled.Signal();
   }, PThread::NoAutoDeleteThread, &destroyed);
   thread->Resume();
   EXPECT_TRUE(destroyed.Wait(Deadline));

@@ -6,12 +6,14 @@
 #include "pbase/core/tracedebug.h"
 
 #include "common/temp_directory.h"
+#include "pbase/runtime/sync_test_threads.h"
 #include "pbase/runtime/trace_capture.h"
 
 #include <gtest/gtest.h>
 
 #include "pbase/core/platform.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +195,13 @@ TEST(PTraceLayout, DateTimeAndTimestampFields)
                     "ThreadID=0x[0-9a-f]{8}\t0000000\t0\t"
                     "           f\\.cpp\\(9\\)\tmsg\n");
   EXPECT_TRUE(std::regex_match(trace.Text(), layout)) << trace.Text();
-  EXPECT_EQ(trace.Stream().precision(), 3);
+
+  // The elapsed-time field leaves its precision to the message.
+  trace.Clear();
+  PTrace::ClearOptions(~0u);
+  PTrace::SetOptions(PTrace::TraceTimestamp);
+  PTRACE(0, 1.23456);
+  EXPECT_EQ(trace.Text().substr(trace.Text().rfind('\t') + 1), "1.23\n");
 }
 
 TEST(PTraceLayout, UtcDateAndTime)
@@ -215,8 +223,8 @@ TEST(PTraceLayout, LevelAsWidth)
   strm << "msg";
   PTrace::End(strm);
   EXPECT_EQ(trace.Text(), "3\t           x.cpp(5)\tmsg");
-  EXPECT_EQ(strm.width(), 4);
-  strm.width(0);
+  EXPECT_EQ(trace.Stream().width(), 4);
+  trace.Stream().width(0);
 }
 
 TEST(PTraceStream, EndIsAManipulator)
@@ -248,11 +256,13 @@ struct SelfTracing : PObject
 
 } // namespace
 
+// A line traced while the message of another is composed is written whole,
+// before the line that was begun first.
 TEST(PTraceStream, NestedLineOnTheSameThread)
 {
   TraceCapture trace(0);
   PTRACE(0, "start " << SelfTracing() << " end");
-  EXPECT_EQ(trace.Text(), "start inner\nouter-object end\n");
+  EXPECT_EQ(trace.Text(), "inner\nstart outer-object end\n");
 }
 
 TEST(PTraceStream, LinesOfThreadsDoNotInterleave)
@@ -278,6 +288,52 @@ TEST(PTraceStream, LinesOfThreadsDoNotInterleave)
     ++count;
   }
   EXPECT_EQ(count, threadCount * linesPerThread);
+}
+
+namespace {
+
+// Prints itself only once it holds a lock, announcing first that it is
+// about to wait for it.
+struct WaitsForALock : PObject
+{
+  WaitsForALock(PCriticalSection & lock, std::atomic<bool> & waiting) : lock(lock), waiting(waiting) { }
+
+  void PrintOn(std::ostream & strm) const override
+  {
+    waiting = true;
+    PScopedLock hold(lock);
+    strm << "locked";
+  }
+
+  PCriticalSection & lock;
+  std::atomic<bool> & waiting;
+};
+
+} // namespace
+
+// One thread composes a line whose argument waits for a lock; the thread
+// holding that lock traces before it lets go. Composing outside the trace
+// lock keeps the two from waiting for each other.
+TEST(PTraceStream, AnArgumentMayWaitForALockHeldByATracingThread)
+{
+  TraceCapture trace(0);
+  PCriticalSection lock;
+  std::atomic<bool> holding(false);
+  std::atomic<bool> waiting(false);
+
+  synctest::Worker holder([&] {
+    PScopedLock hold(lock);
+    holding = true;
+    synctest::WaitUntil([&] { return waiting.load(); }, "the argument waiting for the lock");
+    PTRACE(0, "holder");
+  }, "thread holding the lock");
+  synctest::WaitUntil([&] { return holding.load(); }, "the lock being taken");
+  synctest::Worker composer([&] { PTRACE(0, "composer " << WaitsForALock(lock, waiting)); },
+                            "thread composing a line");
+  composer.Join();
+  holder.Join();
+
+  EXPECT_EQ(trace.Text(), "holder\ncomposer locked\n");
 }
 
 namespace {

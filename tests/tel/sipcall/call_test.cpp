@@ -162,9 +162,10 @@ TEST_F(EstablishedCall, OversizedDatagramsOnBothPortsLeaveTheAudioAndTheCallGoin
 
   const DWORD received = session->GetPacketsReceived();
   ExpectHearingBaresip();
-  // A second of 20 ms packets comes after them.
-  EXPECT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() > received + 50; }))
-    << session->GetPacketsReceived() - received;
+  // A second of 20 ms packets comes after them; what was heard may have been
+  // played from just those.
+  EXPECT_TRUE(WaitUntil([&] { return session->GetPacketsReceived() >= received + 50; }))
+    << session->GetPacketsReceived() << " after " << received;
 
   PSafePtr<TelCall> call = test.manager.FindCallWithLock(token, ModeReference);
   ASSERT_NE(call, nullptr);

@@ -7,7 +7,11 @@
 // PSafeObject
 
 PSafeObject::PSafeObject()
-  : safeReferenceCount(0),
+  :
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    safeLiveMark(PDeletedCheck::LiveMark),
+#endif
+    safeReferenceCount(0),
     safelyBeingRemoved(false),
     safeAutoDelete(false)
 {
@@ -21,8 +25,39 @@ PSafeObject::PSafeObject(const PSafeObject &)
 }
 
 
+PSafeObject::~PSafeObject()
+{
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+  CheckAlive("~PSafeObject");
+  safeLiveMark = PDeletedCheck::DeadMark;
+#endif
+}
+
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+void * PSafeObject::operator new(size_t size)
+{
+  return ::operator new(size);
+}
+
+
+void PSafeObject::operator delete(void * memory, size_t size)
+{
+  PDeletedCheck::Bury(memory, size);
+}
+
+
+void PSafeObject::CheckAlive(const char * operation) const
+{
+  if (safeLiveMark.load(std::memory_order_relaxed) != PDeletedCheck::LiveMark)
+    PDeletedCheck::Stop("PSafeObject", this, operation);
+}
+#endif
+
+
 bool PSafeObject::AddReference()
 {
+  CheckAlive("AddReference");
   unsigned newCount;
   const char * className;
   {
@@ -42,6 +77,7 @@ bool PSafeObject::AddReference()
 
 void PSafeObject::RemoveReference()
 {
+  CheckAlive("RemoveReference");
   unsigned newCount;
   const char * className;
   bool deleteObject = false;
@@ -73,6 +109,7 @@ void PSafeObject::RemoveReference()
 
 bool PSafeObject::LockReadOnly() const
 {
+  CheckAlive("LockReadOnly");
   if (IsBeingRemoved())
     return false;
   // Waited for outside the count lock.
@@ -83,12 +120,14 @@ bool PSafeObject::LockReadOnly() const
 
 void PSafeObject::UnlockReadOnly() const
 {
+  CheckAlive("UnlockReadOnly");
   safeInUseMutex.EndRead();
 }
 
 
 bool PSafeObject::LockReadWrite() const
 {
+  CheckAlive("LockReadWrite");
   if (IsBeingRemoved())
     return false;
   safeInUseMutex.StartWrite();
@@ -98,12 +137,14 @@ bool PSafeObject::LockReadWrite() const
 
 void PSafeObject::UnlockReadWrite() const
 {
+  CheckAlive("UnlockReadWrite");
   safeInUseMutex.EndWrite();
 }
 
 
 void PSafeObject::MarkBeingRemoved()
 {
+  CheckAlive("MarkBeingRemoved");
   PScopedLock lock(safetyMutex);
   safelyBeingRemoved = true;
 }
@@ -111,6 +152,7 @@ void PSafeObject::MarkBeingRemoved()
 
 bool PSafeObject::IsBeingRemoved() const
 {
+  CheckAlive("IsBeingRemoved");
   PScopedLock lock(safetyMutex);
   return safelyBeingRemoved;
 }
@@ -118,6 +160,7 @@ bool PSafeObject::IsBeingRemoved() const
 
 unsigned PSafeObject::GetReferenceCount() const
 {
+  CheckAlive("GetReferenceCount");
   PScopedLock lock(safetyMutex);
   return safeReferenceCount;
 }

@@ -4,9 +4,11 @@
 // optionally one lock.
 #pragma once
 
+#include "pbase/core/deletedcheck.h"
 #include "pbase/core/thread/sync.h"
 
 #include <atomic>
+#include <cstddef>
 
 // What a safe pointer holds besides its reference. Any other value is a lock
 // that cannot be obtained.
@@ -27,6 +29,14 @@ class PSafeObject : public PObject
     // A copy is a new object: no references, no flags, its own locks.
     PSafeObject(const PSafeObject & other);
     PSafeObject & operator=(const PSafeObject &) { return *this; }
+    ~PSafeObject() override;
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    // The memory of a deleted object is poisoned and kept from reuse for a
+    // while (deletedcheck.h).
+    static void * operator new(size_t size);
+    static void operator delete(void * memory, size_t size);
+#endif
 
     // False once the object is being removed; otherwise one more reference.
     bool AddReference();
@@ -47,13 +57,22 @@ class PSafeObject : public PObject
     void MarkBeingRemoved();
 
     // With the flag set, the release of the last reference deletes the object.
-    void SetAutoDelete(bool autoDelete = true) { safeAutoDelete = autoDelete; }
+    void SetAutoDelete(bool autoDelete = true)
+      { CheckAlive("SetAutoDelete"); safeAutoDelete = autoDelete; }
 
-    bool IsAutoDelete() const { return safeAutoDelete; }
+    bool IsAutoDelete() const { CheckAlive("IsAutoDelete"); return safeAutoDelete; }
     bool IsBeingRemoved() const;
     unsigned GetReferenceCount() const;
 
   private:
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    // Stops the program when this object has been deleted.
+    void CheckAlive(const char * operation) const;
+    std::atomic<uint32_t> safeLiveMark;
+#else
+    void CheckAlive(const char *) const { }
+#endif
+
     mutable PCriticalSection safetyMutex;  // guards the count and the flags
     unsigned safeReferenceCount;
     bool safelyBeingRemoved;

@@ -2,6 +2,8 @@
 
 #include "pbase/core/timeinterval.h"
 
+#include <climits>
+
 namespace {
   const DWORD CriticalSectionSpinCount = 4000;
 }
@@ -189,15 +191,48 @@ PReadWriteMutex::Nest * PReadWriteMutex::IdleNestedThreadsList::Take(DWORD threa
 // PReadWriteMutex
 
 PReadWriteMutex::PReadWriteMutex()
-  : readerSemaphore(true, false),
+  :
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    liveMark(PDeletedCheck::LiveMark),
+#endif
     readerCount(0),
-    writerSemaphore(true, false),
-    writerCount(0)
+    waitingReaders(0),
+    waitingWriters(0),
+    writing(false),
+    readersGate(nullptr),
+    writerGate(nullptr)
 {
 }
 
 
-PReadWriteMutex::~PReadWriteMutex() = default;
+PReadWriteMutex::~PReadWriteMutex()
+{
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+  CheckAlive("~PReadWriteMutex");
+  // A thread that holds or waits for the lock would find it gone.
+  bool inUse;
+  {
+    PScopedLock lock(nestingMutex);
+    inUse = activeNests.GetHead() != nullptr;
+  }
+  if (inUse)
+    PDeletedCheck::Stop("PReadWriteMutex", this, "~PReadWriteMutex", "while a thread holds or waits for it");
+  liveMark = PDeletedCheck::DeadMark;
+#endif
+  if (readersGate != nullptr)
+    CloseHandle(readersGate);
+  if (writerGate != nullptr)
+    CloseHandle(writerGate);
+}
+
+
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+void PReadWriteMutex::CheckAlive(const char * operation) const
+{
+  if (liveMark.load(std::memory_order_relaxed) != PDeletedCheck::LiveMark)
+    PDeletedCheck::Stop("PReadWriteMutex", this, operation);
+}
+#endif
 
 
 PReadWriteMutex::Nest * PReadWriteMutex::GetNest() const
@@ -233,31 +268,104 @@ void PReadWriteMutex::EndNest(Nest & nest)
 }
 
 
+// Null only when the system has no semaphore to give.
+HANDLE PReadWriteMutex::Gate(HANDLE & gate)
+{
+  if (gate == nullptr)
+    gate = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
+  return gate;
+}
+
+
+void PReadWriteMutex::Pass(bool (PReadWriteMutex::*enter)(), unsigned & waiting, HANDLE & gate)
+{
+  for (;;) {
+    HANDLE semaphore;
+    {
+      PScopedLock lock(gateMutex);
+      if ((this->*enter)())
+        return;
+      // Counted at once: a waiting writer holds back readers arriving later.
+      semaphore = Gate(gate);
+      if (semaphore != nullptr)
+        ++waiting;
+    }
+    // Whoever lets this thread go has handed the lock over to it.
+    if (semaphore != nullptr) {
+      WaitForSingleObject(semaphore, INFINITE);
+      return;
+    }
+    ::Sleep(1);   // no semaphore to sleep on: look again shortly
+  }
+}
+
+
+bool PReadWriteMutex::EnterToRead()
+{
+  // Behind every writer that holds or waits for the lock.
+  if (writing || waitingWriters > 0)
+    return false;
+  ++readerCount;
+  return true;
+}
+
+
+bool PReadWriteMutex::EnterToWrite()
+{
+  if (writing || readerCount > 0)
+    return false;
+  writing = true;
+  return true;
+}
+
+
 void PReadWriteMutex::InternalStartRead()
 {
-  readerSemaphore.Wait();
-  readerMutex.Wait();
-
-  // The readers as a group hold the lock: the first one takes it for all.
-  if (++readerCount == 1)
-    writerSemaphore.Wait();
-
-  readerMutex.Signal();
-  readerSemaphore.Signal();
+  Pass(&PReadWriteMutex::EnterToRead, waitingReaders, readersGate);
 }
 
 
 void PReadWriteMutex::InternalEndRead()
 {
-  readerMutex.Wait();
-  if (--readerCount == 0)
-    writerSemaphore.Signal();
-  readerMutex.Signal();
+  PScopedLock lock(gateMutex);
+  // The last reader hands the lock to a waiting writer.
+  if (--readerCount == 0 && waitingWriters > 0) {
+    --waitingWriters;
+    writing = true;
+    ReleaseSemaphore(writerGate, 1, nullptr);
+  }
+}
+
+
+void PReadWriteMutex::InternalStartWrite()
+{
+  Pass(&PReadWriteMutex::EnterToWrite, waitingWriters, writerGate);
+}
+
+
+void PReadWriteMutex::InternalEndWrite()
+{
+  PScopedLock lock(gateMutex);
+  // The next writer goes first; the readers that waited enter together once
+  // the last writer left.
+  if (waitingWriters > 0) {
+    --waitingWriters;
+    ReleaseSemaphore(writerGate, 1, nullptr);
+  }
+  else {
+    writing = false;
+    if (waitingReaders > 0) {
+      readerCount += waitingReaders;
+      ReleaseSemaphore(readersGate, static_cast<LONG>(waitingReaders), nullptr);
+      waitingReaders = 0;
+    }
+  }
 }
 
 
 void PReadWriteMutex::StartRead()
 {
+  CheckAlive("StartRead");
   Nest & nest = StartNest();
 
   // A nested read, or a read inside this thread's own write, is only counted.
@@ -268,6 +376,7 @@ void PReadWriteMutex::StartRead()
 
 void PReadWriteMutex::EndRead()
 {
+  CheckAlive("EndRead");
   Nest * nest = GetNest();
   if (nest == nullptr || nest->readCount == 0)
     return;
@@ -282,6 +391,7 @@ void PReadWriteMutex::EndRead()
 
 void PReadWriteMutex::StartWrite()
 {
+  CheckAlive("StartWrite");
   Nest & nest = StartNest();
   if (++nest.writeCount > 1)
     return;
@@ -291,18 +401,13 @@ void PReadWriteMutex::StartWrite()
   if (nest.readCount > 0)
     InternalEndRead();
 
-  // The first waiting writer shuts the read entry until the last writer leaves.
-  writerMutex.Wait();
-  if (++writerCount == 1)
-    readerSemaphore.Wait();
-  writerMutex.Signal();
-
-  writerSemaphore.Wait();
+  InternalStartWrite();
 }
 
 
 void PReadWriteMutex::EndWrite()
 {
+  CheckAlive("EndWrite");
   Nest * nest = GetNest();
   if (nest == nullptr || nest->writeCount == 0)
     return;
@@ -310,12 +415,7 @@ void PReadWriteMutex::EndWrite()
   if (--nest->writeCount > 0)
     return;
 
-  writerSemaphore.Signal();
-
-  writerMutex.Wait();
-  if (--writerCount == 0)
-    readerSemaphore.Signal();
-  writerMutex.Signal();
+  InternalEndWrite();
 
   // Back to the read lock this thread held around its write.
   if (nest->readCount > 0)

@@ -2,9 +2,12 @@
 // critical sections, events, a re-entrant readers/writer lock and scope guards.
 #pragma once
 
+#include "pbase/core/deletedcheck.h"
 #include "pbase/core/object.h"
 
 #include "pbase/core/platform.h"
+
+#include <atomic>
 
 class PTimeInterval;
 
@@ -118,6 +121,8 @@ class PScopedLock
 // readers share it; a writer excludes everybody else; once a writer waits,
 // readers arriving later wait behind it. A thread that asks to write while it
 // reads gives up its read share first, so data read before must be read again.
+// Taking it when nobody else holds it makes no system call, and building one
+// creates no kernel object: only a thread that has to wait does.
 class PReadWriteMutex : public PObject
 {
   PCLASSINFO(PReadWriteMutex, PObject)
@@ -197,17 +202,42 @@ class PReadWriteMutex : public PObject
     const IdleNestedThreadsList & GetIdleNests() const { return idleNests; }
 
   protected:
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+    // Stops the program when this lock has been destroyed.
+    void CheckAlive(const char * operation) const;
+    std::atomic<uint32_t> liveMark;
+#else
+    void CheckAlive(const char *) const { }
+#endif
+
     Nest & StartNest();
     void EndNest(Nest & nest);
     void InternalStartRead();
     void InternalEndRead();
+    void InternalStartWrite();
+    void InternalEndWrite();
 
-    PSyncPoint readerSemaphore;
-    PCriticalSection readerMutex;
+    // The semaphore, made on first need.
+    static HANDLE Gate(HANDLE & gate);
+    // Takes the lock at once when enter, run under gateMutex, answers true;
+    // else waits at the gate, counted among the waiting, until handed it.
+    void Pass(bool (PReadWriteMutex::*enter)(), unsigned & waiting, HANDLE & gate);
+    bool EnterToRead();
+    bool EnterToWrite();
+
+    // The lock proper, all under gateMutex: the threads that hold it for
+    // reading (each counted once), the threads waiting to read, the threads
+    // waiting to write, and whether a writer holds it. Readers wait while a
+    // writer holds or waits; a writer waits until nobody holds the lock. A
+    // waiting thread sleeps on a semaphore that is created only when a first
+    // thread has to wait, and the thread that lets it go hands the lock over.
+    PCriticalSection gateMutex;
     unsigned readerCount;
-    PSyncPoint writerSemaphore;
-    PCriticalSection writerMutex;
-    unsigned writerCount;
+    unsigned waitingReaders;
+    unsigned waitingWriters;
+    bool writing;
+    HANDLE readersGate;
+    HANDLE writerGate;
     NestedThreadsList activeNests;
     IdleNestedThreadsList idleNests;
     mutable PCriticalSection nestingMutex;

@@ -24,8 +24,11 @@ const ULONG_PTR ThreadNamingType = 0x1000;
 
 const int InvalidHandleRetries = 10;
 
-// How long a destructor waits for a thread whose start it called off (ms).
+// How long a destructor waits for a thread whose start it called off, and
+// how long a thread in its start's own steps gets to finish them before it
+// is killed (ms).
 const DWORD CancelledStartWait = 10000;
+const DWORD StartingThreadWait = 2000;
 
 // True when the text, used as a printf format with one unsigned int
 // argument, reads nothing else: at most one conversion of an int-sized
@@ -106,6 +109,7 @@ PThread::PThread(PINDEX stackSize, AutoDeleteFlag deletion, Priority priorityLev
   , threadId(0)
   , stackSize(stackSize)
   , startState(StartPending)
+  , suspendCount(0)
 {
   CreateSystemThread(true);
   SetPriority(priorityLevel);
@@ -126,7 +130,8 @@ PThread::PThread()
   , threadHandle(nullptr)
   , threadId(0)
   , stackSize(0)
-  , startState(StartEntered)
+  , startState(StartRunning)
+  , suspendCount(0)
 {
 }
 
@@ -182,6 +187,7 @@ void PThread::CreateSystemThread(bool suspended)
   threadId = handle != 0 ? id : 0;
   if (!suspended && threadHandle != nullptr)
     ResumeThread(threadHandle);
+  suspendCount = suspended && threadHandle != nullptr ? 1 : 0;
 }
 
 
@@ -218,6 +224,7 @@ unsigned __stdcall PThread::StartRoutine(void * arg)
 
   HRESULT comResult = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
+  thread->startState = StartRunning;
   thread->Main();
 
   // Main may have deleted the object: from here on only its address is used.
@@ -252,8 +259,19 @@ void PThread::Terminate()
 {
   if (threadId == GetCurrentThreadId())
     _endthreadex(0);
-  else if (threadHandle != nullptr && !CancelStart())
+  else if (threadHandle != nullptr && !CancelStart()) {
+    WaitWhileStarting();
     TerminateThread(threadHandle, 1);
+  }
+}
+
+
+// The start's own steps take the process's locks and load libraries: a
+// thread killed among them could leave those behind for good.
+void PThread::WaitWhileStarting() const
+{
+  for (DWORD waited = 0; startState == StartEntered && waited < StartingThreadWait; ++waited)
+    ::Sleep(1);
 }
 
 
@@ -271,6 +289,7 @@ bool PThread::CancelStart()
   do
     previous = ResumeThread(threadHandle);
   while (previous != static_cast<DWORD>(-1) && previous > 1);
+  suspendCount = 0;
   return true;
 }
 
@@ -314,29 +333,28 @@ bool PThread::WaitForEnd(DWORD waitTime) const
 
 void PThread::Suspend(bool susp)
 {
-  if (susp)
-    SuspendThread(threadHandle);
-  else
+  if (!susp) {
     Resume();
+    return;
+  }
+  const DWORD previous = SuspendThread(threadHandle);
+  if (previous != static_cast<DWORD>(-1))
+    suspendCount = previous + 1;
 }
 
 
 void PThread::Resume()
 {
-  ResumeThread(threadHandle);
+  const DWORD previous = ResumeThread(threadHandle);
+  if (previous != static_cast<DWORD>(-1))
+    suspendCount = previous > 0 ? previous - 1 : 0;
 }
 
 
 bool PThread::IsSuspended() const
 {
-  // The calling thread runs; probing it would suspend it for good.
-  if (threadId == GetCurrentThreadId() || threadHandle == nullptr)
-    return false;
-
-  if (SuspendThread(threadHandle) == static_cast<DWORD>(-1))
-    return false;
-  DWORD previous = ResumeThread(threadHandle);
-  return previous != static_cast<DWORD>(-1) && previous > 1;
+  // The calling thread runs, though its resumer may not have counted that yet.
+  return threadId != GetCurrentThreadId() && suspendCount > 0;
 }
 
 

@@ -60,7 +60,8 @@ class PThread : public PObject
 
     // Ends the calling thread (exit code 0) when this is its own object,
     // otherwise kills the thread without unwinding (exit code 1). A thread
-    // that never ran ends with exit code 1 without running Main.
+    // that never ran ends with exit code 1 without running Main; one in its
+    // start's own steps is killed only after them.
     virtual void Terminate();
 
     // False for the calling thread's own object.
@@ -70,7 +71,8 @@ class PThread : public PObject
     virtual void Suspend(bool susp = true);
     virtual void Resume();
 
-    // True when the thread is suspended (probes by suspending it once more).
+    // True when the thread is suspended, as this object suspended and
+    // resumed it (counted, not probed: see suspendCount).
     virtual bool IsSuspended() const;
 
     virtual void SetPriority(Priority priorityLevel);
@@ -127,18 +129,23 @@ class PThread : public PObject
     void InitialiseProcessThread();
 
   private:
-    // Whether the system thread has entered its routine: until then the
-    // owner may call the start off instead of killing the thread.
+    // Under Wine a thread that is signalled (suspended or terminated) while
+    // it is still being set up can bring the whole process down. Until the
+    // thread has entered its routine the owner calls its start off instead
+    // of killing it; while it takes the start's own steps (StartEntered) it
+    // gets to finish them first.
     enum StartState
     {
       StartPending,
       StartEntered,
+      StartRunning,
       StartCancelled
     };
 
     static unsigned __stdcall StartRoutine(void * arg);
     void CreateSystemThread(bool suspended);
     bool CancelStart();
+    void WaitWhileStarting() const;
     bool WaitForEnd(DWORD waitTime) const;
     // Takes the thread out of the process's thread dictionary, but only while
     // the entry of its id still names it. Uses the address only.
@@ -152,6 +159,9 @@ class PThread : public PObject
     DWORD threadId;
     PINDEX stackSize;
     std::atomic<int> startState;
+    // Counted from this object's own suspensions rather than probed by
+    // suspending the thread once more.
+    std::atomic<DWORD> suspendCount;
 };
 
 

@@ -6,7 +6,7 @@
 //   tel_codec_bench SPEECH.raw
 //       prints "g726-RATE NANOSECONDS" and "gsm NANOSECONDS" lines.
 
-#include "pbase/core/thread/process.h"
+#include "benchmarks/benchmark_process.h"
 #include "tel/StandardFormats.h"
 #include "tel/codec/Transcoder.h"
 
@@ -20,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-class BenchmarkProcess : public PProcess
-{
-  PCLASSINFO(BenchmarkProcess, PProcess)
-
-  public:
-    BenchmarkProcess() : PProcess("Varnel", "tel_codec_bench", 1, 0, ReleaseCode, 0) { }
-    void Main() override { }
-};
 
 std::vector<BYTE> ReadFile(const char * path)
 {
@@ -84,7 +75,7 @@ int main(int argc, char ** argv)
     return 1;
   }
 
-  BenchmarkProcess process;
+  StartBenchmarkProcess("tel_codec_bench");
   const struct
   {
     const char * name;

@@ -8,7 +8,7 @@
 //       of audio have played, then prints "audio SECONDS", "cpu SECONDS",
 //       "cpu-per-audio-second MILLISECONDS" and its user and kernel parts.
 
-#include "pbase/core/thread/process.h"
+#include "benchmarks/benchmark_process.h"
 #include "tel/StandardFormats.h"
 #include "tel/rtp/RTP_UDP.h"
 #include "tel/rtp/tone_analysis.h"
@@ -24,15 +24,6 @@
 #include <thread>
 
 namespace {
-
-class BenchmarkProcess : public PProcess
-{
-  PCLASSINFO(BenchmarkProcess, PProcess)
-
-  public:
-    BenchmarkProcess() : PProcess("Varnel", "tel_media_bench", 1, 0, ReleaseCode, 0) { }
-    void Main() override { }
-};
 
 // Plays linear audio at the pace of a device and throws it away.
 class DiscardingSink : public TelMediaStream
@@ -81,7 +72,7 @@ int main(int argc, char ** argv)
   const WORD port = static_cast<WORD>(std::atoi(argv[1]));
   const long seconds = std::atol(argv[2]);
 
-  BenchmarkProcess process;
+  StartBenchmarkProcess("tel_media_bench");
 
   RTP_UDP session(1);
   if (!session.Open(PIPSocket::Address(127, 0, 0, 1), port, port, 0)) {

@@ -7,7 +7,7 @@
 //       "NAME READ_PER_SECOND FRESH_PER_SECOND" lines: the reading alone,
 //       and reading into a newly made message object each time.
 
-#include "pbase/core/thread/process.h"
+#include "benchmarks/benchmark_process.h"
 #include "tel/sip/pdu/SIP_PDU.h"
 
 #include <chrono>
@@ -17,15 +17,6 @@
 #include <string>
 
 namespace {
-
-class BenchmarkProcess : public PProcess
-{
-  PCLASSINFO(BenchmarkProcess, PProcess)
-
-  public:
-    BenchmarkProcess() : PProcess("Varnel", "tel_sip_bench", 1, 0, ReleaseCode, 0) { }
-    void Main() override { }
-};
 
 std::string ReadFile(const std::string & path)
 {
@@ -71,7 +62,7 @@ int main(int argc, char * argv[])
     fprintf(stderr, "usage: tel_sip_bench DIR\n");
     return 2;
   }
-  BenchmarkProcess process;
+  StartBenchmarkProcess("tel_sip_bench");
 
   std::string dir = argv[1];
   if (!dir.empty() && dir[0] == '/')

@@ -2,7 +2,7 @@
 // is established and then ended; scripts/bench-sipcall.sh times them from a
 // capture. The local leg carries no media of its own.
 //   tel_sipcall_bench REGISTRAR USER PASSWORD TARGET COUNT
-#include "pbase/core/thread/process.h"
+#include "benchmarks/benchmark_process.h"
 #include "pbase/core/thread/thread.h"
 #include "tel/StandardFormats.h"
 #include "tel/call.h"
@@ -18,15 +18,6 @@
 #include <thread>
 
 namespace {
-
-class BenchmarkProcess : public PProcess
-{
-  PCLASSINFO(BenchmarkProcess, PProcess)
-
-  public:
-    BenchmarkProcess() : PProcess("Varnel", "tel_sipcall_bench", 1, 0, ReleaseCode, 0) { }
-    void Main() override { }
-};
 
 // Under Wine the system's interface list leaves out 127.0.0.1: the
 // endpoint sees that one alone, so that every message stays on loopback.
@@ -113,9 +104,7 @@ int main(int argc, char * argv[])
     std::fprintf(stderr, "usage: %s REGISTRAR USER PASSWORD TARGET COUNT\n", argv[0]);
     return 2;
   }
-  // Static: the job pool and other singletons made during the run end after
-  // main returns and still ask for the process on their way out.
-  static BenchmarkProcess process;
+  StartBenchmarkProcess("tel_sipcall_bench");
   const PString registrar = argv[1];
   const int count = std::atoi(argv[5]);
 
