@@ -286,12 +286,22 @@ TEST_F(ScreenshotTest, TheTrayMenuOpen)
                           GetMenuItemRect(nullptr, shown, 3, &exit);
       EXPECT_TRUE(placed);
       const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
-      // The menu window exists before it has reached the screen.
+      const auto separatorLine = [&] {
+        const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
+        return CountOnScreen(separator, [&](COLORREF c) { return c != background; });
+      };
+      // Letters, not the dark of a place not drawn yet.
+      const auto lettered = [&](const RECT & item) {
+        const int count = CountOnScreen(item, ink);
+        return count > 0 && count < (item.right - item.left) * (item.bottom - item.top) / 2;
+      };
+      // The menu window exists before it has reached the screen, and reaches
+      // it part by part.
       if (placed) {
         EXPECT_TRUE(WaitUntil([&] {
           UpdateWindow(menu);
           Sleep(10);
-          return CountOnScreen(show, ink) > 0;
+          return lettered(show) && lettered(exit) && separatorLine() >= (separator.right - separator.left) * 8 / 10;
         }));
       }
       ShootWindow("tray_menu", menu);
@@ -300,9 +310,7 @@ TEST_F(ScreenshotTest, TheTrayMenuOpen)
       // letters; the separator is a line across.
       if (placed) {
         EXPECT_GT(CountOnScreen(show, ink) * 10, CountOnScreen(exit, ink) * 12);
-        const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
-        EXPECT_GE(CountOnScreen(separator, [&](COLORREF c) { return c != background; }),
-                  (separator.right - separator.left) * 8 / 10);
+        EXPECT_GE(separatorLine(), (separator.right - separator.left) * 8 / 10);
       }
     }
     SendKey(VK_ESCAPE);
