@@ -259,6 +259,31 @@ TEST(SDPMediaTest, ConnectAddresses)
   EXPECT_TRUE(ParseConnectAddress("IN\tIP4 192.0.2.1").IsEmpty());
   EXPECT_TRUE(ParseConnectAddress("").IsEmpty());
   EXPECT_EQ("udp$", ParseConnectAddress("IN IP4 "));
+
+  // Only "prefix$literal[:port]" gives an IP and port; the port is 0 without one.
+  const struct { const char * address; bool ok; const char * ip; WORD port; } addresses[] = {
+    {"udp$192.0.2.1:5060", true, "192.0.2.1", 5060},
+    {"tcp$192.0.2.1", true, "192.0.2.1", 0},
+    {"udp$192.0.2.1:65535", true, "192.0.2.1", 65535},
+    {"udp$192.0.2.1:65536", false, "", 0},
+    {"udp$192.0.2.1:", false, "", 0},
+    {"udp$192.0.2.1:+5", false, "", 0},
+    {"udp$192.0.2.1:5:6", false, "", 0},
+    {"udp$host.example:5060", false, "", 0},
+    {"udp$:5060", false, "", 0},
+    {"", false, "", 0},
+  };
+  for (const auto & c : addresses) {
+    PIPSocket::Address ip;
+    WORD port = 0;
+    EXPECT_EQ(c.ok, GetSDPAddressIpAndPort(TelTransportAddress(c.address), ip, port)) << c.address;
+    if (c.ok) {
+      EXPECT_EQ(c.ip, ip.AsString()) << c.address;
+      EXPECT_EQ(c.port, port) << c.address;
+    }
+  }
+  EXPECT_EQ("udp$255.255.255.254:65535", MakeSDPAddress(PIPSocket::Address(255, 255, 255, 254), 65535));
+  EXPECT_EQ("udp$0.0.0.0:0", MakeSDPAddress(PIPSocket::Address(), 0));
   EXPECT_EQ("IN IP4 192.0.2.1", GetConnectAddressString(TelTransportAddress("udp$192.0.2.1:5060")));
   EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress()));
   EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress("udp$some.host.example:5060")));

@@ -4,6 +4,7 @@
 #include "tel/StandardFormats.h"
 #include "tel/sip/pdu/sdp/SDPText.h"
 
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -74,31 +75,36 @@ void PrintMediaType(std::ostream & strm, int mediaType)
 
 bool GetSDPAddressIpAndPort(const TelTransportAddress & address, PIPSocket::Address & ip, WORD & port)
 {
-  PString host = address.Mid(address.Find('$') + 1);
+  std::string_view host(address, static_cast<size_t>(address.GetLength()));
+  const size_t dollar = host.find('$');
+  host = dollar == std::string_view::npos ? std::string_view() : host.substr(dollar + 1);
   port = 0;
-  const PINDEX colon = host.Find(':');
-  if (colon != PMaxIndex) {
-    const PString portText = host.Mid(colon + 1);
-    if (portText.IsEmpty() || portText.FindSpan("0123456789") != PMaxIndex || portText.AsUnsigned() > 65535)
+  const size_t colon = host.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view portText = host.substr(colon + 1);
+    if (portText.empty() || !AllOf(portText, "0123456789") || UnsignedOf(portText) > 65535)
       return false;
-    port = static_cast<WORD>(portText.AsUnsigned());
-    host = host.Left(colon);
+    port = static_cast<WORD>(UnsignedOf(portText));
+    host = host.substr(0, colon);
   }
   // Literals only: "%name" would pick an interface, names a lookup.
-  if (host.IsEmpty() || host.FindSpan("0123456789.") != PMaxIndex)
+  if (host.empty() || !AllOf(host, "0123456789."))
     return false;
-  return PIPSocket::Address::FromString(host, ip);
+  return PIPSocket::Address::FromString(ToString(host), ip);
 }
 
 TelTransportAddress MakeSDPAddress(const PIPSocket::Address & ip, WORD port)
 {
-  // Joined, not formatted: the C run time's formatting costs a microsecond
-  // under Wine, and every media line read makes one of these.
-  PString text("udp$");
-  text += ip.AsString();
-  text += ':';
-  text += PString(static_cast<unsigned>(port));
-  return TelTransportAddress(text);
+  // Joined in one buffer, not formatted: the C run time's formatting costs a
+  // microsecond under Wine, and every media line read makes one of these.
+  const PString host = ip.AsString();  // a dotted quad: at most 15 characters
+  char text[32] = "udp$";
+  char * p = text + 4;
+  std::memcpy(p, static_cast<const char *>(host), static_cast<size_t>(host.GetLength()));
+  p += host.GetLength();
+  *p++ = ':';
+  p = AppendDecimal(p, port);
+  return TelTransportAddress(PString(text, static_cast<PINDEX>(p - text)));
 }
 
 TelTransportAddress ParseConnectAddress(std::string_view text)

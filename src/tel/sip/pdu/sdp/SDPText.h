@@ -64,6 +64,26 @@ inline bool EqualsWord(std::string_view text, const char * word)
          EqualsIgnoringCaseN(text.data(), word, static_cast<PINDEX>(text.size()));
 }
 
+// True when every byte of the text is one of the set.
+inline bool AllOf(std::string_view text, const char * set)
+{
+  return text.find_first_not_of(set) == std::string_view::npos;
+}
+
+// The decimal digits of the value written at p; the position after them.
+inline char * AppendDecimal(char * p, unsigned value)
+{
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0)
+    *p++ = digits[--count];
+  return p;
+}
+
 inline std::string_view Trimmed(std::string_view text)
 {
   while (!text.empty() && PAsciiIsSpace(static_cast<unsigned char>(text.front())))
