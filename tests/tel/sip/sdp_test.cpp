@@ -42,6 +42,13 @@ TEST(SDPMediaTest, MediaLines)
     {"video 5006 RTP/AVP 31", true, SDPMediaDescription::Video, 1},
     {"audio 99999 RTP/AVP 0", false, 0, 0},
     {"audio  5004 RTP/AVP 0", false, 0, 0},
+    {"audio\t5004 RTP/AVP 0", false, 0, 0},
+    {"audio 65535 RTP/AVP 0", true, SDPMediaDescription::Audio, 1},
+    {"audio 65536 RTP/AVP 0", false, 0, 0},
+    {"audio 4294967301 RTP/AVP 0", false, 0, 0},
+    {"audio 5004 RTP/AVP 0 ", true, SDPMediaDescription::Audio, 1},
+    {"audio 5004 RTP/AVP 0  8", true, SDPMediaDescription::Audio, 2},
+    {"", false, 0, 0},
   };
   for (const auto & c : cases) {
     SDPMediaDescription media(TelTransportAddress("udp$10.0.0.1"), SDPMediaDescription::Unknown);
@@ -71,6 +78,25 @@ TEST(SDPMediaTest, MediaLines)
   EXPECT_EQ(2u, counted.GetPortCount());
   EXPECT_EQ("udp$10.0.0.1:5004", counted.GetTransportAddress());
   EXPECT_EQ(8000u, counted.GetSDPMediaFormats()[0].GetClockRate());
+
+  // Numbers read as the C library reads them: a sign and leading white
+  // space allowed, text after the digits ignored, a negative one wrapped.
+  const struct { const char * line; const char * address; unsigned portCount; } numbers[] = {
+    {"audio +5004 RTP/AVP 0", "udp$10.0.0.1:5004", 1},
+    {"audio \t5004x/\t3y RTP/AVP 0", "udp$10.0.0.1:5004", 3},
+    {"audio -4294967295 RTP/AVP 0", "udp$10.0.0.1:1", 1},
+    {"audio 5004/99999999999 RTP/AVP 0", "udp$10.0.0.1:5004", 4294967295u},
+    {"audio 5004/-1 RTP/AVP 0", "udp$10.0.0.1:5004", 4294967295u},
+    {"audio 5004/ RTP/AVP 0", "udp$10.0.0.1:5004", 0},
+    {"Audio x UDPTL 0", "udp$10.0.0.1:0", 1},
+  };
+  for (const auto & c : numbers) {
+    SDPMediaDescription media = Decoded(c.line);
+    EXPECT_EQ(c.address, media.GetTransportAddress()) << c.line;
+    EXPECT_EQ(c.portCount, media.GetPortCount()) << c.line;
+  }
+  EXPECT_EQ("Audio", Decoded("Audio x UDPTL 0").GetMediaName());
+  EXPECT_EQ("UDPTL", Decoded("Audio x UDPTL 0").GetTransport());
 }
 
 TEST(SDPMediaTest, ImageSectionsUseEncodingNames)
@@ -113,6 +139,45 @@ TEST(SDPMediaTest, Attributes)
             "a=direction:active IN IP4 192.0.2.1\r\n"
             "a=X-custom:1\r\n",
             PrintedAgainst(media, "udp$10.0.0.1:7000"));
+}
+
+TEST(SDPMediaTest, FormatAttributesAtTheirEdges)
+{
+  const struct { const char * attribute; const char * name; unsigned rate; const char * parameters; } cases[] = {
+    {"rtpmap:0 PCMU/8000", "PCMU", 8000, ""},
+    {"RTPMAP:0  \tPCMU/8000/1/x ", "PCMU", 8000, "1"},
+    {"rtpmap:0 PCMU/99999999999", "PCMU", 4294967295u, ""},
+    {"rtpmap:0 /", "", 0, ""},
+    {"rtpmap:0 PCMU/ 16000", "PCMU", 16000, ""},
+    {"rtpmap:0 PCMU", "", 8000, ""},
+    {"rtpmap:0 ", "", 8000, ""},
+    {"rtpmap:0", "", 8000, ""},
+    {"rtpmap:000 PCMU/8000", "PCMU", 8000, ""},
+    {"rtpmap:0000 PCMU/8000", "", 8000, ""},
+    {"rtpmap: 0 PCMU/8000", "", 8000, ""},
+    {"rtpmapx:0 PCMU/8000", "", 8000, ""},
+  };
+  for (const auto & c : cases) {
+    SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 0");
+    media.SetAttribute(c.attribute);
+    const SDPMediaFormat & format = media.GetSDPMediaFormats()[0];
+    EXPECT_EQ(c.name, format.GetEncodingName()) << c.attribute;
+    EXPECT_EQ(c.rate, format.GetClockRate()) << c.attribute;
+    EXPECT_EQ(c.parameters, format.GetParameters()) << c.attribute;
+  }
+
+  SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 0");
+  media.SetAttribute("fmtp:0  annexb=no ");
+  media.SetAttribute("PTime:-1");
+  media.SetAttribute("x-Unknown:a:b ");
+  media.SetAttribute(":empty");
+  media.SetAttribute("direction:sideways IN IP4 192.0.2.9");
+  EXPECT_EQ("annexb=no", media.GetSDPMediaFormats()[0].GetFMTP());
+  EXPECT_EQ(4294967295u, media.GetPacketTime());
+  EXPECT_EQ("a:b ", media.GetAttributes().GetValueOr("x-unknown"));
+  EXPECT_EQ("empty", media.GetAttributes().GetValueOr(""));
+  EXPECT_EQ(SDPMediaDescription::SetupNone, media.GetSetupDirection());
+  EXPECT_EQ("udp$192.0.2.9", media.GetSetupAddress());
 }
 
 TEST(SDPMediaTest, TelephoneEventsStayWithinTheirRange)
@@ -190,6 +255,35 @@ TEST(SDPMediaTest, ConnectAddresses)
   EXPECT_TRUE(ParseConnectAddress("IN IP6 ::1").IsEmpty());
   EXPECT_TRUE(ParseConnectAddress("IN IP4  192.0.2.1").IsEmpty());
   EXPECT_TRUE(ParseConnectAddress("XX IP4 192.0.2.1").IsEmpty());
+  EXPECT_TRUE(ParseConnectAddress("IN IP4").IsEmpty());
+  EXPECT_TRUE(ParseConnectAddress("IN\tIP4 192.0.2.1").IsEmpty());
+  EXPECT_TRUE(ParseConnectAddress("").IsEmpty());
+  EXPECT_EQ("udp$", ParseConnectAddress("IN IP4 "));
+
+  // Only "prefix$literal[:port]" gives an IP and port; the port is 0 without one.
+  const struct { const char * address; bool ok; const char * ip; WORD port; } addresses[] = {
+    {"udp$192.0.2.1:5060", true, "192.0.2.1", 5060},
+    {"tcp$192.0.2.1", true, "192.0.2.1", 0},
+    {"udp$192.0.2.1:65535", true, "192.0.2.1", 65535},
+    {"udp$192.0.2.1:65536", false, "", 0},
+    {"udp$192.0.2.1:", false, "", 0},
+    {"udp$192.0.2.1:+5", false, "", 0},
+    {"udp$192.0.2.1:5:6", false, "", 0},
+    {"udp$host.example:5060", false, "", 0},
+    {"udp$:5060", false, "", 0},
+    {"", false, "", 0},
+  };
+  for (const auto & c : addresses) {
+    PIPSocket::Address ip;
+    WORD port = 0;
+    EXPECT_EQ(c.ok, GetSDPAddressIpAndPort(TelTransportAddress(c.address), ip, port)) << c.address;
+    if (c.ok) {
+      EXPECT_EQ(c.ip, ip.AsString()) << c.address;
+      EXPECT_EQ(c.port, port) << c.address;
+    }
+  }
+  EXPECT_EQ("udp$255.255.255.254:65535", MakeSDPAddress(PIPSocket::Address(255, 255, 255, 254), 65535));
+  EXPECT_EQ("udp$0.0.0.0:0", MakeSDPAddress(PIPSocket::Address(), 0));
   EXPECT_EQ("IN IP4 192.0.2.1", GetConnectAddressString(TelTransportAddress("udp$192.0.2.1:5060")));
   EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress()));
   EXPECT_EQ("IN IP4 0.0.0.0", GetConnectAddressString(TelTransportAddress("udp$some.host.example:5060")));
@@ -230,6 +324,27 @@ TEST(SDPSessionTest, SessionLevelLines)
   ASSERT_EQ(1, sdp.GetMediaDescriptions().GetSize());
   EXPECT_EQ("udp$0.0.0.0:5006", sdp.GetMediaDescriptions()[0].GetTransportAddress());
   EXPECT_EQ(SDPMediaDescription::SendOnly, sdp.GetDirection(1));
+
+  // Origins: exactly six fields, numbers as the C library reads them.
+  const struct { const char * line; const char * user; DWORD id; DWORD version; const char * address; } origins[] = {
+    {"o=bob 4294967296 -1 in ip4 10.0.0.2", "bob", 4294967295u, 4294967295u, "udp$10.0.0.2"},
+    {"o=- +7 -4294967295 IN IP4 10.0.0.2", "-", 7, 1, "udp$10.0.0.2"},
+    {"o=- x 2y IN IP6 ::1", "-", 0, 2, ""},
+    {"o=- 1 2 IN IP4", "", 0, 0, "udp$10.0.0.1"},
+    {"o=- 1 2 IN IP4 10.0.0.2 x", "", 0, 0, "udp$10.0.0.1"},
+    {"o=- 1 2 IN\tIP4 10.0.0.2", "", 0, 0, "udp$10.0.0.1"},
+  };
+  for (const auto & c : origins) {
+    SDPSessionDescription session(TelTransportAddress("udp$10.0.0.1"));
+    const DWORD id = session.GetOwnerSessionId();
+    session.Decode(c.line);
+    const bool read = *c.user != '\0';
+    EXPECT_EQ(read ? c.user : "-", session.GetOwnerUsername()) << c.line;
+    EXPECT_EQ(read ? c.id : id, session.GetOwnerSessionId()) << c.line;
+    EXPECT_EQ(read ? c.version : id, session.GetOwnerVersion()) << c.line;
+    EXPECT_EQ(c.address, session.GetDefaultConnectAddress()) << c.line;
+    EXPECT_EQ(c.address, session.GetOwnerAddress()) << c.line;
+  }
 }
 
 SDPMediaDescription * AudioAt(const char * address)

@@ -2,9 +2,13 @@
 
 #include "pbase/core/trace.h"
 #include "tel/StandardFormats.h"
+#include "tel/sip/pdu/sdp/SDPText.h"
 
+#include <cstring>
 #include <ostream>
 #include <sstream>
+
+using namespace SDPText;
 
 namespace {
 
@@ -19,12 +23,17 @@ bool IsTelephoneEventName(const PString & name)
 }
 
 // A decimal RTP payload type, 0 to 127, and nothing else.
-bool ReadPayloadType(const PString & text, int & payloadType)
+bool ReadPayloadType(std::string_view text, int & payloadType)
 {
-  const PINDEX length = text.GetLength();
-  if (length == 0 || length > 3 || text.FindSpan("0123456789") != PMaxIndex)
+  if (text.empty() || text.size() > 3)
     return false;
-  payloadType = static_cast<int>(text.AsUnsigned());
+  int value = 0;
+  for (char c : text) {
+    if (!PAsciiIsDigit(c))
+      return false;
+    value = value * 10 + (c - '0');
+  }
+  payloadType = value;
   return payloadType <= 127;
 }
 
@@ -66,53 +75,59 @@ void PrintMediaType(std::ostream & strm, int mediaType)
 
 bool GetSDPAddressIpAndPort(const TelTransportAddress & address, PIPSocket::Address & ip, WORD & port)
 {
-  PString host = address.Mid(address.Find('$') + 1);
+  std::string_view host(address, static_cast<size_t>(address.GetLength()));
+  const size_t dollar = host.find('$');
+  host = dollar == std::string_view::npos ? std::string_view() : host.substr(dollar + 1);
   port = 0;
-  const PINDEX colon = host.Find(':');
-  if (colon != PMaxIndex) {
-    const PString portText = host.Mid(colon + 1);
-    if (portText.IsEmpty() || portText.FindSpan("0123456789") != PMaxIndex || portText.AsUnsigned() > 65535)
+  const size_t colon = host.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view portText = host.substr(colon + 1);
+    if (portText.empty() || !AllOf(portText, "0123456789") || UnsignedOf(portText) > 65535)
       return false;
-    port = static_cast<WORD>(portText.AsUnsigned());
-    host = host.Left(colon);
+    port = static_cast<WORD>(UnsignedOf(portText));
+    host = host.substr(0, colon);
   }
   // Literals only: "%name" would pick an interface, names a lookup.
-  if (host.IsEmpty() || host.FindSpan("0123456789.") != PMaxIndex)
+  if (host.empty() || !AllOf(host, "0123456789."))
     return false;
-  return PIPSocket::Address::FromString(host, ip);
+  return PIPSocket::Address::FromString(ToString(host), ip);
 }
 
 TelTransportAddress MakeSDPAddress(const PIPSocket::Address & ip, WORD port)
 {
-  // Joined, not formatted: the C run time's formatting costs a microsecond
-  // under Wine, and every media line read makes one of these.
-  PString text("udp$");
-  text += ip.AsString();
-  text += ':';
-  text += PString(static_cast<unsigned>(port));
-  return TelTransportAddress(text);
+  // Joined in one buffer, not formatted: the C run time's formatting costs a
+  // microsecond under Wine, and every media line read makes one of these.
+  const PString host = ip.AsString();  // a dotted quad: at most 15 characters
+  char text[32] = "udp$";
+  char * p = text + 4;
+  std::memcpy(p, static_cast<const char *>(host), static_cast<size_t>(host.GetLength()));
+  p += host.GetLength();
+  *p++ = ':';
+  p = AppendDecimal(p, port);
+  return TelTransportAddress(PString(text, static_cast<PINDEX>(p - text)));
 }
 
-TelTransportAddress ParseConnectAddress(const PStringArray & fields, PINDEX index)
+TelTransportAddress ParseConnectAddress(std::string_view text)
 {
-  if (fields.GetSize() != index + 3) {
-    PTRACE(1, "SDP\tConnect address has invalid (" << fields.GetSize() << ") elements");
+  const PINDEX count = FieldCount(text);
+  if (count != 3) {
+    PTRACE(1, "SDP\tConnect address has invalid (" << count << ") elements");
     return TelTransportAddress();
   }
-  if (!fields[index].EqualsIgnoringCase("IN")) {
-    PTRACE(1, "SDP\tConnect address has invalid network \"" << fields[index] << '"');
+  Fields fields(text);
+  const std::string_view network = fields.Next();
+  if (!EqualsWord(network, "IN")) {
+    PTRACE(1, "SDP\tConnect address has invalid network \"" << network << '"');
     return TelTransportAddress();
   }
-  if (!fields[index + 1].EqualsIgnoringCase("IP4")) {
-    PTRACE(1, "SDP\tConnect address has invalid address type \"" << fields[index + 1] << '"');
+  const std::string_view addressType = fields.Next();
+  if (!EqualsWord(addressType, "IP4")) {
+    PTRACE(1, "SDP\tConnect address has invalid address type \"" << addressType << '"');
     return TelTransportAddress();
   }
-  return TelTransportAddress("udp$" + fields[index + 2]);
-}
-
-TelTransportAddress ParseConnectAddress(const PString & text)
-{
-  return ParseConnectAddress(text.Split(" ", true), 0);
+  PString address("udp$");
+  address += ToString(fields.Next());
+  return TelTransportAddress(address);
 }
 
 PString GetConnectAddressString(const TelTransportAddress & address)
@@ -250,58 +265,62 @@ SDPMediaDescription::SDPMediaDescription(const TelTransportAddress & address, Me
   }
 }
 
-bool SDPMediaDescription::Decode(const PString & value)
+bool SDPMediaDescription::Decode(std::string_view value)
 {
-  const PStringArray fields = value.Split(" ", true);
-  if (fields.GetSize() < 4) {
-    PTRACE(1, "SDP\tMedia session has only " << fields.GetSize() << " elements");
+  const PINDEX count = FieldCount(value);
+  if (count < 4) {
+    PTRACE(1, "SDP\tMedia session has only " << count << " elements");
     return false;
   }
 
-  mediaName = fields[0];
-  if (mediaName == "video")
+  Fields fields(value);
+  const std::string_view name = fields.Next();
+  mediaName = ToString(name);
+  if (EqualsWord(name, "video"))
     mediaType = Video;
-  else if (mediaName == "audio")
+  else if (EqualsWord(name, "audio"))
     mediaType = Audio;
-  else if (mediaName == "image")
+  else if (EqualsWord(name, "image"))
     mediaType = Image;
   else {
-    PTRACE(1, "SDP\tUnknown media type " << mediaName);
+    PTRACE(1, "SDP\tUnknown media type " << name);
     mediaType = Unknown;
   }
 
-  PString portText = fields[1];
-  transport = fields[2];
+  std::string_view portText = fields.Next();
+  const std::string_view transportText = fields.Next();
+  transport = ToString(transportText);
 
-  const PINDEX slash = portText.Find('/');
-  if (slash != PMaxIndex) {
+  const size_t slash = portText.find('/');
+  if (slash != std::string_view::npos) {
     PTRACE(1, "SDP\tMedia header contains port count - " << portText);
-    portCount = portText.Mid(slash + 1).AsUnsigned();
-    portText = portText.Left(slash);
+    portCount = UnsignedOf(portText.substr(slash + 1));
+    portText = portText.substr(0, slash);
   }
   else
     portCount = 1;
 
-  const DWORD port = portText.AsUnsigned();
+  const DWORD port = UnsignedOf(portText);
   if (port > 65535) {
     PTRACE(1, "SDP\tMedia session port out of range: " << portText);
     return false;
   }
   PTRACE(4, "SDP\tMedia session port=" << port);
 
-  if (transport != "RTP/AVP" && transport != "udptl")
+  if (!EqualsWord(transportText, "RTP/AVP") && !EqualsWord(transportText, "udptl"))
     return false;
 
   transportAddress = MakeSDPAddress(IpOf(transportAddress), static_cast<WORD>(port));
 
-  for (PINDEX i = 3; i < fields.GetSize(); ++i) {
+  while (fields.More()) {
+    const std::string_view field = fields.Next();
     int payloadType;
     if (mediaType == Image)
-      formats.Append(new SDPMediaFormat(96, fields[i], 0));
-    else if (ReadPayloadType(fields[i], payloadType))
+      formats.Append(new SDPMediaFormat(96, ToString(field), 0));
+    else if (ReadPayloadType(field, payloadType))
       formats.Append(new SDPMediaFormat(payloadType));
     else
-      PTRACE(2, "SDP\tMedia format " << fields[i] << " is no RTP payload type, dropped");
+      PTRACE(2, "SDP\tMedia format " << field << " is no RTP payload type, dropped");
   }
   return true;
 }
@@ -315,81 +334,83 @@ SDPMediaFormat * SDPMediaDescription::FindFormat(int payloadType) const
   return nullptr;
 }
 
-void SDPMediaDescription::SetAttribute(const PString & text)
+void SDPMediaDescription::SetAttribute(std::string_view text)
 {
-  const PINDEX colon = text.Find(':');
-  if (colon == PMaxIndex) {
-    const PCaselessString word = text;
-    if (word == "sendonly")
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    if (EqualsWord(text, "sendonly"))
       direction = SendOnly;
-    else if (word == "recvonly")
+    else if (EqualsWord(text, "recvonly"))
       direction = RecvOnly;
-    else if (word == "sendrecv")
+    else if (EqualsWord(text, "sendrecv"))
       direction = SendRecv;
-    else if (word == "inactive")
+    else if (EqualsWord(text, "inactive"))
       direction = Inactive;
     else
       PTRACE(2, "SDP\tMalformed media attribute " << text);
     return;
   }
 
-  const PCaselessString name = text.Left(colon);
-  const PString value = text.Mid(colon + 1);
+  const std::string_view name = text.substr(0, colon);
+  const std::string_view value = text.substr(colon + 1);
 
-  if (name == "ptime")
-    packetTime = value.AsUnsigned();
-  else if (name == "direction") {
-    const PINDEX blank = value.Find(' ');
-    const PCaselessString word = value.Left(blank);
-    if (blank != PMaxIndex)
-      setupAddress = ParseConnectAddress(value.Mid(blank + 1));
-    if (word == "active")
+  if (EqualsWord(name, "ptime"))
+    packetTime = UnsignedOf(value);
+  else if (EqualsWord(name, "direction")) {
+    const size_t blank = value.find(' ');
+    const std::string_view word = value.substr(0, blank);
+    if (blank != std::string_view::npos)
+      setupAddress = ParseConnectAddress(value.substr(blank + 1));
+    if (EqualsWord(word, "active"))
       setupDirection = SetupActive;
-    else if (word == "passive")
+    else if (EqualsWord(word, "passive"))
       setupDirection = SetupPassive;
-    else if (word == "reuse")
+    else if (EqualsWord(word, "reuse"))
       setupDirection = SetupReuse;
-    else if (word == "both")
+    else if (EqualsWord(word, "both"))
       setupDirection = SetupBoth;
     else
       PTRACE(2, "SDP\tMalformed media attribute " << text);
   }
-  else if (name == "rtpmap" || name == "fmtp")
-    SetFormatAttribute(name, value, text);
+  else if (EqualsWord(name, "rtpmap"))
+    SetFormatAttribute(true, value, text);
+  else if (EqualsWord(name, "fmtp"))
+    SetFormatAttribute(false, value, text);
   else
-    attributes.SetAt(name, value);
+    attributes.SetAt(PCaselessString(ToString(name)), ToString(value));
 }
 
-void SDPMediaDescription::SetFormatAttribute(const PString & name, const PString & value, const PString & text)
+void SDPMediaDescription::SetFormatAttribute(bool rtpmap, std::string_view value, std::string_view text)
 {
-  const PINDEX blank = value.Find(' ');
-  if (blank == PMaxIndex) {
+  const size_t blank = value.find(' ');
+  if (blank == std::string_view::npos) {
     PTRACE(2, "SDP\tMalformed media attribute " << text);
     return;
   }
 
   int payloadType = 0;
-  SDPMediaFormat * format = ReadPayloadType(value.Left(blank), payloadType) ? FindFormat(payloadType) : nullptr;
+  SDPMediaFormat * format = ReadPayloadType(value.substr(0, blank), payloadType) ? FindFormat(payloadType) : nullptr;
   if (format == nullptr) {
-    PTRACE(2, "SDP\tMedia attribute " << name << " found for unknown RTP type " << PayloadTypeText(payloadType));
+    PTRACE(2, "SDP\tMedia attribute " << text.substr(0, text.find(':')) << " found for unknown RTP type "
+               << PayloadTypeText(payloadType));
     return;
   }
 
-  const PString rest = value.Mid(blank + 1).Trim();
-  if (name == "fmtp") {
-    format->SetFMTP(rest);
+  const std::string_view rest = Trimmed(value.substr(blank + 1));
+  if (!rtpmap) {
+    format->SetFMTP(ToString(rest));
     return;
   }
 
-  const PStringArray parts = rest.Split("/", true);
-  if (parts.GetSize() < 2) {
+  if (FieldCount(rest, '/') < 2) {
     PTRACE(2, "SDP\tMalformed rtpmap attribute for " << PayloadTypeText(payloadType));
     return;
   }
-  format->SetEncodingName(parts[0]);
-  format->SetClockRate(parts[1].AsUnsigned());
-  if (parts.GetSize() >= 3)
-    format->SetParameters(parts[2]);
+  Fields parts(rest, '/');
+  format->SetEncodingName(ToString(parts.Next()));
+  format->SetClockRate(UnsignedOf(parts.Next()));
+  if (parts.More())
+    format->SetParameters(ToString(parts.Next()));
 }
 
 void SDPMediaDescription::PrintOn(std::ostream & strm) const

@@ -12,6 +12,7 @@
 
 #include <bitset>
 #include <iosfwd>
+#include <string_view>
 
 class SDPMediaFormat : public PObject
 {
@@ -77,9 +78,9 @@ class SDPMediaDescription : public PObject
     SDPMediaDescription(const TelTransportAddress & address, MediaType mediaType);
 
     // Reads an m= value; false for a line that cannot be used.
-    bool Decode(const PString & value);
+    bool Decode(std::string_view value);
     // Reads a media-level a= value.
-    void SetAttribute(const PString & text);
+    void SetAttribute(std::string_view text);
 
     // The section with its own c= line; nothing without formats.
     void PrintOn(std::ostream & strm) const override;
@@ -118,7 +119,8 @@ class SDPMediaDescription : public PObject
   private:
     void PrintSection(const PString & connectText, std::ostream & strm) const;
     SDPMediaFormat * FindFormat(int payloadType) const;
-    void SetFormatAttribute(const PString & name, const PString & value, const PString & text);
+    // An rtpmap (else fmtp) value of the whole attribute text.
+    void SetFormatAttribute(bool rtpmap, std::string_view value, std::string_view text);
 
     MediaType mediaType;
     unsigned portCount;
@@ -138,11 +140,9 @@ typedef PList<SDPMediaDescription> SDPMediaDescriptionList;
 // "Audio", "Video", ... or "MediaTypes<n>".
 void PrintMediaType(std::ostream & strm, int mediaType);
 
-// "IN IP4 address" from fields[index..index+2] (exactly that many fields):
-// "udp$address", or empty when the fields are not an IPv4 connection
-// address. Host names are not looked up.
-TelTransportAddress ParseConnectAddress(const PStringArray & fields, PINDEX index = 0);
-TelTransportAddress ParseConnectAddress(const PString & text);
+// "IN IP4 address" (exactly three fields): "udp$address", or empty when the
+// text is not an IPv4 connection address. Host names are not looked up.
+TelTransportAddress ParseConnectAddress(std::string_view text);
 
 // "IN IP4 " and the address's IPv4 literal, "IN IP4 0.0.0.0" for none.
 PString GetConnectAddressString(const TelTransportAddress & address);

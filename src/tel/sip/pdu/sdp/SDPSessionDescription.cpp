@@ -1,28 +1,30 @@
 #include "tel/sip/pdu/sdp/SDPSessionDescription.h"
 
+#include "tel/sip/pdu/sdp/SDPText.h"
+
 #include "pbase/core/ptime.h"
-#include "pbase/core/string/ascii.h"
 #include "pbase/core/trace.h"
 
 #include <cstring>
 #include <ostream>
 #include <sstream>
 
+using namespace SDPText;
+
 namespace {
 
 const char * const DirectionLines[] = {"a=recvonly", "a=sendonly", "a=sendrecv", "a=inactive"};
 
 // The session direction named by an a= value, or Undefined.
-SDPMediaDescription::Direction DirectionWord(const PString & value)
+SDPMediaDescription::Direction DirectionWord(std::string_view word)
 {
-  const PCaselessString word = value;
-  if (word == "sendonly")
+  if (EqualsWord(word, "sendonly"))
     return SDPMediaDescription::SendOnly;
-  if (word == "recvonly")
+  if (EqualsWord(word, "recvonly"))
     return SDPMediaDescription::RecvOnly;
-  if (word == "sendrecv")
+  if (EqualsWord(word, "sendrecv"))
     return SDPMediaDescription::SendRecv;
-  if (word == "inactive")
+  if (EqualsWord(word, "inactive"))
     return SDPMediaDescription::Inactive;
   return SDPMediaDescription::Undefined;
 }
@@ -125,7 +127,7 @@ bool SDPSessionDescription::Decode(const PString & text)
           ++valueBegin;
         while (valueEnd > valueBegin && PAsciiIsSpace(static_cast<unsigned char>(valueEnd[-1])))
           --valueEnd;
-        DecodeLine(*keyBegin, PString(valueBegin, static_cast<PINDEX>(valueEnd - valueBegin)), current);
+        DecodeLine(*keyBegin, std::string_view(valueBegin, static_cast<size_t>(valueEnd - valueBegin)), current);
       }
     }
 
@@ -138,7 +140,7 @@ bool SDPSessionDescription::Decode(const PString & text)
   return true;
 }
 
-void SDPSessionDescription::DecodeLine(char key, const PString & value, SDPMediaDescription *& current)
+void SDPSessionDescription::DecodeLine(char key, std::string_view value, SDPMediaDescription *& current)
 {
   if (key == 'm') {
     SDPMediaDescription * media = new SDPMediaDescription(defaultConnectAddress, SDPMediaDescription::Unknown);
@@ -161,22 +163,22 @@ void SDPSessionDescription::DecodeLine(char key, const PString & value, SDPMedia
 
   switch (key) {
     case 'v':
-      protocolVersion = static_cast<int>(value.AsInteger());
+      protocolVersion = static_cast<int>(ToString(value).AsInteger());
       break;
     case 'o':
       ParseOwner(value);
       break;
     case 's':
-      sessionName = value;
+      sessionName = ToString(value);
       break;
     case 'c':
       defaultConnectAddress = ParseConnectAddress(value);
       break;
     case 'b': {
-      const PINDEX colon = value.Find(':');
-      if (colon != PMaxIndex) {
-        bandwidthModifier = value.Left(colon);
-        bandwidthValue = static_cast<int>(value.Mid(colon + 1).AsInteger());
+      const size_t colon = value.find(':');
+      if (colon != std::string_view::npos) {
+        bandwidthModifier = ToString(value.substr(0, colon));
+        bandwidthValue = static_cast<int>(ToString(value.substr(colon + 1)).AsInteger());
       }
       break;
     }
@@ -190,21 +192,21 @@ void SDPSessionDescription::DecodeLine(char key, const PString & value, SDPMedia
   }
 }
 
-void SDPSessionDescription::SetSessionAttribute(const PString & value)
+void SDPSessionDescription::SetSessionAttribute(std::string_view value)
 {
   const SDPMediaDescription::Direction word = DirectionWord(value);
   if (word != SDPMediaDescription::Undefined) {
     direction = word;
     return;
   }
-  const PINDEX colon = value.Find(':');
-  if (colon != PMaxIndex)
-    attributes.SetAt(value.Left(colon), value.Mid(colon + 1));
+  const size_t colon = value.find(':');
+  if (colon != std::string_view::npos)
+    attributes.SetAt(ToString(value.substr(0, colon)), ToString(value.substr(colon + 1)));
   else
     PTRACE(1, "SDP\tMalformed session attribute " << value);
 }
 
-void SDPSessionDescription::SetMediaLevelLine(SDPMediaDescription & media, char key, const PString & value)
+void SDPSessionDescription::SetMediaLevelLine(SDPMediaDescription & media, char key, std::string_view value)
 {
   switch (key) {
     case 'a':
@@ -227,17 +229,19 @@ void SDPSessionDescription::SetMediaLevelLine(SDPMediaDescription & media, char 
   }
 }
 
-void SDPSessionDescription::ParseOwner(const PString & value)
+void SDPSessionDescription::ParseOwner(std::string_view value)
 {
-  const PStringArray fields = value.Split(" ", true);
-  if (fields.GetSize() != 6) {
-    PTRACE(1, "SDP\tOrigin has " << fields.GetSize() << " elements");
+  const PINDEX count = FieldCount(value);
+  if (count != 6) {
+    PTRACE(1, "SDP\tOrigin has " << count << " elements");
     return;
   }
-  ownerUsername = fields[0];
-  ownerSessionId = fields[1].AsUnsigned();
-  ownerVersion = fields[2].AsUnsigned();
-  defaultConnectAddress = ParseConnectAddress(fields, 3);
+  Fields fields(value);
+  ownerUsername = ToString(fields.Next());
+  ownerSessionId = UnsignedOf(fields.Next());
+  ownerVersion = UnsignedOf(fields.Next());
+  // The three fields left are the address.
+  defaultConnectAddress = ParseConnectAddress(fields.Rest());
   ownerAddress = defaultConnectAddress;
 }
 

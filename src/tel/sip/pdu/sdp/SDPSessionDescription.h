@@ -22,7 +22,7 @@ class SDPSessionDescription : public PObject
     // and skipped. Always true.
     bool Decode(const PString & text);
     // Reads an o= value (exactly six fields).
-    void ParseOwner(const PString & value);
+    void ParseOwner(std::string_view value);
 
     // The first section of that type, or null.
     SDPMediaDescription * GetMediaDescription(SDPMediaDescription::MediaType type) const;
@@ -53,9 +53,9 @@ class SDPSessionDescription : public PObject
     void SetBandwidth(const PString & modifier, int value) { bandwidthModifier = modifier; bandwidthValue = value; }
 
   private:
-    void DecodeLine(char key, const PString & value, SDPMediaDescription *& current);
-    void SetSessionAttribute(const PString & value);
-    void SetMediaLevelLine(SDPMediaDescription & media, char key, const PString & value);
+    void DecodeLine(char key, std::string_view value, SDPMediaDescription *& current);
+    void SetSessionAttribute(std::string_view value);
+    void SetMediaLevelLine(SDPMediaDescription & media, char key, std::string_view value);
 
     SDPMediaDescriptionList mediaDescriptions;
     SDPMediaDescription::Direction direction;
