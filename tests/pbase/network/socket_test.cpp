@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -321,6 +323,90 @@ TEST_F(SelectTest, TwoSocketFormTellsWhichIsReadable)
   PUDPSocket closed;
   closed.Close();
   EXPECT_EQ(PChannel::ErrNotOpen, PSocket::Select(first, closed, 50));
+}
+
+TEST_F(SelectTest, TwoSocketFormWaitEndsWhenASocketCloses)
+{
+  PChannel::ErrorCode code = PChannel::ErrNotOpen;
+  for (int attempt = 0; attempt < 8 && code == PChannel::ErrNotOpen; ++attempt) {
+    PUDPSocket & closing = Bound(2 * attempt);
+    PUDPSocket & idle = Bound(2 * attempt + 1);
+    std::thread other([&, delay = 50 << attempt] {
+      PThread::Sleep(delay);
+      closing.Close();
+    });
+    code = static_cast<PChannel::ErrorCode>(PSocket::Select(closing, idle, WaitLimitMs));
+    other.join();
+  }
+  EXPECT_EQ(PChannel::ErrInterrupted, code);
+}
+
+TEST_F(SelectTest, SocketsWaitedOnByTwoStillReadAsBlockingOnes)
+{
+  PUDPSocket & first = Bound(0);
+  PUDPSocket & second = Bound(1);
+  SendTo(first);
+  ASSERT_EQ(-1, PSocket::Select(first, second, WaitLimitMs));
+  char buffer[8];
+  ASSERT_TRUE(first.Read(buffer, sizeof(buffer)));
+  EXPECT_EQ(4, first.GetLastReadCount());
+
+  // Nothing queued: a timed read times out, an untimed one waits for the
+  // next datagram, and one longer than the buffer is refused and gone.
+  first.SetReadTimeout(100);
+  EXPECT_FALSE(first.Read(buffer, sizeof(buffer)));
+  EXPECT_EQ(PChannel::ErrTimeout, first.GetErrorCode(PChannel::ReadGroup));
+  first.SetReadTimeout(PChannel::MaxTimeout);
+  std::thread later([&] {
+    PThread::Sleep(100);
+    SendTo(first);
+  });
+  EXPECT_TRUE(first.Read(buffer, sizeof(buffer)));
+  later.join();
+  EXPECT_EQ(0, std::memcmp(buffer, "ping", 4));
+
+  ASSERT_TRUE(sender.WriteTo("0123456789", 10, Loopback(), first.GetPort()));
+  SendTo(first);
+  EXPECT_FALSE(first.Read(buffer, 4));
+  EXPECT_EQ(PChannel::ErrBufferTooSmall, first.GetErrorCode(PChannel::ReadGroup));
+  EXPECT_TRUE(first.Read(buffer, sizeof(buffer)));
+  EXPECT_EQ(4, first.GetLastReadCount());
+
+  // Writes are untouched.
+  EXPECT_TRUE(first.WriteTo("pong", 4, Loopback(), second.GetPort()));
+  EXPECT_TRUE(second.Read(buffer, sizeof(buffer)));
+  EXPECT_EQ(0, std::memcmp(buffer, "pong", 4));
+}
+
+TEST_F(SelectTest, AnswerForADatagramAlreadyReadEndsTheReadAtOnce)
+{
+  PUDPSocket & first = Bound(0);
+  PUDPSocket & second = Bound(1);
+  ASSERT_EQ(0, PSocket::Select(first, second, 0));
+
+  // Read without a wait: the system has announced the datagram meanwhile,
+  // so the next wait may answer it though it is gone.
+  SendTo(first);
+  PThread::Sleep(100);
+  char buffer[8];
+  ASSERT_TRUE(first.Read(buffer, sizeof(buffer)));
+
+  // A read that waited would end only with this late datagram.
+  std::promise<void> done;
+  std::thread late([&, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::timeout)
+      SendTo(first);
+  });
+  const int answer = PSocket::Select(first, second, 200);
+  if (answer == -1) {
+    EXPECT_FALSE(first.Read(buffer, sizeof(buffer)));
+    EXPECT_EQ(PChannel::ErrTimeout, first.GetErrorCode(PChannel::ReadGroup));
+  }
+  else {
+    EXPECT_EQ(0, answer);
+  }
+  done.set_value();
+  late.join();
 }
 
 TEST_F(SelectTest, OnlyTheFirstSixtyFourSocketsAreWatched)

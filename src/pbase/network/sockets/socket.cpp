@@ -172,6 +172,7 @@ int PSocket::os_close()
   const SOCKET handle = GetSocket();
   os_handle = -1;
   const int result = closesocket(handle);
+  readSignal.Detach();
   clear();
   return result;
 }
@@ -190,50 +191,89 @@ int PSocket::WaitFor(bool forWrite, const PTimeInterval & timeout)
                 tv.GetTimeval());
 }
 
+bool PSocket::WaitToRead()
+{
+  // Something already queued needs no select.
+  u_long waiting = 0;
+  if (!ConvertOSError(ioctlsocket(GetSocket(), FIONREAD, &waiting), ReadGroup))
+    return false;
+  return waiting > 0 || WaitReady(false);
+}
+
+bool PSocket::WaitForReadSignal(ULONGLONG start)
+{
+  DWORD left = readTimeout.GetWaitTime();
+  if (left != INFINITE) {
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    left = elapsed < left ? static_cast<DWORD>(left - elapsed) : 0;
+  }
+  switch (WaitForSingleObject(readSignal.GetEvent(), left)) {
+    case WAIT_OBJECT_0:
+      return true;
+    case WAIT_TIMEOUT:
+      return SetErrorValues(ErrTimeout, EAGAIN, ReadGroup);
+    default:
+      return PChannel::ConvertOSError(-2, ReadGroup);
+  }
+}
+
 bool PSocket::os_recvfrom(void * buffer, PINDEX length, int flags, sockaddr * from, PINDEX * fromLength)
 {
   lastReadCount = 0;
-
-  if (!IsMaxTimeout(readTimeout)) {
-    u_long waiting = 0;
-    if (!ConvertOSError(ioctlsocket(GetSocket(), FIONREAD, &waiting), ReadGroup))
-      return false;
-
-    if (waiting == 0) {
-      const int count = WaitFor(false, readTimeout);
-      if (!ConvertOSError(count, ReadGroup))
-        return false;
-      if (count == 0)
-        return SetErrorValues(ErrTimeout, EAGAIN, ReadGroup);
-      if (!ConvertOSError(ioctlsocket(GetSocket(), FIONREAD, &waiting), ReadGroup))
-        return false;
-    }
-
-    if (waiting > 0 && waiting < static_cast<u_long>(length))
-      length = static_cast<PINDEX>(waiting);
-  }
-
-  const int result = recvfrom(GetSocket(), static_cast<char *>(buffer), length, flags, from, fromLength);
-  if (!ConvertOSError(result, ReadGroup))
+  const bool signalled = readSignal.IsAttachedTo(GetSocket());
+  if (!signalled && !IsMaxTimeout(readTimeout) && !WaitToRead())
     return false;
 
-  lastReadCount = result;
+  // A socket that Select answered and that holds nothing had its event set
+  // for a datagram read before the wait saw it: the read ends at once, as
+  // after a datagram lost between a select and its receive.
+  const bool answered = signalled && readSignal.IsPending();
+  const ULONGLONG start = signalled ? GetTickCount64() : 0;
+  for (;;) {
+    // The receive re-arms the signal. A datagram longer than the buffer
+    // fails it (WSAEMSGSIZE) and is gone; the next one reads as usual.
+    readSignal.SetPending(false);
+    const int result = recvfrom(GetSocket(), static_cast<char *>(buffer), length, flags, from, fromLength);
+    if (result >= 0) {
+      lastReadCount = result;
+      return true;
+    }
+    // A signalled socket is non-blocking: it waits here as a blocking one
+    // would in the receive.
+    if (!signalled || WSAGetLastError() != WSAEWOULDBLOCK)
+      return ConvertOSError(result, ReadGroup);
+    if (answered)
+      return SetErrorValues(ErrTimeout, EAGAIN, ReadGroup);
+    if (!WaitForReadSignal(start))
+      return false;
+  }
+}
+
+bool PSocket::WaitReady(bool forWrite)
+{
+  const ErrorGroup group = forWrite ? WriteGroup : ReadGroup;
+  const int count = WaitFor(forWrite, forWrite ? writeTimeout : readTimeout);
+  if (!ConvertOSError(count, group))
+    return false;
+  if (count == 0)
+    return SetErrorValues(ErrTimeout, EAGAIN, group);
   return true;
 }
 
 bool PSocket::os_sendto(const void * buffer, PINDEX length, int flags, const sockaddr * to, PINDEX toLength)
 {
   lastWriteCount = 0;
+  if (!IsMaxTimeout(writeTimeout) && !WaitReady(true))
+    return false;
 
-  if (!IsMaxTimeout(writeTimeout)) {
-    const int count = WaitFor(true, writeTimeout);
-    if (!ConvertOSError(count, WriteGroup))
+  int result = sendto(GetSocket(), static_cast<const char *>(buffer), length, flags, to, toLength);
+  // A signalled socket is non-blocking: a full send buffer waits as it
+  // would in a blocking send.
+  if (result < 0 && WSAGetLastError() == WSAEWOULDBLOCK && readSignal.IsAttachedTo(GetSocket())) {
+    if (!WaitReady(true))
       return false;
-    if (count == 0)
-      return SetErrorValues(ErrTimeout, EAGAIN, WriteGroup);
+    result = sendto(GetSocket(), static_cast<const char *>(buffer), length, flags, to, toLength);
   }
-
-  const int result = sendto(GetSocket(), static_cast<const char *>(buffer), length, flags, to, toLength);
   if (!ConvertOSError(result, WriteGroup) || result == 0)
     return false;
 
@@ -373,6 +413,16 @@ PSocket::SelectList::Iterator PSocket::SelectList::Erase(Iterator position)
 
 namespace {
 
+// The channel error code of the thread's Winsock error.
+PChannel::ErrorCode LastWinsockError()
+{
+  SetLastError(static_cast<DWORD>(WSAGetLastError()));
+  PChannel::ErrorCode code;
+  int number;
+  PChannel::ConvertOSErrorStatic(-2, code, number);
+  return code;
+}
+
 // Puts the handles of the list's sockets into the set; false when one of
 // them is not open.
 bool FillSet(PSocket::SelectList & list, PSocketFdSet & set)
@@ -421,13 +471,8 @@ PChannel::ErrorCode PSocket::Select(SelectList & read, SelectList & write, Selec
   const int count = select(0x7fffffff, readSet.GetSet(), writeSet.GetSet(), exceptSet.GetSet(),
                            tv.GetTimeval());
 
-  if (count < 0) {
-    SetLastError(static_cast<DWORD>(WSAGetLastError()));
-    ErrorCode code;
-    int number;
-    ConvertOSErrorStatic(-2, code, number);
-    return code;
-  }
+  if (count < 0)
+    return LastWinsockError();
 
   if (count == 0) {
     read.RemoveAll();
@@ -448,28 +493,18 @@ PChannel::ErrorCode PSocket::Select(SelectList & read, const PTimeInterval & tim
   return Select(read, noWrite, noExcept, timeout);
 }
 
-int PSocket::Select(PSocket & first, PSocket & second, const PTimeInterval & timeout)
+int PSocket::ReadableNow(PSocket & first, PSocket & second)
 {
-  // The same answers as the list form, without lists: a media read loop
-  // waits here for every packet, and the lists' locks cost system calls.
-  if (!first.IsOpen() || !second.IsOpen())
-    return ErrNotOpen;
-
   const SOCKET firstHandle = first.GetSocket();
   const SOCKET secondHandle = second.GetSocket();
   PSocketFdSet readSet;
   readSet.Add(firstHandle);
   readSet.Add(secondHandle);
 
-  PSocketTimeval tv(timeout);
-  const int count = select(0x7fffffff, readSet.GetSet(), nullptr, nullptr, tv.GetTimeval());
-  if (count < 0) {
-    SetLastError(static_cast<DWORD>(WSAGetLastError()));
-    ErrorCode code;
-    int number;
-    ConvertOSErrorStatic(-2, code, number);
-    return code;
-  }
+  PSocketTimeval poll;
+  const int count = select(0x7fffffff, readSet.GetSet(), nullptr, nullptr, poll.GetTimeval());
+  if (count < 0)
+    return LastWinsockError();
   if (count == 0)
     return 0;
 
@@ -481,6 +516,55 @@ int PSocket::Select(PSocket & first, PSocket & second, const PTimeInterval & tim
   if (firstReady && secondReady)
     return -3;
   return firstReady ? -1 : -2;
+}
+
+
+int PSocket::Select(PSocket & first, PSocket & second, const PTimeInterval & timeout)
+{
+  // A media read loop waits here for every packet: no lists (their locks
+  // cost system calls) and no select (see PSocketReadSignal).
+  if (!first.IsOpen() || !second.IsOpen())
+    return ErrNotOpen;
+  if (!first.readSignal.Attach(first.GetSocket()) || !second.readSignal.Attach(second.GetSocket()))
+    return LastWinsockError();
+
+  if (first.readSignal.IsPending() || second.readSignal.IsPending()) {
+    // A socket answered before has not been read since, and its event is
+    // spent: select tells what is readable now. Nothing is when the event
+    // was set for a datagram read before the wait saw it.
+    const int readable = ReadableNow(first, second);
+    if (readable > 0)
+      return readable;
+    first.readSignal.SetPending(readable == -1 || readable == -3);
+    second.readSignal.SetPending(readable == -2 || readable == -3);
+    if (readable != 0)
+      return readable;
+  }
+
+  // The second is looked at first and the first then polled: a read loop
+  // answered both reads the second (the control port) first, as before
+  // any packet of the first that came after it.
+  const HANDLE events[] = { second.readSignal.GetEvent(), first.readSignal.GetEvent() };
+  const DWORD count = &first == &second ? 1 : 2;
+  const DWORD result = WaitForMultipleObjects(count, events, FALSE, timeout.GetWaitTime());
+  if (result == WAIT_TIMEOUT)
+    return 0;
+  if (first.GetHandle() < 0 || second.GetHandle() < 0)
+    return ErrInterrupted;
+  if (result >= WAIT_OBJECT_0 + count) {
+    ErrorCode code;
+    int number;
+    ConvertOSErrorStatic(-2, code, number);  // the wait's own error
+    return code;
+  }
+
+  const bool secondReady = result == WAIT_OBJECT_0;
+  const bool firstReady = !secondReady || count == 1 || WaitForSingleObject(events[1], 0) == WAIT_OBJECT_0;
+  if (firstReady)
+    first.readSignal.SetPending(true);
+  if (secondReady)
+    second.readSignal.SetPending(true);
+  return firstReady && secondReady ? -3 : firstReady ? -1 : -2;
 }
 
 

@@ -6,6 +6,7 @@
 
 #include "pbase/core/channel.h"
 #include "pbase/core/collections/safecoll.h"
+#include "pbase/network/sockets/readsignal.h"
 
 #include <cstdint>
 
@@ -135,7 +136,12 @@ class PSocket : public PChannel
     static ErrorCode Select(SelectList & read, const PTimeInterval & timeout);
 
     // 0 on time-out, -1 first readable, -2 second readable, -3 both, or a
-    // positive ErrorCode when the wait failed.
+    // positive ErrorCode when the wait failed; ErrInterrupted when one was
+    // closed during it. Made for a read loop that reads the socket it is
+    // given each time: the wait sleeps on the sockets' read signals (see
+    // PSocketReadSignal), so both sockets turn non-blocking, their reads
+    // still honouring the read time-out. A socket answered before and not
+    // read since is answered again at once.
     static int Select(PSocket & first, PSocket & second, const PTimeInterval & timeout);
 
     // The handle as Winsock knows it (INVALID_SOCKET when closed).
@@ -165,6 +171,20 @@ class PSocket : public PChannel
     int WaitFor(bool forWrite, const PTimeInterval & timeout);
     // The outcome of a connect in progress: 0 or the Winsock error.
     int FinishNonBlockingConnect();
+    // Waits up to the read or write time-out for the socket to be ready;
+    // false with the error set when it was not or the wait failed.
+    bool WaitReady(bool forWrite);
+    // WaitReady for reading, skipped when something is already queued; for
+    // blocking sockets.
+    bool WaitToRead();
+    // Signalled sockets: waits for the read signal within what is left of
+    // the read time-out from the start (a tick count); false on time-out.
+    bool WaitForReadSignal(ULONGLONG start);
+    // Which of the two is readable now, answered as the two-socket Select
+    // does, by a select that does not wait.
+    static int ReadableNow(PSocket & first, PSocket & second);
+
+    PSocketReadSignal readSignal;
 };
 
 
