@@ -243,6 +243,10 @@ class SIPEndPoint : public TelEndPoint
     RegistrationList & GetHandlers() { return handlers; }
 
   protected:
+    // The keep-alive thread still runs: it ends for good at a tick that
+    // finds no keep-alive method.
+    bool IsNATBindingRefreshRunning() const { return natBindingThread != nullptr && !natBindingThread->IsTerminated(); }
+
     // Thread and timer bodies.
     PDECLARE_NOTIFIER(PThread, SIPEndPoint, TransportThreadMain);
     // The read loop of the transport the thread was started for.

@@ -36,6 +36,8 @@ class RecordingEndPoint : public SIPEndPoint
   public:
     RecordingEndPoint(TelManager & manager, ServiceClock & clock) : SIPEndPoint(manager, clock) { }
 
+    using SIPEndPoint::IsNATBindingRefreshRunning;
+
     SIPConnection * CreateConnection(TelCall & call, const PString & token, void * userData,
                                      const SIPURL & destination, TelTransport * transport, SIP_PDU * invite) override;
     void OnRegistered(const PString & host, const PString & user, bool registering) override;

@@ -232,7 +232,9 @@ TEST_F(RefreshTest, NoKeepAliveForShortRegistrationsNorWithoutAMethod)
   clock.RunTimers();
   quiet.SetRegistrarTimeToLive(PTimeInterval(0, 3600));
   ASSERT_TRUE(quiet.Register(registrar.Host(), "1001", "1001", "pw", PString(), 0, true));
+  EXPECT_TRUE(quiet.IsNATBindingRefreshRunning());
   Advance(60000);
+  EXPECT_TRUE(WaitUntil([&] { return !quiet.IsNATBindingRefreshRunning(); }));
   quiet.SetNATBindingMethod(SIPEndPoint::OptionsNATBinding);
   Advance(60000);
   Advance(60000);
