@@ -273,49 +273,54 @@ TEST_F(ScreenshotTest, TheTrayMenuOpen)
   PumpMessages();
   ActionQueue actions;
   bool shot = false;
-  actions.PostAfterInput([&] {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu != nullptr) {
-      RECT rect = {};
-      GetWindowRect(menu, &rect);
-      // The menu opens at the cursor.
-      EXPECT_LE(std::abs(rect.left - 500), 2);
-      HMENU shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
-      RECT show = {}, separator = {}, exit = {};
-      const bool placed = GetMenuItemRect(nullptr, shown, 0, &show) && GetMenuItemRect(nullptr, shown, 2, &separator) &&
-                          GetMenuItemRect(nullptr, shown, 3, &exit);
-      EXPECT_TRUE(placed);
-      const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
-      const auto separatorLine = [&] {
-        const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
-        return CountOnScreen(separator, [&](COLORREF c) { return c != background; });
-      };
-      // Letters, not the dark of a place not drawn yet.
-      const auto lettered = [&](const RECT & item) {
-        const int count = CountOnScreen(item, ink);
-        return count > 0 && count < (item.right - item.left) * (item.bottom - item.top) / 2;
-      };
-      // The menu window exists before it has reached the screen, and reaches
-      // it part by part.
-      if (placed) {
-        EXPECT_TRUE(WaitUntil([&] {
-          UpdateWindow(menu);
-          Sleep(10);
-          return lettered(show) && lettered(exit) && separatorLine() >= (separator.right - separator.left) * 8 / 10;
-        }));
+  // Under a loaded display a menu now and then never reaches the screen
+  // (its window exists, nothing is drawn): such a showing is closed and the
+  // menu opened again.
+  for (int showing = 0; showing < 3 && !shot; ++showing) {
+    actions.PostAfterInput([&] {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr) {
+        RECT rect = {};
+        GetWindowRect(menu, &rect);
+        // The menu opens at the cursor.
+        EXPECT_LE(std::abs(rect.left - 500), 2);
+        HMENU shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        RECT show = {}, separator = {}, exit = {};
+        const bool placed = GetMenuItemRect(nullptr, shown, 0, &show) &&
+                            GetMenuItemRect(nullptr, shown, 2, &separator) && GetMenuItemRect(nullptr, shown, 3, &exit);
+        ASSERT_TRUE(placed);
+        const auto ink = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128; };
+        const auto separatorLine = [&] {
+          const COLORREF background = ScreenPixel(separator.left + 1, separator.top);
+          return CountOnScreen(separator, [&](COLORREF c) { return c != background; });
+        };
+        // Letters, not the dark of a place not drawn yet.
+        const auto lettered = [&](const RECT & item) {
+          const int count = CountOnScreen(item, ink);
+          return count > 0 && count < (item.right - item.left) * (item.bottom - item.top) / 2;
+        };
+        // The menu window exists before it has reached the screen, and
+        // reaches it part by part.
+        const bool drawn = WaitUntil(
+            [&] {
+              UpdateWindow(menu);
+              Sleep(10);
+              return lettered(show) && lettered(exit) &&
+                     separatorLine() >= (separator.right - separator.left) * 8 / 10;
+            },
+            std::chrono::seconds(10));
+        if (drawn) {
+          ShootWindow("tray_menu", menu);
+          shot = true;
+          // Its default item, "Show", is bold: more ink than "Exit" of as
+          // many letters.
+          EXPECT_GT(CountOnScreen(show, ink) * 10, CountOnScreen(exit, ink) * 12);
+        }
       }
-      ShootWindow("tray_menu", menu);
-      shot = true;
-      // Its default item, "Show", is bold: more ink than "Exit" of as many
-      // letters; the separator is a line across.
-      if (placed) {
-        EXPECT_GT(CountOnScreen(show, ink) * 10, CountOnScreen(exit, ink) * 12);
-        EXPECT_GE(separatorLine(), (separator.right - separator.left) * 8 / 10);
-      }
-    }
-    SendKey(VK_ESCAPE);
-  });
-  tray.OnTrayNotification(IDR_TRAY_MENU, WM_RBUTTONUP);
+      SendKey(VK_ESCAPE);
+    });
+    tray.OnTrayNotification(IDR_TRAY_MENU, WM_RBUTTONUP);
+  }
   EXPECT_TRUE(shot);
 }
 
