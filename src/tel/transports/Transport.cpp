@@ -91,6 +91,16 @@ TelTransportAddress TelTransport::GetLastReceivedAddress() const
   return GetRemoteAddress();
 }
 
+bool TelTransport::ReadPDUUpTo(PBYTEArray & pdu, PINDEX maxSize)
+{
+  if (!ReadPDU(pdu))
+    return false;
+  if (pdu.GetSize() <= maxSize)
+    return true;
+  pdu.SetSize(0);
+  return SetErrorValues(ErrBufferTooSmall, 0, ReadGroup);
+}
+
 bool TelTransport::WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress &)
 {
   return WritePDU(pdu);

@@ -68,6 +68,10 @@ class TelTransport : public PIndirectChannel
     virtual TelTransportAddress GetLastReceivedAddress() const;
 
     virtual bool ReadPDU(PBYTEArray & pdu) = 0;
+    // One message of at most maxSize bytes, whatever bound ReadPDU keeps; a
+    // longer one fails with ErrBufferTooSmall. Here ReadPDU, for messages
+    // that carry their own length.
+    virtual bool ReadPDUUpTo(PBYTEArray & pdu, PINDEX maxSize);
     virtual bool WritePDU(const PBYTEArray & pdu) = 0;
     // One message to the destination without making it the remote party
     // (an answer to whoever sent a datagram). A stream goes where it is

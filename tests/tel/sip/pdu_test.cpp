@@ -249,6 +249,9 @@ TEST_F(SIPMessageTest, ADatagramWithoutAMessageEndsNoReadLoop)
   EXPECT_TRUE(endpoint.WaitForPDU(transport));
   transport.readErrors.push_back(PChannel::ErrBufferTooSmall);
   EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  transport.incoming.push_back(std::string(SIP_PDU::MaxSize + 1, 'x'));
+  EXPECT_TRUE(endpoint.WaitForPDU(transport));
+  EXPECT_EQ(PChannel::ErrBufferTooSmall, transport.GetErrorCode(PChannel::ReadGroup));
   transport.readErrors.push_back(PChannel::ErrNotOpen);
   EXPECT_FALSE(endpoint.WaitForPDU(transport));
   transport.incoming.push_back("OPTIONS sip:bob@host SIP/2.0\r\nVia: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK1\r\n"

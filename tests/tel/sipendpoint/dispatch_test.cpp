@@ -151,7 +151,6 @@ TEST_F(DispatchTest, ALongListOfShortHeaderLinesIsAnsweredAtOnce)
   for (const char * line : {"v:x\r\n", "Via: SIP/2.0/UDP h;rport\r\n", "X-A:1\r\n"}) {
     std::string request = Request("OPTIONS", peer.Port(), listenerPort);
     std::string lines;
-    // The largest datagram the listener reads.
     while (request.size() + lines.size() + strlen(line) <= 10000)
       lines += line;
     // Behind the request's own Via: the answer still goes to the peer.
@@ -161,6 +160,23 @@ TEST_F(DispatchTest, ALongListOfShortHeaderLinesIsAnsweredAtOnce)
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_EQ(StatusCode(answer), 200) << line;
     EXPECT_LT(elapsed, 1000u) << line;
+  }
+}
+
+// A datagram is read whole up to the largest that UDP carries: a request
+// with a body of tens of kilobytes is answered, and so is the next one.
+TEST_F(DispatchTest, RequestsUpToTheLargestDatagramAreAnswered)
+{
+  for (const size_t size : {size_t(30000), size_t(65507)}) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort, "Content-Type: text/plain\r\n");
+    const size_t zero = request.find("Content-Length: 0") + 16;
+    // The body's length has five digits in place of the one "0".
+    const size_t bodyLength = size - (request.size() + 4);
+    request.replace(zero, 1, std::to_string(bodyLength));
+    request += std::string(bodyLength, 'x');
+    ASSERT_EQ(size, request.size());
+    EXPECT_EQ(StatusCode(Ask(request)), 200) << size;
+    EXPECT_EQ(StatusCode(Ask(Request("OPTIONS", peer.Port(), listenerPort))), 200) << size;
   }
 }
 

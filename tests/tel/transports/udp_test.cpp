@@ -191,6 +191,32 @@ TEST_F(UDPTransportTest, LastReceivedIsTheRemoteBeforeAnyRead)
   EXPECT_FALSE(transport.SetRemoteAddress("tcp$127.0.0.1:5999"));
 }
 
+// ReadPDU takes datagrams of up to 10000 bytes; a reader that asks for
+// more room gets any datagram up to that size whole.
+TEST_F(UDPTransportTest, ReadPDUKeepsItsBoundAndReadPDUUpToTakesLargerDatagrams)
+{
+  TelTransportUDP transport(manager, Loopback());
+  transport.SetReadTimeout(WaitLimitMs);
+  transport.SetAcceptMode(TelTransportUDP::ReceiveFromAny);
+  Address ip;
+  WORD port = 0;
+  ASSERT_TRUE(transport.GetLocalAddress().GetIpAndPort(ip, port));
+
+  SendDatagram(*peer, Loopback(), port, std::string(TelTransportUDP::MaxDatagramSize, 'a'));
+  EXPECT_EQ(std::string(TelTransportUDP::MaxDatagramSize, 'a'), ReadText(transport));
+  SendDatagram(*peer, Loopback(), port, std::string(TelTransportUDP::MaxDatagramSize + 1, 'b'));
+  PBYTEArray pdu;
+  EXPECT_FALSE(transport.ReadPDU(pdu));
+  EXPECT_EQ(PChannel::ErrBufferTooSmall, transport.GetErrorCode(PChannel::ReadGroup));
+  EXPECT_EQ(0, pdu.GetSize());
+
+  for (const size_t size : {size_t(30000), size_t(65507)}) {
+    SendDatagram(*peer, Loopback(), port, std::string(size, 'c'));
+    ASSERT_TRUE(transport.ReadPDUUpTo(pdu, 65535)) << size << ": " << transport.GetErrorText();
+    EXPECT_EQ(std::string(size, 'c'), Text(pdu));
+  }
+}
+
 TEST_F(UDPTransportTest, ConnectWritesOnEveryInterfaceAndEndConnectKeepsTheAnsweringOne)
 {
   InterfacesScope interfaces({ Loopback(1), Loopback(2) });

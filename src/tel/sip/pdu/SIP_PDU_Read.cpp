@@ -72,7 +72,7 @@ bool SIP_PDU::Read(TelTransport & channel)
 
   channel.SetReadTimeout(3000);
   PBYTEArray buffer;
-  if (!channel.ReadPDU(buffer)) {
+  if (!channel.ReadPDUUpTo(buffer, MaxSize)) {
     const PChannel::ErrorCode code = channel.GetErrorCode(PChannel::ReadGroup);
     if (code != PChannel::ErrNone && code != PChannel::ErrTimeout)
       PTRACE(1, "SIP\tPDU Read failed: " << channel.GetErrorText(PChannel::ReadGroup) << " on " << channel);

@@ -317,7 +317,12 @@ bool TelTransportUDP::Read(void * buffer, PINDEX length)
 
 bool TelTransportUDP::ReadPDU(PBYTEArray & pdu)
 {
-  if (!Read(pdu.GetPointer(MaxDatagramSize), MaxDatagramSize)) {
+  return ReadPDUUpTo(pdu, MaxDatagramSize);
+}
+
+bool TelTransportUDP::ReadPDUUpTo(PBYTEArray & pdu, PINDEX maxSize)
+{
+  if (!Read(pdu.GetPointer(maxSize), maxSize)) {
     pdu.SetSize(0);
     return false;
   }

@@ -78,6 +78,7 @@ class TelTransportUDP : public TelTransportIP
 
     // One datagram of at most MaxDatagramSize bytes.
     bool ReadPDU(PBYTEArray & pdu) override;
+    bool ReadPDUUpTo(PBYTEArray & pdu, PINDEX maxSize) override;
     bool WritePDU(const PBYTEArray & pdu) override;
     // From the socket that writes, to the destination's IP and port.
     bool WritePDUTo(const PBYTEArray & pdu, const TelTransportAddress & destination) override;
