@@ -63,10 +63,10 @@ std::vector<PString> ContactEntries(const PString & contacts)
 {
   std::vector<PString> entries;
   PString current;
-  SIPValueNesting nesting;
+  SIPValueNesting nesting(contacts);
   for (PINDEX i = 0; i < contacts.GetLength(); ++i) {
     const char c = contacts[i];
-    if (nesting.Next(c) && (c == ',' || c == '\n')) {
+    if (nesting.IsOutside(i) && (c == ',' || c == '\n')) {
       entries.push_back(current.Trim());
       current.MakeEmpty();
     }

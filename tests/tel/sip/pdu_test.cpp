@@ -307,6 +307,25 @@ TEST_F(SIPMessageTest, ResponseAddressFromTheTopVia)
   }
 }
 
+// A quote or "<" that the sender never closes must not hide what the
+// endpoint adds: the answer goes to whoever sent the request, not to the
+// host the Via names.
+TEST_F(SIPMessageTest, AnUnclosedQuoteOrBracketInTheViaHidesNotTheSender)
+{
+  const struct { const char * via; const char * address; } cases[] = {
+    {"SIP/2.0/UDP 127.0.0.2:5997;branch=\"z9hG4bKvia2;rport", "udp$127.0.0.1:5999"},
+    {"SIP/2.0/UDP 127.0.0.2:5997;branch=<z9hG4bKvia3;rport", "udp$127.0.0.1:5999"},
+    {"SIP/2.0/UDP 127.0.0.2:5997;rport;branch=\"z9hG4bKvia4", "udp$127.0.0.1:5999"},
+    {"SIP/2.0/UDP 127.0.0.2:5997;branch=\"z9hG4bKvia5", "udp$127.0.0.1:5997"},
+  };
+  for (const auto & c : cases) {
+    SIP_PDU pdu;
+    pdu.GetMIME().SetVia(c.via);
+    pdu.AdjustVia(TelTransportAddress("udp$127.0.0.1:5999"));
+    EXPECT_EQ(PString(c.address), pdu.GetViaAddress(endpoint)) << c.via << "\n" << pdu.GetMIME().GetVia();
+  }
+}
+
 TEST_F(SIPMessageTest, TransactionKeys)
 {
   std::unique_ptr<SIP_PDU> invite(NewRequest(SIP_PDU::Method_INVITE));

@@ -166,6 +166,26 @@ TEST(SIPMIMEInfoTest, FieldParameters)
   EXPECT_EQ("SIP/2.0/UDP h:5060;rport=4711;branch=z9hG4bK1;received=192.0.2.1", via);
 }
 
+// A quoted string ends at its first quote not escaped by a backslash; a
+// quote or "<" that never closes hides nothing after it.
+TEST(SIPMIMEInfoTest, QuotesAndBracketsHideOnlyWhatTheyEnclose)
+{
+  const struct { const char * field; const char * tag; } cases[] = {
+    {R"("J Rosenberg \\\"" <sip:jdrosen@example.com>;tag=98asjd8)", "98asjd8"},
+    {R"("A \"B" <sip:a@h>;tag=1)", "1"},
+    {R"("\\" <sip:a@h>;tag=2)", "2"},
+    {R"("a;tag=x\";tag=y" <sip:a@h;tag=z>;tag=3)", "3"},
+    {R"("a <b" <sip:a@h>;tag=4)", "4"},
+    {R"(<sip:a"b@h>;tag=5)", "5"},
+    {R"("A <sip:a@h>;tag=6)", "6"},
+    {R"(<sip:a@h;tag=7)", "7"},
+    {R"("a;tag=x" <sip:a@h>;tag=8;p="open)", "8"},
+    {R"("a \";tag=x" <sip:a@h>)", ""},
+  };
+  for (const auto & c : cases)
+    EXPECT_EQ(PString(c.tag), SIPMIMEInfo::GetFieldParameter("tag", c.field)) << c.field;
+}
+
 TEST(SIPMIMEInfoTest, SettingKeepsTheFirstKeyAndPlace)
 {
   SIPMIMEInfo info;

@@ -180,6 +180,19 @@ TEST_F(DispatchTest, RequestsUpToTheLargestDatagramAreAnswered)
   }
 }
 
+// A Via whose quote or "<" never closes must not hide where the request came
+// from: the answer goes to the sender, not to the host the Via names.
+TEST_F(DispatchTest, AnUnclosedQuoteOrBracketInTheViaStillAnswersTheSender)
+{
+  for (const char * parameters : {";branch=\"z9hG4bKvia2;rport", ";branch=<z9hG4bKvia3;rport"}) {
+    std::string request = Request("OPTIONS", peer.Port(), listenerPort);
+    const size_t via = request.find("Via: ");
+    request.replace(via, request.find("\r\n", via) - via,
+                    "Via: SIP/2.0/UDP 127.0.0.2:" + std::to_string(FreeUdpPort()) + parameters);
+    EXPECT_EQ(StatusCode(Ask(request)), 200) << request;
+  }
+}
+
 TEST_F(DispatchTest, MessageIsReportedAndAnsweredWithAContact)
 {
   std::string message = Request("MESSAGE", peer.Port(), listenerPort, "Content-Type: text/plain\r\n");

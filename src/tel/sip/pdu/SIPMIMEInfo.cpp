@@ -234,6 +234,59 @@ long SIPMIMEInfo::GetMinExpires() const
   return value.IsEmpty() ? 2147483647L : LeadingNumber(value);
 }
 
+SIPValueNesting::SIPValueNesting(const char * value, PINDEX valueLength)
+  : text(value)
+  , length(valueLength)
+  , plainFrom(valueLength)
+{
+  Restart();
+  PINDEX openedAt = 0;
+  for (PINDEX i = 0; i < length; ++i) {
+    const bool wasOutside = IsOutsideNow();
+    Step(text[i]);
+    if (wasOutside && !IsOutsideNow())
+      openedAt = i;
+  }
+  if (!IsOutsideNow())
+    plainFrom = openedAt;
+  Restart();
+}
+
+bool SIPValueNesting::IsOutside(PINDEX index)
+{
+  if (index >= plainFrom)
+    return true;
+  while (position <= index)
+    Step(text[position++]);
+  return IsOutsideNow();
+}
+
+void SIPValueNesting::Restart()
+{
+  position = 0;
+  quoted = false;
+  escaped = false;
+  angles = 0;
+}
+
+void SIPValueNesting::Step(char c)
+{
+  if (escaped)
+    escaped = false;
+  else if (quoted) {
+    if (c == '\\')
+      escaped = true;
+    else if (c == '"')
+      quoted = false;
+  }
+  else if (c == '<')
+    ++angles;
+  else if (c == '>' && angles > 0)
+    --angles;
+  else if (c == '"' && angles == 0)
+    quoted = true;
+}
+
 namespace {
 
 // Where one parameter of a header value lies.
@@ -259,9 +312,9 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
   const char * const text = field;
   const PINDEX length = field.GetLength();
   const PINDEX nameLength = name.GetLength();
-  SIPValueNesting nesting;
+  SIPValueNesting nesting(text, length);
   for (PINDEX i = 0; i < length; ++i) {
-    if (!nesting.Next(text[i]) || text[i] != ';')
+    if (!nesting.IsOutside(i) || text[i] != ';')
       continue;
 
     ParameterPlace place;

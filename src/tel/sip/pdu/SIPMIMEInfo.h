@@ -8,26 +8,35 @@
 #include "pbase/network/mime.h"
 #include "tel/sip/pdu/SIPURL.h"
 
-// Follows a header value character by character: whether each stands
-// outside double quotes and angle brackets, where separators count.
+// Tells which characters of a header value stand outside double-quoted
+// strings (with their backslash escapes) and angle brackets, where
+// separators count. A quote inside brackets and a bracket inside quotes are
+// plain characters. A quote or "<" that is never closed hides nothing: from
+// it on the value reads as plain text, so that a parameter appended to a
+// broken value is still found there.
 class SIPValueNesting
 {
   public:
-    // Takes the next character; true when it stands outside.
-    bool Next(char c)
-    {
-      if (c == '"')
-        quoted = !quoted;
-      else if (!quoted && c == '<')
-        ++angle;
-      else if (!quoted && c == '>' && angle > 0)
-        --angle;
-      return !quoted && angle == 0;
-    }
+    // Over the text, which must outlive the scan.
+    SIPValueNesting(const char * text, PINDEX length);
+    explicit SIPValueNesting(const PString & value) : SIPValueNesting(value, value.GetLength()) { }
+
+    // Whether the character at the index stands outside; indexes are asked
+    // in increasing order.
+    bool IsOutside(PINDEX index);
 
   private:
-    bool quoted = false;
-    int angle = 0;
+    void Restart();
+    void Step(char c);
+    bool IsOutsideNow() const { return !quoted && angles == 0; }
+
+    const char * text;
+    PINDEX length;
+    PINDEX plainFrom;   // where an unclosed quote or bracket begins
+    PINDEX position;    // the next character to step over
+    bool quoted;
+    bool escaped;
+    int angles;
 };
 
 
