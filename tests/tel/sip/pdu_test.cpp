@@ -277,6 +277,8 @@ TEST_F(SIPMessageTest, ViaOfReceivedRequests)
      "SIP/2.0/UDP localhost:5060;branch=z9hG4bKx;received=127.0.0.1"},
     {"SIP/2.0/UDP %lo:5060;branch=z9hG4bKx", "udp$127.0.0.1:5060",
      "SIP/2.0/UDP %lo:5060;branch=z9hG4bKx;received=127.0.0.1"},
+    // Without a blank the whole text is the sent-by.
+    {"10.0.0.7:5060;branch=z9hG4bKx", "udp$10.0.0.7:5060", "10.0.0.7:5060;branch=z9hG4bKx"},
   };
   for (const auto & c : cases) {
     SIP_PDU pdu;
@@ -299,6 +301,10 @@ TEST_F(SIPMessageTest, ResponseAddressFromTheTopVia)
     {"SIP/2.0/UDP h:5070;received=192.0.2.1;rport", "udp$192.0.2.1:5070"},
     {"SIP/2.0/udp 10.0.0.9", "udp$10.0.0.9:5060"},
     {"", "udp$:5060"},
+    // Without a blank the whole text is the sent-by; a protocol without
+    // "/" is the transport itself.
+    {"10.0.0.9:5070;branch=z9hG4bK1", "udp$10.0.0.9:5070"},
+    {"TCP 10.0.0.9:5070", "tcp$10.0.0.9:5070"},
   };
   for (const auto & c : cases) {
     SIP_PDU pdu;

@@ -63,6 +63,27 @@ PString TrimmedText(const char * begin, const char * end)
   return PString(begin, static_cast<PINDEX>(end - begin));
 }
 
+// The sent-by of a Via ("SIP/2.0/UDP host:port;params"): after the last
+// blank (all of the text without one), before the first ";".
+PString ViaSentBy(const PString & via)
+{
+  const PINDEX blank = via.FindLast(' ');
+  const PString sentBy = blank != PMaxIndex ? via.Mid(blank + 1) : via;
+  return sentBy.Left(sentBy.Find(';'));
+}
+
+// The transport of a Via: before its last blank, after the last "/" (all
+// of that without one); empty without a blank.
+PString ViaTransport(const PString & via)
+{
+  const PINDEX blank = via.FindLast(' ');
+  if (blank == PMaxIndex)
+    return PString();
+  const PString protocol = via.Left(blank);
+  const PINDEX slash = protocol.FindLast('/');
+  return slash != PMaxIndex ? protocol.Mid(slash + 1) : protocol;
+}
+
 } // namespace
 
 bool SIP_PDU::Read(TelTransport & channel)
@@ -393,8 +414,7 @@ void SIP_PDU::AdjustVia(const TelTransportAddress & sender)
 
   PString top = mime.GetTopVia();
 
-  PString sentBy = top.Mid(top.FindLast(' ') + 1);
-  sentBy = sentBy.Left(sentBy.Find(';'));
+  const PString sentBy = ViaSentBy(top);
   const PString host = sentBy.Left(sentBy.Find(':'));
   // The sent-by is read as a literal only: a host name always differs.
   PIPSocket::Address sentByIp;
@@ -414,17 +434,11 @@ void SIP_PDU::AdjustVia(const TelTransportAddress & sender)
 TelTransportAddress SIP_PDU::GetViaAddress(const SIPEndPoint & endpoint) const
 {
   const PString top = mime.GetTopVia();
-  const PINDEX lastBlank = top.FindLast(' ');
-
-  PString hostPort = top.Mid(lastBlank + 1);
-  hostPort = hostPort.Left(hostPort.Find(';'));
+  const PString hostPort = ViaSentBy(top);
   const PINDEX colon = hostPort.Find(':');
   PString host = hostPort.Left(colon);
   PString port = colon != PMaxIndex ? hostPort.Mid(colon + 1)
                                     : PString(static_cast<unsigned>(endpoint.GetDefaultSignalPort()));
-
-  PString protocol = lastBlank != PMaxIndex ? top.Left(lastBlank) : PString();
-  protocol = protocol.Mid(protocol.FindLast('/') + 1);
 
   if (SIPMIMEInfo::HasFieldParameter("maddr", top))
     host = SIPMIMEInfo::GetFieldParameter("maddr", top);
@@ -439,5 +453,5 @@ TelTransportAddress SIP_PDU::GetViaAddress(const SIPEndPoint & endpoint) const
     host = SIPMIMEInfo::GetFieldParameter("received", top);
 
   return TelTransportAddress(host + ":" + port, endpoint.GetDefaultSignalPort(),
-                             protocol.EqualsIgnoringCase("TCP") ? "tcp$" : "udp$");
+                             ViaTransport(top).EqualsIgnoringCase("TCP") ? "tcp$" : "udp$");
 }
