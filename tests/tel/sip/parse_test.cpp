@@ -125,6 +125,36 @@ TEST(SIPParseTest, BodyBounds)
   }
 }
 
+// What the reader keeps of a message prints as a copy that it reads again
+// with the same body: a Content-Length that cuts the body inside a
+// character refuses the message.
+TEST(SIPParseTest, WhatIsKeptPrintsACopyThatReadsBack)
+{
+  const struct { const char * text; bool ok; const char * body; } cases[] = {
+    {"MESSAGE 1 SIP/2.0\nContent-Length:5\n\nell\xe2\x82\xac", false, ""},
+    {"MESSAGE 1 SIP/2.0\nContent-Length:4\n\nell\xe2\x82\xac", false, ""},
+    {"MESSAGE 1 SIP/2.0\nContent-Length:4\n\nabc\xf0\x9f\x98\x80", false, ""},
+    {"MESSAGE 1 SIP/2.0\nContent-Length:6\n\nell\xe2\x82\xac", true, "ell\xe2\x82\xac"},
+    {"MESSAGE 1 SIP/2.0\nContent-Length:3\n\nell\xe2\x82\xac", true, "ell"},
+    {"MESSAGE 1 SIP/2.0\nContent-Length:9\n\nell\xe2\x82\xac", true, "ell\xe2\x82\xac"},
+    {"MESSAGE 1 SIP/2.0\nCall-ID: c\n\nell\xe2\x82\xac", true, "ell\xe2\x82\xac"},
+    {"MESSAGE 1 SIP/2.0\nl:5\n\nhello world", true, "hello"},
+  };
+  for (const auto & c : cases) {
+    SIP_PDU pdu;
+    ASSERT_EQ(c.ok, Parse(pdu, c.text)) << testing::PrintToString(c.text);
+    if (!c.ok) {
+      EXPECT_EQ(400, pdu.GetRefusalCode()) << testing::PrintToString(c.text);
+      continue;
+    }
+    EXPECT_EQ(c.body, pdu.GetEntityBody()) << testing::PrintToString(c.text);
+    const PString printed = pdu.Build();
+    SIP_PDU copy;
+    ASSERT_TRUE(copy.Parse(printed, printed.GetLength())) << testing::PrintToString(std::string(printed));
+    EXPECT_EQ(pdu.GetEntityBody(), copy.GetEntityBody()) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(SIPParseTest, HeaderEndSearchRunsOverAllData)
 {
   SIP_PDU pdu;

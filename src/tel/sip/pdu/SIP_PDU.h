@@ -139,7 +139,8 @@ class SIP_PDU : public PSafeObject
     // Lines whose characters fail the check are skipped when asked to.
     void ReadHeaderBlock(const char * begin, const char * end, bool checkLines);
     bool Refuse(int code);
-    void ParseBody(const char * begin, const char * end);
+    // False (refused) for a body that its length cuts inside a character.
+    bool ParseBody(const char * begin, const char * end, const TelTransport * source);
 
     PString startLine;
     Methods method;

@@ -182,8 +182,7 @@ bool SIP_PDU::Parse(const char * data, PINDEX length, const TelTransport * sourc
   ReadHeaderBlock(headerStart, blockEnd, !validText);
   if (refusalCode != 0)
     return false;
-  ParseBody(blockEnd, end);
-  return true;
+  return ParseBody(blockEnd, end, source);
 }
 
 bool SIP_PDU::Refuse(int code)
@@ -369,23 +368,31 @@ void SIP_PDU::ReadHeaderBlock(const char * p, const char * end, bool checkLines)
     *r.first = PString(r.second.data(), static_cast<PINDEX>(r.second.size()));
 }
 
-void SIP_PDU::ParseBody(const char * blockEnd, const char * end)
+bool SIP_PDU::ParseBody(const char * blockEnd, const char * end, const TelTransport * source)
 {
   entityBody.MakeEmpty();
   SetSDP(nullptr);
 
   const long contentLength = mime.GetContentLength();
   if (contentLength <= 0 && mime.HasContentLength())
-    return;
+    return true;
 
   const char * begin = SkipWhiteSpace(blockEnd, end);
   if (begin == nullptr)
-    return;
+    return true;
   const char * bodyEnd = end;
   if (contentLength > 0 && contentLength < end - begin)
     bodyEnd = begin + contentLength;
   if (bodyEnd <= begin)
-    return;
+    return true;
+
+  // The data was checked whole, so a body cut short by its length is valid
+  // unless the cut falls inside a character: such a body would not read
+  // back.
+  if (bodyEnd < end && (static_cast<unsigned char>(*bodyEnd) & 0xC0) == 0x80) {
+    PTRACE(5, "SIP\tPDU parse error: message contains non UTF-8 characters" << On{source});
+    return Refuse(400);
+  }
 
   entityBody = PString(begin, static_cast<PINDEX>(bodyEnd - begin));
 
@@ -397,6 +404,7 @@ void SIP_PDU::ParseBody(const char * blockEnd, const char * end)
     else
       delete description;
   }
+  return true;
 }
 
 void SIP_PDU::AdjustVia(TelTransport & channel)
