@@ -53,6 +53,19 @@ bool IsSchemeCharacter(char c)
   return PAsciiIsLetter(c) || PAsciiIsDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
+// Whether [begin, end) is free of the characters that no URL carries as
+// they are (RFC 3986): controls, blank, '"', '<', '>', '\', '^', '`', '{',
+// '|' and '}'.
+bool HoldsOnlyURLCharacters(const char * begin, const char * end)
+{
+  for (const char * p = begin; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= ' ' || c == 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr)
+      return false;
+  }
+  return true;
+}
+
 // The decimal number at the start of [text, end) (digits up to the first
 // non-digit, 0 when none). False for a number past the largest port, which
 // would otherwise wrap round to another port.
@@ -154,15 +167,18 @@ class UrlText
       Append(p, static_cast<size_t>(digits + sizeof(digits) - p));
     }
 
-    // The text escaped as the kind asks for.
-    void AppendTranslated(const PString & text, PURL::TranslationType type)
+    // The text escaped as the kind asks for. Text that goes into the host
+    // part of the scheme has the characters that would end that part
+    // escaped as well.
+    void AppendTranslated(const PString & text, PURL::TranslationType type,
+                          const PURLLegacyScheme * inHostPartOf = nullptr)
     {
       static const char Hex[] = "0123456789ABCDEF";
       const char * p = text;
       const char * const end = p + text.GetLength();
       while (p < end) {
         const char * run = p;
-        while (p < end && IsSafe(*p, type))
+        while (p < end && IsSafe(*p, type) && (inHostPartOf == nullptr || !inHostPartOf->EndsHostPart(*p)))
           ++p;
         Append(run, static_cast<size_t>(p - run));
         if (p == end)
@@ -381,6 +397,9 @@ bool PURL::LegacyParse(const PString & url, const PURLLegacyScheme & schemeInfo)
   const char * end = text + url.GetLength();
 
   if (schemeInfo.hasHostPort && schemeInfo.hasPath) {
+    // A "//" that nothing follows announces a host and names none.
+    if (end - text == 2 && text[0] == '/' && text[1] == '/')
+      return false;
     if (end - text < 3 || text[0] != '/' || text[1] != '/')
       relativePath = true;
     else
@@ -486,9 +505,7 @@ bool PURL::ParseHostPart(const char *& text, const char * end, const PURLLegacyS
 {
   // The host part ends at the first character that starts what follows it.
   const char * hostEnd = text;
-  while (hostEnd < end &&
-         !(schemeInfo.hasPath && *hostEnd == '/') && !(schemeInfo.hasQuery && *hostEnd == '?') &&
-         !(schemeInfo.hasParameters && *hostEnd == ';') && !(schemeInfo.hasFragment && *hostEnd == '#'))
+  while (hostEnd < end && !schemeInfo.EndsHostPart(*hostEnd))
     ++hostEnd;
   const char * hostBegin = text;
   text = hostEnd;
@@ -501,6 +518,11 @@ bool PURL::ParseHostPart(const char *& text, const char * end, const PURLLegacyS
 
   if (schemeInfo.hasUsername)
     ParseUserPassword(hostBegin, hostEnd, schemeInfo);
+
+  // The host is printed as it is written, so it may hold only what a URL
+  // can carry.
+  if (!HoldsOnlyURLCharacters(hostBegin, hostEnd))
+    return false;
 
   if (schemeInfo.defaultPort == 0) {
     const PString host = Untranslate(hostBegin, hostEnd, LoginTranslation);
@@ -650,10 +672,10 @@ PString PURL::LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeIn
       text.Append("//", 2);
 
     if (schemeInfo.hasUsername && !username.IsEmpty()) {
-      text.AppendTranslated(username, LoginTranslation);
+      text.AppendTranslated(username, LoginTranslation, &schemeInfo);
       if (schemeInfo.hasPassword && !password.IsEmpty()) {
         text.Append(':');
-        text.AppendTranslated(password, LoginTranslation);
+        text.AppendTranslated(password, LoginTranslation, &schemeInfo);
       }
       text.Append('@');
     }

@@ -89,7 +89,10 @@ class PURL : public PObject
     void Recalculate();
 
     // The table-driven parser and printer of the scheme objects. The parser
-    // refuses a port past 65535 and a host part with more than one "@".
+    // refuses a port past 65535, a host part with more than one "@" or with
+    // a character that no URL carries as it is, and a "//" with nothing
+    // after it. The printer escapes a user name or password so that it
+    // reads back whole.
     bool LegacyParse(const PString & text, const PURLLegacyScheme & schemeInfo);
     PString LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeInfo) const;
 

@@ -50,6 +50,14 @@ class PURLLegacyScheme : public PURLScheme
     // so the schemes are there whenever a URL is parsed.
     static void RegisterBuiltIns();
 
+    // Whether the character ends the host part: "/", "?", ";" and "#" for
+    // a scheme with a path, query, parameters and fragment respectively.
+    bool EndsHostPart(char c) const
+    {
+      return (hasPath && c == '/') || (hasQuery && c == '?') || (hasParameters && c == ';') ||
+             (hasFragment && c == '#');
+    }
+
     const PString schemeName;
     const bool hasUsername;            // a user name may come before "@"
     const bool hasPassword;            // a ":" before the "@" starts a password

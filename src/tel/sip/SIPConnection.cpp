@@ -254,6 +254,8 @@ bool SIPConnection::SetConnected()
     const bool video = OnSendSDPMediaDescription(remoteSDP, SDPMediaDescription::Video, 2, *answer);
     const bool image = OnSendSDPMediaDescription(remoteSDP, SDPMediaDescription::Image, 3, *answer);
     offerFailed = !audio && !video && !image;
+    if (!offerFailed)
+      answer->AnswerInOfferOrder(remoteSDP);
   }
   if (offerFailed) {
     const bool audio = BuildSDP(answer, rtpSessions, 1);

@@ -202,6 +202,8 @@ void SIPConnection::OnReceivedReINVITE(SIP_PDU & invite)
     const bool video = OnSendSDPMediaDescription(*offer, SDPMediaDescription::Video, 2, *answer);
     const bool image = OnSendSDPMediaDescription(*offer, SDPMediaDescription::Image, 3, *answer);
     offerFailed = !audio && !video && !image;
+    if (!offerFailed)
+      answer->AnswerInOfferOrder(*offer);
   }
   if (offerFailed) {
     PScopedLock lock(mediaStreamMutex);

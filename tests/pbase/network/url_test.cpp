@@ -154,6 +154,17 @@ const ParseCase parseCases[] = {
   { "http://user@evil@host/", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
   { "sip:alice@bob@host", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
   { "callto:bob@ils.example:65536", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  // A host is printed as it is written, so it may not hold what no URL
+  // carries; a "//" with nothing after it names no host.
+  { "sip:<", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "sip:bob@ho st", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "sip:bob@host\t", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "http://h<x>/", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "http://host\"/x", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "file://a{b}/x", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "http://", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "https://", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "file://", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
   { "http://user%40evil@host/", nullptr, true, "http", "user@evil", "", "host", 80, false, false, "[]", "/",
     "http://user%40evil@host/" },
   { "http://[::1]:8080/x", nullptr, true, "http", "", "", "::1", 8080, true, false, "[x]", "/x", "http://[::1]:8080/x" },
@@ -354,6 +365,16 @@ TEST(URL, EscapedTextsRebuildOnceAndReadBackToTheSameParts)
     { "http://host/p%20q#sec%20two?x=1+2&y=%26%3D", "http://host/p%20q#sec%20two?x=1+2&y=%26%3D",
       "http|||host|80|[p q]|sec two||[x=1 2][y=&=]" },
     { "http://host/%7E%41?k%3Dk=v%3Dv", "http://host/%7EA?k%3Dk=v%3Dv", "http|||host|80|[~A]|||[k=k=v=v]" },
+    // A user name or password keeps the escapes of what would end the host
+    // part where it is printed; elsewhere such characters print plain.
+    { "sip:sips%3buser%40example.com@example.net", "sip:sips%3Buser%40example.com@example.net",
+      "sip|sips;user@example.com||example.net|5060||||" },
+    { "sip:a%3Fb:p%3Bw%3F@host", "sip:a?b:p%3Bw?@host", "sip|a?b|p;w?|host|5060||||" },
+    { "http://a%3Fb%3Bc:p%3B%3F%23@host/", "http://a%3Fb%3Bc:p%3B%3F%23@host/", "http|a?b;c|p;?#|host|80|[]|||" },
+    { "ftp://a%3Bb%3F@host/", "ftp://a;b?@host/", "ftp|a;b?||host|21|[]|||" },
+    { "h323:a%3Bb@host", "h323:a%3Bb@host", "h323|a;b||host|1720||||" },
+    { "sip:alice+1=2&x$y,z@host;transport=udp", "sip:alice+1=2&x$y,z@host;transport=udp",
+      "sip|alice+1=2&x$y,z||host|5060|||[transport=udp]|" },
     // Without a query of its own, a "?" and what follows are the last
     // parameter's value, escaped as one.
     { "sip:bob@host;maddr=a%2Fb?subject=a%20b", "sip:bob@host;maddr=a%2Fb%3Fsubject%3Da+b",

@@ -402,6 +402,112 @@ TEST(SDPSessionTest, ASessionWithoutMediaKeepsItsConnectionLine)
   }
 }
 
+// The lines of an SDP text that start with the prefix, in order, joined by
+// '|'.
+std::string LinesOf(const PString & text, const std::string & prefix = "m=")
+{
+  std::string lines;
+  std::istringstream strm(static_cast<const char *>(text));
+  for (std::string line; std::getline(strm, line);) {
+    if (line.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines += (lines.empty() ? "" : "|") + line;
+  }
+  return lines;
+}
+
+std::string SessionWith(const std::vector<std::string> & mediaLines)
+{
+  std::string body = "v=0\r\no=far 1 1 IN IP4 10.0.0.1\r\ns=x\r\nc=IN IP4 10.0.0.1\r\nt=0 0\r\n";
+  for (const std::string & line : mediaLines)
+    body += line + "\r\n";
+  return body;
+}
+
+TEST(SDPSessionTest, EveryMediaLineReadsBackWithItsPortTransportAndFormats)
+{
+  // Formats this side cannot use are written back as they came; blanks
+  // between fields are single ones.
+  const struct { const char * read; const char * printed; } cases[] = {
+    {"m=audio 4000 RTP/AVP 204", "m=audio 4000 RTP/AVP 204"},
+    {"m=e  udptl 0", "m=e 0 udptl 0"},
+    {"m=audio 5004 RTP/AVP 0 204 x 8", "m=audio 5004 RTP/AVP 0 204 x 8"},
+    {"m=audio 5006 RTP/AVP 0  8", "m=audio 5006 RTP/AVP 0 8"},
+    {"m=image 6000 udptl t38", "m=image 6000 udptl t38"},
+    {"m=application 9 RTP/AVP 100", "m=application 9 RTP/AVP 100"},
+    {"m=video 0 RTP/AVP 31", "m=video 0 RTP/AVP 31"},
+    {"m=Audio 7000 UDPTL 0 8", "m=Audio 7000 UDPTL 0 8"},
+  };
+  std::vector<std::string> read;
+  std::string printed;
+  for (const auto & c : cases) {
+    read.push_back(c.read);
+    printed += (printed.empty() ? "" : "|") + std::string(c.printed);
+  }
+
+  SDPSessionDescription first;
+  first.Decode(SessionWith(read).c_str());
+  const PString text = first.Encode();
+  EXPECT_EQ(printed, LinesOf(text));
+
+  SDPSessionDescription second;
+  second.Decode(text);
+  ASSERT_EQ(first.GetMediaDescriptions().GetSize(), second.GetMediaDescriptions().GetSize());
+  for (PINDEX i = 0; i < first.GetMediaDescriptions().GetSize(); ++i) {
+    const SDPMediaDescription & before = first.GetMediaDescriptions()[i];
+    const SDPMediaDescription & after = second.GetMediaDescriptions()[i];
+    EXPECT_EQ(before.GetMediaType(), after.GetMediaType()) << cases[i].read;
+    EXPECT_EQ(before.GetMediaName(), after.GetMediaName()) << cases[i].read;
+    EXPECT_EQ(before.GetTransport(), after.GetTransport()) << cases[i].read;
+    EXPECT_EQ(before.GetTransportAddress(), after.GetTransportAddress()) << cases[i].read;
+    EXPECT_EQ(before.GetFormatText(), after.GetFormatText()) << cases[i].read;
+    EXPECT_EQ(before.GetSDPMediaFormats().GetSize(), after.GetSDPMediaFormats().GetSize()) << cases[i].read;
+  }
+  EXPECT_EQ(text, second.Encode());
+}
+
+TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)
+{
+  SDPSessionDescription offer;
+  offer.Decode(SessionWith({"m=video 5006 RTP/AVP 31", "m=audio 5004 RTP/AVP 99 0", "m=e 0 udptl 0",
+                            "m=audio 5008 RTP/AVP 8 204", "a=rtpmap:8 PCMA/8000", "a=sendonly",
+                            "m=image 6000 udptl t38"}).c_str());
+
+  // What was answered, in the order it was made: audio, a video section
+  // left without formats, and an image section the offer did not ask for
+  // twice.
+  SDPSessionDescription answer(TelTransportAddress("udp$10.0.0.9"));
+  answer.AddMediaDescription(AudioAt("udp$10.0.0.9:7000"));
+  answer.AddMediaDescription(new SDPMediaDescription(TelTransportAddress("udp$10.0.0.9:7002"), SDPMediaDescription::Video));
+  answer.AnswerInOfferOrder(offer);
+
+  const PString text = answer.Encode();
+  EXPECT_EQ("m=video 0 RTP/AVP 31|m=audio 7000 RTP/AVP 0|m=e 0 udptl 0|m=audio 0 RTP/AVP 8 204|m=image 0 udptl t38",
+            LinesOf(text));
+  // Refused lines carry nothing but their m= line, on the answer's address.
+  EXPECT_EQ("c=IN IP4 10.0.0.9", LinesOf(text, "c="));
+  EXPECT_EQ("a=rtpmap:0 PCMU/8000", LinesOf(text, "a="));
+
+  SDPSessionDescription read;
+  read.Decode(text);
+  ASSERT_EQ(5, read.GetMediaDescriptions().GetSize());
+  EXPECT_EQ("udp$10.0.0.9:0", read.GetMediaDescriptions()[0].GetTransportAddress());
+  EXPECT_EQ("udp$10.0.0.9:7000", read.GetMediaDescriptions()[1].GetTransportAddress());
+
+  // A section that answers no offered one stays, after them.
+  SDPSessionDescription audioOnly;
+  audioOnly.Decode(SessionWith({"m=audio 5004 RTP/AVP 0"}).c_str());
+  SDPSessionDescription extra(TelTransportAddress("udp$10.0.0.9"));
+  SDPMediaDescription * image = new SDPMediaDescription(TelTransportAddress("udp$10.0.0.9:7004"), SDPMediaDescription::Image);
+  image->AddMediaFormat(new SDPMediaFormat(96, "t38", 0));
+  extra.AddMediaDescription(image);
+  extra.AddMediaDescription(AudioAt("udp$10.0.0.9:7000"));
+  extra.AnswerInOfferOrder(audioOnly);
+  EXPECT_EQ("m=audio 7000 RTP/AVP 0|m=image 7004 udptl t38", LinesOf(extra.Encode()));
+}
+
 TEST(SDPSessionTest, PrintedOfferReadsBack)
 {
   SDPSessionDescription offer(TelTransportAddress("udp$10.0.0.5"));

@@ -1,6 +1,9 @@
 #include "tel/sip/pdu/SIPURL.h"
+#include "tel/sip/pdu/SIP_PDU.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -47,6 +50,34 @@ TEST(SIPURLTest, AURLReadWithEscapesIsTheTextItsPartsRebuild)
     EXPECT_EQ(url.AsString(), SIPURL(url.AsString()).AsString()) << text;
   }
   EXPECT_EQ("sip:bob@host;x=a%3Bb", SIPURL(texts[0]).AsString());
+}
+
+TEST(SIPURLTest, AnEscapedRequestURIPrintsAsTheSameURI)
+{
+  const std::string text = "OPTIONS sip:sips%3buser%40example.com@example.net SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 192.0.2.2;branch=z9hG4bK1\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+  SIP_PDU pdu;
+  ASSERT_TRUE(pdu.Parse(text.data(), static_cast<PINDEX>(text.size())));
+  const SIPURL & uri = pdu.GetURI();
+  EXPECT_EQ("sips;user@example.com", uri.GetUserName());
+  EXPECT_EQ("example.net", uri.GetHostName());
+
+  const SIPURL back(uri.AsString());
+  EXPECT_EQ(uri.AsString(), back.AsString());
+  EXPECT_EQ(uri.GetUserName(), back.GetUserName());
+  EXPECT_EQ(uri.GetHostName(), back.GetHostName());
+  EXPECT_EQ(0, back.GetParamVars().GetSize());
+}
+
+TEST(SIPURLTest, MalformedAddressesAreRefused)
+{
+  const char * const texts[] = {"sip:<", "<sip:<>", "Bob <sip:bob@ho st>", "sip:bob@host>x", "sip:bob@{host}"};
+  for (const char * text : texts) {
+    SIPURL url;
+    EXPECT_FALSE(url.Parse(text)) << text;
+    EXPECT_TRUE(url.AsString().IsEmpty()) << text;
+    EXPECT_TRUE(url.GetHostName().IsEmpty()) << text;
+  }
 }
 
 TEST(SIPURLTest, LessThanWithoutGreaterThanIsAWholeURL)

@@ -40,6 +40,8 @@ class TestSIPConnection : public SIPConnection
   public:
     using SIPConnection::SIPConnection;
     using SIPConnection::localHold;
+    using SIPConnection::okSDP;
+    using SIPConnection::receivedInvite;
     using SIPConnection::remoteHold;
     using SIPConnection::remoteSDP;
     RTP_SessionDictionary & Sessions() { return rtpSessions; }

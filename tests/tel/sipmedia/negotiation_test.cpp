@@ -5,6 +5,7 @@
 #include "tel/StandardFormats.h"
 #include "tel/rtp/RTP_UDP.h"
 #include "tel/sip/SIP_RTP_Session.h"
+#include "tel/sip/pdu/SIP_PDU.h"
 #include "tel/streams/RTPMediaStream.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,52 @@ TEST(SIPMediaAnswer, OfferWithoutUsableFormatsEndsTheCall)
     SDPSessionDescription answer;
     EXPECT_FALSE(test.sip->OnSendSDPMediaDescription(remote, SDPMediaDescription::Audio, 1, answer)) << c.media;
     EXPECT_EQ(test.sip->GetCallEndReason(), TelConnection::EndedByCapabilityExchange) << c.media;
+  }
+}
+
+// An INVITE of the far end with the SDP body.
+SIP_PDU * Invite(const std::string & sdp, int cseq)
+{
+  const std::string text = "INVITE sip:near@127.0.0.1 SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-" + std::to_string(cseq) + "\r\n"
+                           "From: <sip:far@127.0.0.1>;tag=far\r\nTo: <sip:near@127.0.0.1>\r\n"
+                           "Call-ID: offer-order\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\n"
+                           "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
+                           "\r\n\r\n" + sdp;
+  SIP_PDU * invite = new SIP_PDU;
+  invite->SetAutoDelete();
+  EXPECT_TRUE(invite->Parse(text.data(), static_cast<PINDEX>(text.size())));
+  return invite;
+}
+
+TEST(SIPMediaAnswer, EveryOfferedLineIsAnsweredInTheOffersOrder)
+{
+  // Video first, audio with a format nobody knows before G.711, then media
+  // of no known type and a second audio line: only the first audio line
+  // is taken, the others are refused on port 0 with their formats.
+  const std::string offer = OfferWith("m=video 40002 RTP/AVP 31\n"
+                                      "m=audio 40000 RTP/AVP 99 0\na=rtpmap:99 NOSUCH/8000\n"
+                                      "m=application 40004 RTP/AVP 100\n"
+                                      "m=audio 40006 RTP/AVP 8 204\n");
+  for (bool reinvite : {false, true}) {
+    MediaCall test;
+    if (reinvite) {
+      test.sip->receivedInvite = Invite(OfferWith(""), 1);
+      test.sip->SetPhase(TelConnection::EstablishedPhase);
+      PSafePtr<SIP_PDU> again(Invite(offer, 2));
+      test.sip->OnReceivedINVITE(*again);
+    }
+    else {
+      test.sip->receivedInvite = Invite(offer, 1);
+      ASSERT_TRUE(test.sip->SetConnected());
+    }
+
+    PSafePtr<RTP_UDP> session = test.sip->Sessions().GetAt(POrdinalKey(1), ModeReference);
+    ASSERT_NE(session, nullptr) << reinvite;
+    EXPECT_EQ(MediaCall::Lines(test.sip->okSDP.Encode(), "m="),
+              "m=video 0 RTP/AVP 31|m=audio " + std::to_string(session->GetLocalDataPort()) +
+                  " RTP/AVP 0|m=application 0 RTP/AVP 100|m=audio 0 RTP/AVP 8 204")
+        << reinvite;
   }
 }
 

@@ -312,8 +312,14 @@ bool SDPMediaDescription::Decode(std::string_view value)
 
   transportAddress = MakeSDPAddress(IpOf(transportAddress), static_cast<WORD>(port));
 
+  std::string formatText;
   while (fields.More()) {
     const std::string_view field = fields.Next();
+    if (!field.empty()) {
+      if (!formatText.empty())
+        formatText += ' ';
+      formatText += field;
+    }
     int payloadType;
     if (mediaType == Image)
       formats.Append(new SDPMediaFormat(96, ToString(field), 0));
@@ -322,6 +328,7 @@ bool SDPMediaDescription::Decode(std::string_view value)
     else
       PTRACE(2, "SDP\tMedia format " << field << " is no RTP payload type, dropped");
   }
+  readFormats = PString(formatText.data(), static_cast<PINDEX>(formatText.size()));
   return true;
 }
 
@@ -426,25 +433,45 @@ void SDPMediaDescription::PrintOn(const TelTransportAddress & commonAddress, std
     PrintSection(GetConnectAddressString(transportAddress), strm);
 }
 
+PString SDPMediaDescription::GetFormatText() const
+{
+  if (!readFormats.IsEmpty())
+    return readFormats;
+  std::ostringstream text;
+  const bool rtp = transport == "RTP/AVP";
+  const char * separator = "";
+  for (const SDPMediaFormat & format : formats) {
+    text << separator;
+    separator = " ";
+    if (rtp)
+      text << format.GetPayloadType();
+    else
+      text << format.GetEncodingName();
+  }
+  return text.str().c_str();
+}
+
+SDPMediaDescription * SDPMediaDescription::CreateRefusal(const TelTransportAddress & address) const
+{
+  SDPMediaDescription * refusal = new SDPMediaDescription(MakeSDPAddress(IpOf(address), 0), mediaType);
+  refusal->mediaName = mediaName;
+  refusal->transport = transport;
+  refusal->readFormats = GetFormatText();
+  return refusal;
+}
+
 void SDPMediaDescription::PrintSection(const PString & connectText, std::ostream & strm) const
 {
-  if (formats.IsEmpty())
+  if (!HasFormats())
     return;
 
-  const bool rtp = transport == "RTP/AVP";
-  strm << "m=" << mediaName << ' ' << PortOf(transportAddress) << ' ' << transport;
-  for (const SDPMediaFormat & format : formats) {
-    if (rtp)
-      strm << ' ' << format.GetPayloadType();
-    else
-      strm << ' ' << format.GetEncodingName();
-  }
-  strm << "\r\n";
+  strm << "m=" << mediaName << ' ' << PortOf(transportAddress) << ' ' << transport << ' ' << GetFormatText()
+       << "\r\n";
 
   if (!connectText.IsEmpty())
     strm << "c=" << connectText << "\r\n";
 
-  if (rtp) {
+  if (transport == "RTP/AVP") {
     for (const SDPMediaFormat & format : formats)
       strm << format;
     if (packetTime != 0)

@@ -87,6 +87,19 @@ class SDPMediaDescription : public PObject
     // The section with a c= line only when its IP differs from the common one.
     void PrintOn(const TelTransportAddress & commonAddress, std::ostream & strm) const;
 
+    // Whether the m= line has formats to name: those it was read with, else
+    // those of the format list. A section without writes nothing.
+    bool HasFormats() const { return !readFormats.IsEmpty() || !formats.IsEmpty(); }
+    // The formats the m= line names, joined by blanks: as they were read
+    // (known to this side or not), else the format list's payload types
+    // (encoding names for transports other than RTP/AVP).
+    PString GetFormatText() const;
+
+    // This section refused in an answer (RFC 3264): the same media name,
+    // transport and formats on port 0 of the address's IP, and nothing
+    // else.
+    SDPMediaDescription * CreateRefusal(const TelTransportAddress & address) const;
+
     // The registered formats of the remote side for one RTP session, in the
     // remote order of preference.
     TelMediaFormatList GetMediaFormats(unsigned sessionID) const;
@@ -131,6 +144,9 @@ class SDPMediaDescription : public PObject
     SetupDirection setupDirection;
     TelTransportAddress setupAddress;
     SDPMediaFormatList formats;
+    // The formats of a read m= line, joined by blanks, kept whole so that
+    // the line is written back as it came; empty for a section built here.
+    PString readFormats;
     unsigned packetTime;
     PStringToString attributes;
 };

@@ -5,9 +5,11 @@
 #include "pbase/core/ptime.h"
 #include "pbase/core/trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 using namespace SDPText;
 
@@ -54,7 +56,7 @@ void SDPSessionDescription::PrintOn(std::ostream & strm) const
   PINDEX onCommon = 0;
   PINDEX onFirst = 0;
   for (const SDPMediaDescription & media : mediaDescriptions) {
-    if (media.GetSDPMediaFormats().IsEmpty())
+    if (!media.HasFormats())
       continue;
     if (!anyWritten)
       first = media.GetTransportAddress();
@@ -243,6 +245,40 @@ void SDPSessionDescription::ParseOwner(std::string_view value)
   // The three fields left are the address.
   defaultConnectAddress = ParseConnectAddress(fields.Rest());
   ownerAddress = defaultConnectAddress;
+}
+
+void SDPSessionDescription::AnswerInOfferOrder(const SDPSessionDescription & offer)
+{
+  std::vector<SDPMediaDescription *> unplaced;
+  for (SDPMediaDescription & media : mediaDescriptions)
+    unplaced.push_back(&media);
+
+  std::vector<SDPMediaDescription *> ordered;
+  bool typeOffered[SDPMediaDescription::NumMediaTypes] = {};
+  for (const SDPMediaDescription & offered : offer.mediaDescriptions) {
+    SDPMediaDescription * answer = nullptr;
+    bool & firstOfType = typeOffered[offered.GetMediaType()];
+    if (!firstOfType) {
+      firstOfType = true;
+      const auto match = std::find_if(unplaced.begin(), unplaced.end(), [&](const SDPMediaDescription * media) {
+        return media->GetMediaType() == offered.GetMediaType() && media->HasFormats();
+      });
+      if (match != unplaced.end()) {
+        answer = *match;
+        unplaced.erase(match);
+      }
+    }
+    ordered.push_back(answer != nullptr ? answer : offered.CreateRefusal(defaultConnectAddress));
+  }
+  ordered.insert(ordered.end(), unplaced.begin(), unplaced.end());
+
+  // Every section of the list is among the ordered ones, so storing them
+  // over the old entries (which deletes nothing) leaves each owned once.
+  auto next = ordered.begin();
+  for (PListElement * element = mediaDescriptions.GetHeadElement(); element != nullptr; element = element->next)
+    mediaDescriptions.SetElementObject(element, *next++);
+  for (; next != ordered.end(); ++next)
+    mediaDescriptions.Append(*next);
 }
 
 SDPMediaDescription * SDPSessionDescription::GetMediaDescription(SDPMediaDescription::MediaType type) const

@@ -34,6 +34,13 @@ class SDPSessionDescription : public PObject
     // Takes ownership.
     void AddMediaDescription(SDPMediaDescription * description) { mediaDescriptions.Append(description); }
 
+    // Puts this answer in the order of the offer, one section for each
+    // offered m= line (RFC 3264): the first offered section of a media type
+    // gets this answer's first section of that type that has formats; every
+    // other offered section is refused (port 0, its formats as offered).
+    // Sections of this answer that answer no offered one follow at the end.
+    void AnswerInOfferOrder(const SDPSessionDescription & offer);
+
     SDPMediaDescription::Direction GetSessionDirection() const { return direction; }
     void SetDirection(SDPMediaDescription::Direction value) { direction = value; }
     const PStringToString & GetAttributes() const { return attributes; }
