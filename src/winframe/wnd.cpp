@@ -5,6 +5,8 @@
 #include "winframe/trace.h"
 #include "winframe/window_registry.h"
 
+#include "pbase/core/thread/threadowned.h"
+
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -103,7 +105,15 @@ struct CurrentMessage
 };
 thread_local CurrentMessage currentMessage{};
 
-thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaries;
+// The thread's temporary objects of FromHandle, by window: deleted at idle
+// time, and at the latest when the thread ends.
+typedef std::unordered_map<HWND, std::unique_ptr<CWnd>> TemporaryMap;
+
+PThreadOwned<TemporaryMap> & Temporaries()
+{
+  static PThreadOwned<TemporaryMap> temporaries;
+  return temporaries;
+}
 
 struct CreationState
 {
@@ -199,10 +209,13 @@ CreationScope::~CreationScope()
 
 void ReleaseTemporaryWindows()
 {
+  TemporaryMap * temporaries = Temporaries().Find();
+  if (temporaries == nullptr)
+    return;
   // Their destructors must not destroy the windows they stood for.
-  for (auto & entry : temporaries)
+  for (auto & entry : *temporaries)
     entry.second->m_hWnd = nullptr;
-  temporaries.clear();
+  temporaries->clear();
 }
 
 
@@ -246,7 +259,7 @@ CWnd * CWnd::FromHandle(HWND window)
     return nullptr;
   if (CWnd * object = FromHandlePermanent(window))
     return object;
-  std::unique_ptr<CWnd> & object = temporaries[window];
+  std::unique_ptr<CWnd> & object = Temporaries().Get()[window];
   if (!object) {
     object.reset(new CWnd);
     object->m_hWnd = window;
@@ -268,10 +281,12 @@ bool CWnd::Attach(HWND window)
     return false;
   m_hWnd = window;
   // A temporary object of the window must not outlive the permanent one.
-  auto found = temporaries.find(window);
-  if (found != temporaries.end()) {
-    found->second->m_hWnd = nullptr;
-    temporaries.erase(found);
+  if (TemporaryMap * temporaries = Temporaries().Find()) {
+    auto found = temporaries->find(window);
+    if (found != temporaries->end()) {
+      found->second->m_hWnd = nullptr;
+      temporaries->erase(found);
+    }
   }
   return true;
 }

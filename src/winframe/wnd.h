@@ -34,8 +34,8 @@ class CWnd : public CCmdTarget
     operator HWND() const { return m_hWnd; }
 
     // The object of a window: its own, or else a temporary one that lives
-    // until the thread's message loop next runs out of messages. Null for a
-    // null handle.
+    // until the thread's message loop next runs out of messages (or the
+    // thread ends). Null for a null handle.
     static CWnd * FromHandle(HWND window);
     // The window's own object, or null.
     static CWnd * FromHandlePermanent(HWND window);

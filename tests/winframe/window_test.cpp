@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -274,6 +275,20 @@ TEST(WindowTest, TemporaryObjectsStandForWindowsWithoutAnObjectUntilIdleTime)
   permanent.Detach();
   EXPECT_TRUE(IsWindow(raw));
   DestroyWindow(raw);
+}
+
+TEST(WindowTest, TemporaryObjectsOfAThreadGoWithTheThread)
+{
+  // The thread ends without an idle time: its objects are deleted as it
+  // ends (the checking build reports a heap fault if that goes wrong).
+  std::thread([] {
+    HWND raw = CreateWindowExW(0, L"STATIC", L"thread text", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(raw, nullptr);
+    CWnd * temporary = CWnd::FromHandle(raw);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(CWnd::FromHandle(raw), temporary);
+    EXPECT_EQ(temporary->GetWindowText(), L"thread text");
+  }).join();
 }
 
 // Another subclasser (as the skin engine) that follows the same rule as the

@@ -234,7 +234,12 @@ PINDEX TelFramedTranscoder::GetOptimalDataFrameSize(bool input) const
 
 bool TelFramedTranscoder::Convert(const RTP_DataFrame & input, RTP_DataFrame & output)
 {
-  PINDEX remaining = input.GetPayloadSize();
+  return ConvertPayload(input.GetPayloadPtr(), input.GetPayloadSize(), output);
+}
+
+bool TelFramedTranscoder::ConvertPayload(const BYTE * payload, PINDEX size, RTP_DataFrame & output)
+{
+  PINDEX remaining = size;
   if (remaining == 0) {
     if (!output.SetPayloadSize(m_outputBytesPerFrame))
       return false;
@@ -248,7 +253,7 @@ bool TelFramedTranscoder::Convert(const RTP_DataFrame & input, RTP_DataFrame & o
   if (!output.SetPayloadSize(std::max<PINDEX>(2048, remaining / m_inputBytesPerFrame * m_outputBytesPerFrame)))
     return false;
 
-  const BYTE * inputPtr = input.GetPayloadPtr();
+  const BYTE * inputPtr = payload;
   PINDEX total = 0;
   while (remaining > 0) {
     // Short frames and a partial last frame can need more room than the

@@ -124,6 +124,9 @@ class TelFramedTranscoder : public TelTranscoder
     virtual bool ConvertSilentFrame(BYTE * output);
 
   protected:
+    // Convert over the first size bytes of a payload.
+    bool ConvertPayload(const BYTE * payload, PINDEX size, RTP_DataFrame & output);
+
     PINDEX m_inputBytesPerFrame;
     PINDEX m_outputBytesPerFrame;
 

@@ -43,6 +43,7 @@ enum
   G729SilenceFrameType = 1,
   G729SpeechFrameBytes = 10,
   G729SilenceFrameBytes = 2,
+  G7231SilenceFrameType = 2,
   GSMFrameBytes = 33
 };
 
@@ -102,6 +103,21 @@ bool IsValidG7231Payload(const BYTE * payload, PINDEX size)
     offset += length;
   }
   return offset == size;
+}
+
+PINDEX G7231AudioLength(const BYTE * payload, PINDEX size)
+{
+  PINDEX offset = 0;
+  while (offset < size) {
+    const BYTE first = payload[offset];
+    const int length = G7231FrameLength(first);
+    if (length == 0)
+      break;
+    offset += length;
+    if ((first & 3) == G7231SilenceFrameType)
+      return std::min(offset, size);
+  }
+  return size;
 }
 
 int DefaultFrameType(const TelMediaFormat & format)

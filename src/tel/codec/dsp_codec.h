@@ -26,6 +26,10 @@ int G7231FrameLength(BYTE firstByte);
 // reserved type (an empty payload is).
 bool IsValidG7231Payload(const BYTE * payload, PINDEX size);
 
+// How much of a well-formed G.723.1 payload is audio: up to the end of its
+// first silence description, which ends the talk spurt, or all of it.
+PINDEX G7231AudioLength(const BYTE * payload, PINDEX size);
+
 // The bitstream frame type a codec format starts with: 3 (speech) for
 // G.729, else 0.
 int DefaultFrameType(const TelMediaFormat & format);

@@ -22,13 +22,22 @@ Tel_DSP_G723_PCM::Tel_DSP_G723_PCM()
 
 bool Tel_DSP_G723_PCM::Convert(const RTP_DataFrame & input, RTP_DataFrame & output)
 {
-  if (!IsValidG7231Payload(input.GetPayloadPtr(), input.GetPayloadSize())) {
+  const BYTE * payload = input.GetPayloadPtr();
+  const PINDEX size = input.GetPayloadSize();
+  if (!IsValidG7231Payload(payload, size)) {
     ++m_invalidPayloads;
-    PTRACE(2, "Codec\tG.723.1 payload of " << input.GetPayloadSize()
-           << " bytes refused: not whole frames of the defined types");
+    PTRACE(2, "Codec\tG.723.1 payload of " << size << " bytes refused: not whole frames of the defined types");
     return false;
   }
-  return TelFramedTranscoder::Convert(input, output);
+  // Each frame decodes to 30 ms however short it is: silence descriptions
+  // packed after the first would stretch one packet into seconds of noise.
+  const PINDEX audio = G7231AudioLength(payload, size);
+  if (audio < size) {
+    ++m_invalidPayloads;
+    PTRACE(2, "Codec\tG.723.1 payload of " << size << " bytes: " << size - audio
+           << " bytes after a silence description dropped");
+  }
+  return ConvertPayload(payload, audio, output);
 }
 
 bool Tel_DSP_G723_PCM::ConvertFrame(const BYTE * input, PINDEX & consumed, BYTE * output, PINDEX & created)

@@ -13,14 +13,16 @@ class Tel_DSP_G723_PCM : public Tel_DspCodec
 
     // A payload that is not whole frames, or holds a frame of the reserved
     // type, is refused whole (and counted) before anything is decoded: the
-    // packet is lost, not turned into audio.
+    // packet is lost, not turned into audio. A silence description ends a
+    // payload: frames after it are dropped (and the payload counted).
     bool Convert(const RTP_DataFrame & input, RTP_DataFrame & output) override;
 
     // Each frame is as long as its first byte says, so a packet of mixed
     // frame kinds decodes frame by frame.
     bool ConvertFrame(const BYTE * input, PINDEX & consumed, BYTE * output, PINDEX & created) override;
 
-    // Payloads refused as malformed so far.
+    // Payloads refused as malformed, or cut after a silence description,
+    // so far.
     DWORD GetInvalidPayloads() const { return m_invalidPayloads; }
 
   private:

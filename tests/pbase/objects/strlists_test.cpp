@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +175,19 @@ TEST(StringArray, WritableElementAccessGrowsAndFillsNullEntries)
   array[-1] = "nowhere";
   EXPECT_EQ(3, array.GetSize());
   EXPECT_EQ("", array[-1]);
+}
+
+TEST(StringArray, WritesThatReachNoEntryOnAThreadThatEnds)
+{
+  // The string that takes such writes is the thread's own and goes with it
+  // (the checking build reports a heap fault if that goes wrong).
+  std::thread([] {
+    PStringArray array;
+    array[-1] = "a text long enough to be kept on the heap";
+    EXPECT_EQ("", array[-1]);
+    array[-2] += "another";
+    EXPECT_EQ(0, array.GetSize());
+  }).join();
 }
 
 TEST(StringArray, ReadFromAppendsOneEntryPerLine)

@@ -1,5 +1,6 @@
 #include "pbase/core/thread/process.h"
 #include "pbase/core/thread/thread.h"
+#include "pbase/core/thread/threadowned.h"
 
 #include "pbase/runtime/trace_capture.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -551,4 +553,40 @@ TEST(ThreadTest, PrintOnWritesTheName)
   std::ostringstream strm;
   strm << thread;
   EXPECT_EQ(strm.str(), "Printed");
+}
+
+
+namespace {
+
+// Counts its instances alive.
+struct Counted
+{
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+  static std::atomic<int> alive;
+};
+std::atomic<int> Counted::alive(0);
+
+} // namespace
+
+TEST(ThreadOwnedTest, EachThreadHasItsOwnObjectUntilTheThreadEnds)
+{
+  static PThreadOwned<Counted> owned;
+  Counted * mine = &owned.Get();
+  EXPECT_EQ(&owned.Get(), mine);
+  EXPECT_EQ(owned.Find(), mine);
+
+  Counted * theirs = nullptr;
+  std::thread([&] {
+    EXPECT_EQ(owned.Find(), nullptr);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    theirs = &owned.Get();
+    EXPECT_EQ(owned.Find(), theirs);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Counted::alive, 2);
+  }).join();
+  EXPECT_NE(theirs, mine);
+  // The ended thread's object went with it.
+  EXPECT_EQ(Counted::alive, 1);
+  EXPECT_EQ(owned.Find(), mine);
 }

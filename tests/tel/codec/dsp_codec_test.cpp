@@ -266,6 +266,65 @@ TEST_F(DspCodecTest, G7231PacketsDecodeFrameByFrameByTheirOwnLengths)
 
 }
 
+// A silence description ends a payload: what follows it is dropped and
+// counted, so a packet cannot stretch into seconds of comfort noise.
+TEST_F(DspCodecTest, G7231SilenceDescriptionEndsThePayload)
+{
+  const std::vector<BYTE> description = { 0x22, 0x46, 0x6b, 0x90 };
+  std::vector<BYTE> descriptions;
+  for (int i = 0; i < 350; ++i)
+    descriptions.insert(descriptions.end(), description.begin(), description.end());
+  // One 6.3 kbit/s frame and 506 descriptions: the payload of a 2,060-byte
+  // datagram.
+  std::vector<BYTE> speechThenDescriptions(24, 0x10);
+  speechThenDescriptions[0] = 0x00;
+  for (int i = 0; i < 506; ++i)
+    speechThenDescriptions.insert(speechThenDescriptions.end(), description.begin(), description.end());
+  ASSERT_EQ(2048u, speechThenDescriptions.size());
+
+  std::vector<BYTE> speech(68, 0x10);
+  speech[0] = 0x00;   // 6.3 kbit/s
+  speech[24] = 0x01;  // 5.3 kbit/s
+  speech[44] = 0x00;
+  std::vector<BYTE> speechThenOne = speech;
+  speechThenOne.insert(speechThenOne.end(), description.begin(), description.end());
+
+  struct Case
+  {
+    std::vector<BYTE> payload;
+    std::vector<size_t> decodedFrames;
+    bool cut;
+    const char * what;
+  };
+  const Case cases[] = {
+    { descriptions, { 4 }, true, "350 descriptions" },
+    { speechThenDescriptions, { 24, 4 }, true, "speech and 506 descriptions" },
+    { speech, { 24, 20, 24 }, false, "speech frames" },
+    { speechThenOne, { 24, 20, 24, 4 }, false, "speech frames and a last description" },
+  };
+  Tel_DSP_G723_PCM codec;
+  DWORD cut = 0;
+  for (const Case & c : cases) {
+    m_engine.Reset();
+    TraceCapture trace(2);
+    std::vector<BYTE> output;
+    ASSERT_TRUE(ConvertPacket(codec, c.payload, output)) << c.what;
+    EXPECT_EQ(c.decodedFrames.size() * 480, output.size()) << c.what;
+    std::vector<size_t> lengths;
+    for (const AdapterCall & call : m_engine.CallsOf("Decode"))
+      lengths.push_back(call.input.size());
+    EXPECT_EQ(c.decodedFrames, lengths) << c.what;
+    if (c.cut)
+      ++cut;
+    EXPECT_EQ(cut, codec.GetInvalidPayloads()) << c.what;
+    size_t kept = 0;
+    for (size_t length : c.decodedFrames)
+      kept += length;
+    const std::string dropped = std::to_string(c.payload.size() - kept) + " bytes after a silence description dropped";
+    EXPECT_EQ(c.cut, trace.Text().find(dropped) != std::string::npos) << c.what << "\n" << trace.Text();
+  }
+}
+
 TEST_F(DspCodecTest, MalformedG7231PayloadsAreRefusedWholeAndCounted)
 {
   Tel_DSP_G723_PCM codec;

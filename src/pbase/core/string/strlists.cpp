@@ -1,5 +1,7 @@
 #include "pbase/core/string/strlists.h"
 
+#include "pbase/core/thread/threadowned.h"
+
 #include <istream>
 
 namespace {
@@ -70,9 +72,10 @@ PString & PStringArray::operator[](PINDEX index)
     return *static_cast<PString *>(obj);
 
   // Nowhere in the array to write: hand out a fresh string that nobody keeps.
-  static thread_local PString scratch;
-  scratch = PString();
-  return scratch;
+  static PThreadOwned<PString> scratch;
+  PString & fresh = scratch.Get();
+  fresh = PString();
+  return fresh;
 }
 
 // ---------------------------------------------------------------- PStringList
