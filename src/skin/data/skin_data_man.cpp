@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -53,7 +54,7 @@ CSkinDataMan::~CSkinDataMan()
 
 void CSkinDataMan::Clear()
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   colorTable = nullptr;
   objects.clear();
   images.clear();
@@ -72,7 +73,7 @@ bool CSkinDataMan::Fail(Error code)
 bool CSkinDataMan::LoadFromStream(CMemoryStream & packed)
 {
   Clear();
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   VersionScope scope;
   CMemoryStream stream;
   if (!SkinUnpackStream(packed, stream))
@@ -136,7 +137,7 @@ bool CSkinDataMan::ReadTables(CMemoryStream & stream)
 
 void CSkinDataMan::AddObject(std::unique_ptr<CSkinData> object)
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   object->SetOwner(this);
   // The table a replaced object was must not outlive it.
   auto old = objects.find(object->GetName());
@@ -149,21 +150,21 @@ void CSkinDataMan::AddObject(std::unique_ptr<CSkinData> object)
 
 void CSkinDataMan::AddImage(std::unique_ptr<CImageSkinData> image)
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   image->SetOwner(this);
   Store(images, std::move(image));
 }
 
 void CSkinDataMan::AddSound(std::unique_ptr<CVoiceSkinData> sound)
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   sound->SetOwner(this);
   Store(sounds, std::move(sound));
 }
 
 void CSkinDataMan::CreateResources()
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   for (auto & object : objects)
     object.second->CreateResources();
 }
@@ -181,7 +182,7 @@ bool CSkinDataMan::LoadFromFile(const char * path)
 
 bool CSkinDataMan::SaveToStream(CMemoryStream & packed)
 {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   SkinFileHeader written = header;
   memcpy(written.signature, SkinFileSignature, SkinFileSignatureLength);
   written.major = SkinCurrentMajor;
@@ -218,7 +219,7 @@ CSkinData * CSkinDataMan::FindObject(const char * name)
 {
   if (name == nullptr)
     return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   auto found = objects.find(name);
   if (found != objects.end())
     return found->second.get();
@@ -241,7 +242,7 @@ CSkinData * CSkinDataMan::FindObjectByKind(uint32_t kind)
   if (const char * name = SkinKindName(kind))
     if (CSkinData * object = FindObject(name))
       return object;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   for (auto & object : objects)
     if (object.second->GetKind() == kind)
       return object.second.get();
@@ -252,7 +253,7 @@ CDibImage * CSkinDataMan::GetImage(const char * name)
 {
   if (name == nullptr)
     return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  std::lock_guard<CSkinLock> guard(lock);
   auto found = images.find(name);
   return found != images.end() ? &found->second->image : nullptr;
 }

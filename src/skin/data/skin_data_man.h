@@ -3,11 +3,11 @@
 #pragma once
 
 #include "skin/data/skin_data.h"
+#include "skin/data/skin_lock.h"
 #include "skin/image/dib_image.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class CImageSkinData;
@@ -80,5 +80,5 @@ class CSkinDataMan
     ObjectMap objects;
     CSkinSysColorTable * colorTable;
     SkinFormatVersion version;
-    std::recursive_mutex lock;
+    CSkinLock lock;
 };

@@ -49,24 +49,31 @@ int DpiOf(int32_t pixelsPerMeter)
   return int(floor(pixelsPerMeter * 254.0 / 10000 + 0.5));
 }
 
-// Whether the file holds as many bytes from the pixels' start on as the
-// header's uncompressed image needs, so that a lying header is refused
-// before its image is allocated. Without a pixel offset the pixels follow
-// the headers (and the palette) from the current position.
+// Run-length images up to this many pixels are taken at their word: the
+// pixels their data leaves unset cost little.
+const uint64_t SmallImagePixels = 1u << 20;
+
+// Whether the file's bytes from the pixels' start on can fill the header's
+// image, so that a lying header is refused before its image is allocated.
+// Without a pixel offset the pixels follow the headers (and the palette)
+// from the current position. Uncompressed rows must all be there.
+// Run-length data may leave pixels unset, but only beyond the reach of its
+// bytes: a 2-byte run, literal or end of line moves at most 255 columns or
+// one row, a 4-byte delta at most 255 columns and 255 rows.
 bool PixelsFit(CDibFile * file, const BITMAPINFOHEADER & header, int64_t start, uint32_t pixelOffset)
 {
-  // Run-length data has no size that follows from the image's.
-  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4)
-    return true;
   const int64_t end = file->Size();
   if (end < 0)
     return true;
   const int64_t pixelStart = pixelOffset != 0 ? start + pixelOffset : file->Tell();
-  const uint64_t bits = header.biBitCount != 0 ? header.biBitCount : 1;
+  const uint64_t available = pixelStart <= end ? uint64_t(end - pixelStart) : 0;
   const uint64_t width = uint32_t(header.biWidth);
   const uint64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
+  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4)
+    return width * rows <= SmallImagePixels || (width <= available * 128 && rows <= available * 64 + 1);
+  const uint64_t bits = header.biBitCount != 0 ? header.biBitCount : 1;
   const uint64_t bytes = (bits * width + 31) / 32 * 4 * rows;
-  return pixelStart <= end && bytes <= uint64_t(end - pixelStart);
+  return pixelStart <= end && bytes <= available;
 }
 
 } // namespace

@@ -38,6 +38,36 @@ void Widen555(const uint8_t * pixel, uint8_t * bgr)
   bgr[2] = uint8_t(((value >> 10) & 0x1F) << 3);
 }
 
+// Colour-map entries are read by their stated size, so that the pixels
+// that follow stay aligned whatever that size is.
+uint32_t ColorMapEntrySize(uint32_t entryBits)
+{
+  return entryBits != 0 ? (entryBits + 7) / 8 : 3;
+}
+
+// Whether the bytes after the header and colour map can hold the header's
+// image, so that a lying header is refused before its image is allocated:
+// raw rows need every pixel's bytes, and a run-length packet of at least a
+// header byte and one pixel gives at most 128 pixels.
+bool PixelsFit(CDibFile * file, const TgaHeader & header, bool compressed)
+{
+  const int64_t end = file->Size();
+  if (end < 0)
+    return true;
+  uint64_t colorMap = 0;
+  if (header.colorMapType != 0)
+    colorMap = uint64_t(header.colorMapLength) * ColorMapEntrySize(header.colorMapEntrySize);
+  const int64_t pixelStart = file->Tell() + int64_t(colorMap);
+  if (pixelStart > end)
+    return false;
+  const uint64_t available = uint64_t(end - pixelStart);
+  const uint64_t pixels = uint64_t(header.width) * header.height;
+  const uint64_t pixelSize = (header.bits + 7) / 8;
+  if (compressed)
+    return pixels <= available / (1 + pixelSize) * 128;
+  return pixels * pixelSize <= available;
+}
+
 } // namespace
 
 bool CDibImageTGA::Fail(const char * text)
@@ -48,11 +78,7 @@ bool CDibImageTGA::Fail(const char * text)
 
 bool CDibImageTGA::ReadColorMap(CDibFile * file, uint32_t length, uint32_t entryBits)
 {
-  // Entries are read by their stated size, so that the pixels that follow
-  // stay aligned whatever that size is.
-  uint32_t entrySize = (entryBits + 7) / 8;
-  if (entrySize == 0)
-    entrySize = 3;
+  const uint32_t entrySize = ColorMapEntrySize(entryBits);
   std::vector<uint8_t> entries(size_t(length) * entrySize);
   if (length != 0 && file->Read(entries.data(), entries.size(), 1) != 1)
     return Fail("corrupted TGA");
@@ -108,7 +134,7 @@ bool CDibImageTGA::Decode(CDibFile * file)
   if (header.width == 0 || header.height == 0 || bits == 0 || header.colorMapLength > 256 ||
       (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
     return Fail("bad TGA header");
-  if (!file->Seek(header.idLength, 1))
+  if (!file->Seek(header.idLength, 1) || !PixelsFit(file, header, compressed))
     return Fail("corrupted TGA");
   if (Create(header.width, header.height, bits, TypeTGA) == nullptr)
     return Fail("TGA Create failed");

@@ -200,6 +200,95 @@ TEST(DibCodecs, ImagesLargerThanTheirFileAreRefusedBeforeAllocating)
   }
 }
 
+// A decode asked to stop reports "Cancelled" once its image is allocated, so
+// a file refused with another reason was refused before that allocation.
+void ExpectRefusedBeforeAllocating(const std::vector<uint8_t> & bytes, uint32_t type, const char * why,
+                                   const char * what)
+{
+  CDibImage cancelled;
+  cancelled.SetEscape(1);
+  EXPECT_FALSE(Decode(cancelled, bytes, type)) << what;
+  EXPECT_STREQ(why, cancelled.GetLastError()) << what;
+  CDibImage image;
+  EXPECT_FALSE(Decode(image, bytes, type)) << what;
+  EXPECT_STREQ(why, image.GetLastError()) << what;
+  EXPECT_FALSE(image.IsValid()) << what;
+}
+
+// An 18-byte TGA header: image type, size, bits per pixel, no colour map.
+RecordBytes TgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8_t bits)
+{
+  RecordBytes bytes;
+  bytes.Raw("\x00\x00", 2).Raw(&imageType, 1).Zeros(9).Raw(&width, 2).Raw(&height, 2).Raw(&bits, 1).Zeros(1);
+  return bytes;
+}
+
+TEST(DibCodecs, RunLengthImagesLargerThanTheirBytesAreRefusedBeforeAllocating)
+{
+  // 380 bytes of run-length TGA declaring 6168 x 6168 pixels: 90 packets
+  // expand to 11,520 pixels at most.
+  RecordBytes tga = TgaHeader(10, 6168, 6168, 24);
+  for (int i = 0; i < 90; ++i)
+    tga.Raw("\xff\x01\x02\x03", 4);
+  tga.Zeros(2);
+  ASSERT_EQ(380u, tga.Size());
+  ExpectRefusedBeforeAllocating(tga.Data(), CDibImage::TypeTGA, "corrupted TGA", "TGA 6168 x 6168");
+
+  // 1,096 bytes of RLE8 BMP declaring 4 x 8,388,608 pixels, and the same
+  // turned on its side: four deltas and an end climb 1,020 rows at most.
+  for (bool tall : { true, false }) {
+    RecordBytes bmp;
+    bmp.Raw("BM", 2).U32(1096).U32(0).U32(14 + 40 + 1024);
+    AppendRecord(bmp, InfoHeader(tall ? 4 : 0x800000, tall ? 0x800000 : 4, 8, BI_RLE8, 256)).Zeros(1024);
+    for (int i = 0; i < 4; ++i)
+      bmp.Raw("\x00\x02\x00\xff", 4);
+    bmp.Raw("\x00\x01", 2);
+    ASSERT_EQ(1096u, bmp.Size());
+    ExpectRefusedBeforeAllocating(bmp.Data(), CDibImage::TypeBMP, "BMP image larger than its file",
+                                  tall ? "BMP 4 x 8388608" : "BMP 8388608 x 4");
+  }
+}
+
+TEST(DibCodecs, TgaPixelsAreMatchedAgainstTheFile)
+{
+  // 30,000 pixels of 8 bits: raw they take 30,000 bytes, run-length at
+  // least 235 two-byte packets of 128 pixels.
+  struct Case { const char * what; uint8_t imageType; size_t packets; const char * packet; size_t packetSize; };
+  const Case cases[] = {
+    { "raw", 3, 30000, "\x07", 1 },
+    { "run-length", 11, 235, "\xff\x07", 2 },
+  };
+  for (const Case & c : cases) {
+    RecordBytes file = TgaHeader(c.imageType, 300, 100, 8);
+    for (size_t i = 0; i + 1 < c.packets; ++i)
+      file.Raw(c.packet, c.packetSize);
+    ExpectRefusedBeforeAllocating(file.Data(), CDibImage::TypeTGA, "corrupted TGA", c.what);
+    file.Raw(c.packet, c.packetSize);
+    CDibImage image;
+    ASSERT_TRUE(Decode(image, file.Data(), CDibImage::TypeTGA)) << c.what << " " << image.GetLastError();
+    EXPECT_EQ(7, image.GetPixelIndex(299, 99)) << c.what;
+  }
+}
+
+TEST(DibCodecs, RunLengthBmpDeltasReachTheTopOfATallImage)
+{
+  // Deltas of 255 rows climb a 1 x 1,100,000 image in 17,260 bytes to set
+  // its top pixel: the cheapest way up still fits.
+  const int32_t height = 1100000;
+  RecordBytes bmp;
+  bmp.Raw("BM", 2).U32(0).U32(0).U32(14 + 40 + 1024);
+  AppendRecord(bmp, InfoHeader(1, height, 8, BI_RLE8, 256)).Zeros(1024);
+  for (int32_t y = 0; y < height - 1; y += 255) {
+    uint8_t up = uint8_t(height - 1 - y < 255 ? height - 1 - y : 255);
+    bmp.Raw("\x00\x02\x00", 3).Raw(&up, 1);
+  }
+  bmp.Raw("\x01\x05\x00\x01", 4);
+  CDibImage image;
+  ASSERT_TRUE(Decode(image, bmp.Data(), CDibImage::TypeBMP)) << image.GetLastError();
+  EXPECT_EQ(5, image.GetPixelIndex(0, height - 1));
+  EXPECT_EQ(0, image.GetPixelIndex(0, height - 2));
+}
+
 TEST(DibCodecs, LyingHeadersAreRefused)
 {
   struct Case { const char * what; RecordBytes bytes; };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 #include <vector>
 
@@ -108,6 +110,43 @@ TEST(SkinDataMan, LoadsAndFindsObjects)
   ASSERT_NE(nullptr, skin.GetSysColorTable());
   EXPECT_EQ(0x123456u, skin.GetSysColorTable()->GetColor(5));
   EXPECT_EQ(skin.GetSysColorTable()->GetColor(0), skin.GetSysColorTable()->GetColor(35));
+}
+
+// The bytes held in busy blocks of every heap of the process.
+int64_t HeapBytesInUse()
+{
+  HANDLE heaps[64];
+  DWORD count = GetProcessHeaps(64, heaps);
+  EXPECT_GE(64u, count);
+  int64_t total = 0;
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    HeapLock(heaps[i]);
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+        total += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+TEST(SkinDataMan, LoadingAndDroppingSkinsKeepsNoMemory)
+{
+  std::vector<uint8_t> packed = SmallSkin();
+  auto loadAndDrop = [&packed]() {
+    auto skin = std::make_unique<CSkinDataMan>();
+    CMemoryStream stream(packed.data(), uint32_t(packed.size()));
+    return skin->LoadFromStream(stream);
+  };
+  // The first load meets the runtime's and the system's one-time costs.
+  ASSERT_TRUE(loadAndDrop());
+  const int64_t before = HeapBytesInUse();
+  int loaded = 0;
+  for (int i = 0; i < 1000; ++i)
+    loaded += loadAndDrop() ? 1 : 0;
+  const int64_t kept = HeapBytesInUse() - before;
+  EXPECT_EQ(1000, loaded);
+  EXPECT_LT(kept, 4096) << "bytes kept by 1000 loads";
 }
 
 TEST(SkinDataMan, SavesWhatItLoadedByteForByte)
