@@ -73,6 +73,8 @@ if "$ROOT/scripts/host-runs-i386.sh"; then
     status=1
   fi
 else
-  echo "tests ran as x86_64 under wine64: this machine cannot execute 32-bit code; the 32-bit tree was built only"
+  why="this machine cannot execute 32-bit code"
+  [ "${PBASE_FORCE_X86_64:-}" = 1 ] && why="PBASE_FORCE_X86_64=1 asked for it"
+  echo "tests ran as x86_64 under wine64: $why; the 32-bit tree was built only"
 fi
 exit $status

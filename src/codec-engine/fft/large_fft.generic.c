@@ -46,6 +46,16 @@ static void BlockPath(const FftRealSpec * spec, float * data, int32_t order, int
     FftCrossBlockForwardPass(data, length, BlockValues, spec->blockTable, CrossGroupWidth);
 }
 
+// Every level runs through the named step routine of its direction.
+static void NamedStep(const FftRealSpec * spec, float * data, int32_t order, int32_t level, float * work,
+                      int inverse)
+{
+  if (inverse)
+    FftCplxInverseLargeStep_Generic(spec, data, order, level, work);
+  else
+    FftCplxForwardLargeStep_Generic(spec, data, order, level, work);
+}
+
 static void Step(const FftRealSpec * spec, float * data, int32_t order, int32_t level, float * work,
                  int inverse)
 {
@@ -57,7 +67,7 @@ static void Step(const FftRealSpec * spec, float * data, int32_t order, int32_t 
       InPlace(row, b, spec->twiddleTable, inverse);
       ScaleIfAsked(spec, inverse, row, 2 * b);
     } else if (FftSplitOrder(CpuSlotGeneric, m) != 0) {
-      Step(spec, row, m, level + 1, work, inverse);
+      NamedStep(spec, row, m, level + 1, work, inverse);
     } else {
       BlockPath(spec, row, m, inverse);
     }
@@ -96,7 +106,7 @@ static void Transform(const FftRealSpec * spec, const float * src, float * dst, 
   if (FftSplitOrder(CpuSlotGeneric, order) == 0)
     BlockPath(spec, dst, order, inverse);
   else
-    Step(spec, dst, order, 0, work, inverse);
+    NamedStep(spec, dst, order, 0, work, inverse);
 }
 
 void FftCplxForwardLarge_Generic(const FftRealSpec * spec, const float * src, float * dst, int32_t order,

@@ -10,6 +10,11 @@
 #include <math.h>
 #include <stdint.h>
 
+extern "C" {
+#define ENGINE_FAMILY ENGINE_DEFINE_FAMILY
+#include "codec-engine/realfft/real_spec.def"
+}
+
 namespace {
 
 // What the copies of one processor slot build with, and their thresholds.

@@ -50,32 +50,33 @@ typedef struct FftRealSpec
   const void * levelTables[6];          // large orders, per level
 } FftRealSpec;
 
-// FftRealGetSize_<copy>(order, flag, hint, specSize, initSize, workBufSize):
-//   the bytes of the specification block, of the init buffer FftRealInit
-//   reads (orders above 10) and of the transforms' work buffer. Half orders
-//   above 10 (generic), 15 (Sse2), 16 (Sse3) or 17 take the large-order
-//   set-up (large_setup.h).
-// FftRealInit_<copy>(spec, order, flag, hint, specMem, initMem): builds the
+// FftRealGetSize(order, flag, hint, specSize, initSize, workBufSize): the
+//   bytes of the specification block, of the init buffer FftRealInit reads
+//   (orders above 10) and of the transforms' work buffer. Half orders above
+//   10 (generic), 15 (Sse2), 16 (Sse3) or 17 take the large-order set-up
+//   (large_setup.h).
+// FftRealInit(spec, order, flag, hint, specMem, initMem): builds the
 //   specification at specMem moved up to a multiple of 32 and answers its
 //   address in *spec. id becomes 6 only once every table is built.
 // FftRealInitAlloc_<copy>(spec, order, flag, hint): the same in a block of
-//   its own (SignalMalloc_Generic), released by FftRealFree.
+//   its own (SignalMalloc_Generic), released by FftRealFree; called per
+//   level, never through an entry.
 // Statuses: EngineNullPointer, EngineOutOfMemory, EngineBadOrder (order
 // outside 0 .. 27), EngineBadScalingFlag (flag not 1, 2, 4 or 8).
-#define FFT_REAL_SPEC_COPIES(suffix) \
-  int32_t FftRealGetSize_##suffix(int32_t order, int32_t flag, int32_t hint, int32_t * specSize, \
-                                  int32_t * initSize, int32_t * workBufSize); \
-  int32_t FftRealInit_##suffix(FftRealSpec ** spec, int32_t order, int32_t flag, int32_t hint, \
-                               void * specMem, void * initMem); \
+#define ENGINE_FAMILY ENGINE_DECLARE_FAMILY
+#include "codec-engine/realfft/real_spec.def"
+#undef ENGINE_FAMILY
+
+#define FFT_REAL_INIT_ALLOC(suffix) \
   int32_t FftRealInitAlloc_##suffix(FftRealSpec ** spec, int32_t order, int32_t flag, \
                                     int32_t hint);
-FFT_REAL_SPEC_COPIES(Generic)
-FFT_REAL_SPEC_COPIES(Sse2)
-FFT_REAL_SPEC_COPIES(Sse3)
-FFT_REAL_SPEC_COPIES(Ssse3)
-FFT_REAL_SPEC_COPIES(Sse41)
-FFT_REAL_SPEC_COPIES(Avx)
-#undef FFT_REAL_SPEC_COPIES
+FFT_REAL_INIT_ALLOC(Generic)
+FFT_REAL_INIT_ALLOC(Sse2)
+FFT_REAL_INIT_ALLOC(Sse3)
+FFT_REAL_INIT_ALLOC(Ssse3)
+FFT_REAL_INIT_ALLOC(Sse41)
+FFT_REAL_INIT_ALLOC(Avx)
+#undef FFT_REAL_INIT_ALLOC
 
 // The work buffer the transforms of spec need: workSize + 32 (room to move
 // the buffer up to a multiple of 32), or 0 for none. EngineNullPointer,

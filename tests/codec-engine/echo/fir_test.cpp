@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -370,8 +372,25 @@ TEST(EcFir, ComplexSiblings)
   }
 }
 
+namespace {
+
+// A fixed-geometry output by definition, in double precision: the window's
+// exact sum scaled by 2^-shift (shifts past 31 act as 31), rounded by the
+// mode (1: nearest, ties to even; 2: nearest, ties away from zero; else
+// toward minus infinity) and saturated.
+int16_t FixedOutput(double sum, int32_t rounding, int32_t shift)
+{
+  const double scaled = std::ldexp(sum, -std::min(shift, 31));
+  const double rounded = rounding == 1 ? std::nearbyint(scaled) : rounding == 2 ? std::round(scaled) : std::floor(scaled);
+  return int16_t(std::max(-32768.0, std::min(32767.0, rounded)));
+}
+
+} // namespace
+
 // The fixed-geometry kernels: each output the window of its row's taps,
-// with the three rounding rules.
+// with the three rounding rules. Taps and samples keep every sum within 32
+// bits; the quiet input leaves outputs of small shifts unsaturated, half of
+// them ties.
 TEST(EcFir, FixedGeometrySiblings)
 {
   typedef void (*Fixed)(const FirState *, const int16_t *, int16_t *, int32_t, int32_t, int32_t);
@@ -397,7 +416,7 @@ TEST(EcFir, FixedGeometrySiblings)
     t = int16_t(int(rng() % 8001) - 4000);
   std::vector<int32_t> wide(16);
   memcpy(wide.data(), table.data(), 64);
-  const std::vector<int16_t> input = Noise16(200 + 64, 20000, 5);
+  const std::vector<int16_t> inputs[] = { Noise16(200 + 64, 8000, 5), Noise16(200 + 64, 3, 6) };
   for (const Kernel & k : kernels) {
     SCOPED_TRACE(k.name);
     FirState state = {};
@@ -405,31 +424,26 @@ TEST(EcFir, FixedGeometrySiblings)
     state.wideTaps = wide.data();
     const int32_t len = 80;
     const int32_t outputs = k.outputsPer == 2 ? 2 * (len / 5) : k.inputsPer == 1 ? len : len / k.inputsPer;
-    for (int32_t rounding : { 0, 1, 2 })
-      for (int32_t shift : { 0, 1, 12, 40 }) {
-        std::vector<int16_t> expected(size_t(outputs) + 1, -1);
-        int32_t at = 0;
-        for (int32_t m = 0; m < outputs; ++m) {
-          const int16_t * row = table.data() + (m % 2 ? k.secondRow : 0);
-          uint32_t sum = 0;
-          for (int32_t t = 0; t < k.taps; ++t)
-            sum += uint32_t(input[size_t(at + t)] * row[t]);
-          const int32_t s = shift > 31 ? 31 : shift;
-          int64_t b = int32_t(sum);
-          if (s > 0)
-            b = rounding == 1 ? (b + (int64_t(1) << (s - 1)) - 1 + ((b >> s) & 1)) >> s
-                : rounding == 2 ? (b + (int64_t(1) << (s - 1)) - 1 + (b >= 0)) >> s
-                                : b >> s;
-          expected[size_t(m)] = int16_t(b > 32767 ? 32767 : b < -32768 ? -32768 : b);
-          at += k.outputsPer == 2 ? (m % 2 ? 2 : 3) : k.inputsPer;
+    for (const std::vector<int16_t> & input : inputs)
+      for (int32_t rounding : { 0, 1, 2 })
+        for (int32_t shift : { 0, 1, 2, 12, 40 }) {
+          std::vector<int16_t> expected(size_t(outputs) + 1, -1);
+          int32_t at = 0;
+          for (int32_t m = 0; m < outputs; ++m) {
+            const int16_t * row = table.data() + (m % 2 ? k.secondRow : 0);
+            double sum = 0;
+            for (int32_t t = 0; t < k.taps; ++t)
+              sum += double(input[size_t(at + t)]) * row[t];
+            expected[size_t(m)] = FixedOutput(sum, rounding, shift);
+            at += k.outputsPer == 2 ? (m % 2 ? 2 : 3) : k.inputsPer;
+          }
+          for (int c = 0; c < 3; ++c) {
+            if (!HostRunsSlot(3 + c))
+              continue;
+            std::vector<int16_t> got(size_t(outputs) + 1, -1);
+            k.copies[c](&state, input.data(), got.data(), len, rounding, shift);
+            EXPECT_EQ(got, expected) << "copy " << c << " rounding " << rounding << " shift " << shift;
+          }
         }
-        for (int c = 0; c < 3; ++c) {
-          if (!HostRunsSlot(3 + c))
-            continue;
-          std::vector<int16_t> got(size_t(outputs) + 1, -1);
-          k.copies[c](&state, input.data(), got.data(), len, rounding, shift);
-          EXPECT_EQ(got, expected) << "copy " << c << " rounding " << rounding << " shift " << shift;
-        }
-      }
   }
 }

@@ -32,16 +32,18 @@ struct ComplexSpec
   std::vector<uint8_t> memory, init, work;
 };
 
+// Built through the entries, as the canceller builds its own, by the copies
+// of the current slot.
 struct RealSpec
 {
-  RealSpec(int32_t slot, int32_t order, int32_t flag)
+  RealSpec(int32_t order, int32_t flag)
   {
     int32_t specSize, initSize, workSize;
-    EXPECT_EQ(CopiesOf(slot).getSize(order, flag, 2, &specSize, &initSize, &workSize), EngineOk);
+    EXPECT_EQ(FftRealGetSize(order, flag, 2, &specSize, &initSize, &workSize), EngineOk);
     memory.resize(size_t(specSize));
     init.resize(size_t(initSize) + 1);
     work.resize(size_t(workSize) + 1);
-    EXPECT_EQ(CopiesOf(slot).init(&spec, order, flag, 2, memory.data(), init.data()), EngineOk);
+    EXPECT_EQ(FftRealInit(&spec, order, flag, 2, memory.data(), init.data()), EngineOk);
   }
   FftRealSpec * spec = nullptr;
   std::vector<uint8_t> memory, init, work;
@@ -116,11 +118,11 @@ TEST(EcComplexSpec, ForwardAgainstTheReference)
 
 TEST(EcRealCcs, ForwardAndInverseAgainstTheReference)
 {
-  ForEachSlot([](int slot) {
+  ForEachSlot([](int) {
     for (int32_t order : { 1, 2, 3, 4, 5, 6, 7, 8, 10 })
       for (int32_t flag : { 1, 2, 8 }) {
         SCOPED_TRACE(order);
-        RealSpec built(slot, order, flag);
+        RealSpec built(order, flag);
         const int32_t n = int32_t(1) << order;
         const std::vector<float> x = RandomFloats(size_t(n), 3 + order);
         std::vector<Cd> signal(x.begin(), x.end());
@@ -151,7 +153,7 @@ TEST(EcRealCcs, ForwardAndInverseAgainstTheReference)
         back.resize(size_t(n));
         EXPECT_LE(RelativeError(back, expected), 2 * TransformBound(order));
       }
-    RealSpec small(slot, 6, 2);
+    RealSpec small(6, 2);
     float data[66] = {};
     EXPECT_EQ(FftRealForwardCcs(data, nullptr, small.spec, nullptr), EngineNullPointer);
     EXPECT_EQ(FftRealInverseCcs(data, data, nullptr, nullptr), EngineNullPointer);

@@ -91,13 +91,13 @@ TEST(FftRealSpec, SizesPerSlot)
     { 15, { 281312, 34976, 2080 }, { 278720, 32832, 131104 } },
     { 16, { 560352, 69856, 4128 }, { 557248, 65600, 262176 } },
   };
+  // Through the entry, which serves each slot with that slot's copy.
   ForEachSlot([&](int slot) {
-    const FftCopies & copies = CopiesOf(slot);
     for (const auto & row : rows) {
       SCOPED_TRACE(row.order);
       const int32_t * expected = slot == 0 ? row.generic : row.simd;
       int32_t sizes[3] = { -1, -1, -1 };
-      const int32_t status = copies.getSize(row.order, FftScaleInverse, 0, &sizes[0], &sizes[1],
+      const int32_t status = FftRealGetSize(row.order, FftScaleInverse, 0, &sizes[0], &sizes[1],
                                             &sizes[2]);
       ASSERT_EQ(status, EngineOk);
       EXPECT_EQ(sizes[0], HostSpecSize(expected[0]));
@@ -110,17 +110,25 @@ TEST(FftRealSpec, SizesPerSlot)
                                     { 1114304, 131136, 524320 } };
     const int32_t * expected = order17[slot < 2 ? slot : 2];
     int32_t spec, init, work;
-    ASSERT_EQ(copies.getSize(17, FftScaleNone, 0, &spec, &init, &work), EngineOk);
+    ASSERT_EQ(FftRealGetSize(17, FftScaleNone, 0, &spec, &init, &work), EngineOk);
     EXPECT_EQ(spec, HostSpecSize(expected[0]));
     EXPECT_EQ(init, expected[1]);
     EXPECT_EQ(work, expected[2]);
-    ASSERT_EQ(copies.getSize(27, FftScaleNone, 0, &spec, &init, &work), EngineOk);
+    ASSERT_EQ(FftRealGetSize(27, FftScaleNone, 0, &spec, &init, &work), EngineOk);
     if (slot == 0) {
       EXPECT_EQ(spec, HostSpecSize(1141387520));
       EXPECT_EQ(init, 134260096);
       EXPECT_EQ(work, 32800);
     }
   });
+}
+
+TEST(FftRealSpec, EntriesDispatchToTheCopiesOfEachSlot)
+{
+  for (int slot = 0; slot < CpuSlotCount; ++slot) {
+    EXPECT_EQ(FftRealGetSize_Table[slot], CopiesOf(slot).getSize) << slot;
+    EXPECT_EQ(FftRealInit_Table[slot], CopiesOf(slot).init) << slot;
+  }
 }
 
 TEST(FftRealSpec, StatusesInTheirOrder)

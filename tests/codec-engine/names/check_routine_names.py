@@ -4,12 +4,14 @@
   check_routine_names.py OBJDUMP NM NAMES ENGINE_BINARY_DIR TESTS_BINARY_DIR
 
 Every listed routine must be defined under its name in the engine's objects
-(a bare name as itself or as any copy NAME_<Copy>), and be called by the
-test program: reachable from what the test objects reference, through the
-engine's calls, jumps and address tables. A copy that only forwards (one
-jump) counts as called when the routine it jumps to is. Lines of the list:
+and be called by the test program: reachable from what the test objects
+reference, through the engine's calls, jumps and address tables. A copy that
+only forwards (one jump) counts as called when the routine it jumps to is.
+Objects of either target (i686 or x86_64) are read. Lines of the list:
 
-  NAME                  a routine, a family or a copy
+  NAME                  a routine, a dispatched family's entry or a copy
+  NAME_*                a name only its copies NAME_<Copy> bear (a kernel
+                        called per level): present when any copy is
   @ NAME COPY...        a name standing for routines of other names
   ! NAME                a routine left out on purpose: it must not exist
 
@@ -25,6 +27,18 @@ from concurrent.futures import ThreadPoolExecutor
 
 COPIES = ('Generic', 'Sse2', 'Sse3', 'Ssse3', 'Sse41', 'Avx')
 
+# Relocation kinds as objdump prints them: the bytes an absolute one fills,
+# and for a relative one the bytes of its instruction past the field that
+# the kind itself already accounts for (IMAGE_REL_AMD64_REL32_1 .. _5).
+ABSOLUTE = {'dir32': 4, 'rva32': 4, 'IMAGE_REL_AMD64_ADDR32': 4, 'IMAGE_REL_AMD64_ADDR32NB': 4,
+            'IMAGE_REL_AMD64_ADDR64': 8}
+RELATIVE = {'DISP32': None, 'IMAGE_REL_AMD64_REL32': None}
+RELATIVE.update(('IMAGE_REL_AMD64_REL32_%d' % k, k) for k in range(1, 6))
+
+# On x86_64 a reference to another object's data goes through a pointer that
+# the compiler keeps in a section of its own, named after the symbol.
+INDIRECT = '.refptr.'
+
 
 def plain(symbol):
     """A symbol as the list names it: no leading underscore, no
@@ -37,15 +51,12 @@ def plain(symbol):
     return s.split('::')[-1].strip()
 
 
-def bare(name):
-    for copy in COPIES:
-        if name.endswith('_' + copy):
-            return name[:-len(copy) - 1]
-    return name
-
-
 def run(*args):
     return subprocess.run(args, capture_output=True, text=True, check=True).stdout
+
+
+def little_endian(data, offset, width):
+    return int.from_bytes(data[offset:offset + width], 'little', signed=True) if len(data) >= offset + width else 0
 
 
 class Object:
@@ -59,6 +70,7 @@ class Object:
         self.section_numbers = {}
         self.edges = defaultdict(set)     # node -> nodes or plain names
         self.forwards = {}                # node -> target (a single jump)
+        self.referenced = defaultdict(set)    # section number -> offsets the code refers to
         self._symbols(objdump)
         self._code(objdump)
         self._data(objdump)
@@ -96,26 +108,23 @@ class Object:
         i = bisect.bisect_right(addresses, offset) - 1
         return self.by_section[section][i][1] if i >= 0 else None
 
-    def target(self, name, section_of_name, stored):
-        """The node a reference names: a symbol, or a section plus the
-        offset stored in place (either reading of a relative one)."""
+    def target(self, name, offset):
+        """The node a reference names: a symbol, or the routine or table at
+        an offset of a section."""
+        if name.startswith(INDIRECT):
+            return [plain(name[len(INDIRECT):])]
         if not name.startswith('.'):
             node = self.globals.get(plain(name)) or self.statics.get(name)
             return [node if node is not None else plain(name)]
         number = self.section_numbers.get(name)
-        found = []
-        for offset in (stored, stored + 4):
-            n = self.owner(number, offset) if number else None
-            if n is not None:
-                found.append(n)
-        return found
+        n = self.owner(number, offset) if number else None
+        return [n] if n is not None else []
 
     def _code(self, objdump):
         text = run(objdump, '-d', '-r', '-C', '-w', self.path)
         section = None
         current = None
         instructions = defaultdict(list)
-        last_bytes = (0, [])
         for line in text.splitlines():
             m = re.match(r'Disassembly of section (\S+):', line)
             if m:
@@ -126,24 +135,36 @@ class Object:
                 current = self.owner(section, int(m.group(1), 16))
                 continue
             m = re.match(r'\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t?(.*)$', line)
-            if m and current is not None:
-                address = int(m.group(1), 16)
-                codes = m.group(2).split()
-                parts = m.group(3).split('\t')
-                op = parts[0].strip()
-                instructions[current].append(op)
-                relocated = False
-                for k in range(1, len(parts) - 1, 2):
-                    r = re.match(r'([0-9a-f]+): (\S+)$', parts[k].strip())
-                    if not r:
-                        continue
-                    relocated = True
-                    at = int(r.group(1), 16) - address
-                    stored = int(''.join(reversed(codes[at:at + 4])), 16) if 0 <= at and len(codes) >= at + 4 else 0
-                    self.edges[current].update(self.target(parts[k + 1].strip(), None, stored))
-                j = re.search(r'<(.+?)(\+0x[0-9a-f]+)?>$', op)
-                if j and not relocated and re.match(r'(call|jmp)', op):
-                    self.edges[current].update(self.target(j.group(1), None, 0))
+            if not m or current is None:
+                continue
+            address = int(m.group(1), 16)
+            codes = m.group(2).split()
+            parts = m.group(3).split('\t')
+            op = re.sub(r'^((rex\.W|bnd|notrack|ds)\s+)+', '', parts[0].strip())
+            instructions[current].append(op)
+            relocated = False
+            for k in range(1, len(parts) - 1, 2):
+                r = re.match(r'([0-9a-f]+): (\S+)$', parts[k].strip())
+                if not r:
+                    continue
+                relocated = True
+                name = parts[k + 1].strip()
+                offset = self._offset(r.group(2), codes, int(r.group(1), 16) - address)
+                if name in self.section_numbers:
+                    self.referenced[self.section_numbers[name]].add(offset)
+                self.edges[current].update(self.target(name, offset))
+            if relocated:
+                continue
+            # Unrelocated: a call or jump within the section, or (x86_64) an
+            # address taken relative to the instruction.
+            j = re.search(r'<(.+?)(\+0x[0-9a-f]+)?>$', op)
+            if j and re.match(r'(call|jmp)', op):
+                self.edges[current].update(self.target(j.group(1), 0))
+            elif j:
+                near = re.search(r'\(%rip\).*#\s*([0-9a-f]+) <', op)
+                n = self.owner(section, int(near.group(1), 16)) if near else None
+                if n is not None:
+                    self.edges[current].add(n)
         # A forwarder calls nothing and ends in a jump to the one routine it
         # references (after moving its arguments, if need be).
         for node, ops in instructions.items():
@@ -151,6 +172,17 @@ class Object:
             if (real and real[-1].startswith('jmp') and not any(o.startswith('call') for o in real)
                     and len(self.edges[node]) == 1):
                 self.forwards[node] = next(iter(self.edges[node]))
+
+    @staticmethod
+    def _offset(kind, codes, at):
+        """The offset a relocated field of an instruction names in its
+        section. A plain relative field counts from the instruction's end,
+        so the bytes after the field add to what is stored."""
+        instruction = bytes.fromhex(''.join(codes))
+        if kind in ABSOLUTE:
+            return little_endian(instruction, at, ABSOLUTE[kind])
+        stored = little_endian(instruction, at, 4)
+        return stored if RELATIVE.get(kind) is not None else stored + max(0, len(codes) - at - 4)
 
     def _data(self, objdump):
         relocations = defaultdict(list)
@@ -160,9 +192,9 @@ class Object:
             if m:
                 section = m.group(1)
                 continue
-            m = re.match(r'([0-9a-f]{8})\s+(\S+)\s+(.+)$', line)
+            m = re.match(r'([0-9a-f]{8,16})\s+(\S+)\s+(.+)$', line)
             if m and section and not re.match(r'\.(text|debug|pdata|xdata|eh_frame)', section):
-                relocations[section].append((int(m.group(1), 16), m.group(3).strip()))
+                relocations[section].append((int(m.group(1), 16), m.group(2), m.group(3).strip()))
         if not relocations:
             return
         args = [objdump, '-s']
@@ -184,10 +216,40 @@ class Object:
                 if m:
                     data += bytes.fromhex(m.group(2).replace(' ', ''))
             number = self.section_numbers.get(name)
-            for offset, target in relocs:
-                stored = int.from_bytes(data[offset:offset + 4], 'little') if len(data) >= offset + 4 else 0
+            bases = sorted(self.referenced.get(number, ()))
+            for offset, kind, target in relocs:
+                if kind in ABSOLUTE:
+                    at = little_endian(data, offset, ABSOLUTE[kind])
+                elif kind in RELATIVE:
+                    # An entry of a table of relative offsets (x86_64 jump
+                    # tables): it counts from the table's start, the
+                    # address the code refers to.
+                    i = bisect.bisect_right(bases, offset) - 1
+                    if i < 0:
+                        continue
+                    at = little_endian(data, offset, 4) - 4 - (RELATIVE[kind] or 0) - (offset - bases[i])
+                else:
+                    continue
                 holder = self.owner(number, offset) or (self.path, name)
-                self.edges[holder].update(self.target(target, None, stored))
+                self.edges[holder].update(self.target(target, at))
+
+
+def read_list(names_file):
+    listed, copies_only, groups, absent = [], [], {}, []
+    for line in open(names_file):
+        line = line.split('#')[0].strip()
+        if not line:
+            continue
+        if line.startswith('@'):
+            words = line[1:].split()
+            groups[words[0]] = words[1:]
+        elif line.startswith('!'):
+            absent.append(line[1:].strip())
+        elif line.endswith('_*'):
+            copies_only.append(line[:-2])
+        else:
+            listed.append(line)
+    return listed, copies_only, groups, absent
 
 
 def main():
@@ -200,19 +262,7 @@ def main():
     if not engine or not tests:
         print('check_routine_names: no engine or test objects under ' + engine_dir + ' and ' + tests_dir)
         return 1
-
-    listed, groups, absent = [], {}, []
-    for line in open(names_file):
-        line = line.split('#')[0].strip()
-        if not line:
-            continue
-        if line.startswith('@'):
-            words = line[1:].split()
-            groups[words[0]] = words[1:]
-        elif line.startswith('!'):
-            absent.append(line[1:].strip())
-        else:
-            listed.append(line)
+    listed, copies_only, groups, absent = read_list(names_file)
 
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         objects = list(pool.map(lambda path: Object(objdump, path), engine))
@@ -247,23 +297,22 @@ def main():
         target = forwards.get(node)
         return target is not None and depth < 8 and called(target, depth + 1)
 
-    def forms(name):
-        if name in defined:
-            yield name
-        if bare(name) == name:
-            for copy in COPIES:
-                if name + '_' + copy in defined:
-                    yield name + '_' + copy
-
     failures = []
     present = 0
     for name in listed:
-        found = list(forms(name))
-        if not found:
+        if name not in defined:
             failures.append('missing: ' + name)
             continue
         present += 1
-        if not any(called(f) for f in found):
+        if not called(name):
+            failures.append('not called by a test: ' + name)
+    for name in copies_only:
+        found = [name + '_' + copy for copy in COPIES if name + '_' + copy in defined]
+        if name in defined:
+            failures.append('defined under its own name although listed as copies only: ' + name)
+        elif not found:
+            failures.append('missing: every copy of ' + name)
+        elif not any(called(f) for f in found):
             failures.append('not called by a test: ' + name)
     for name, copies in groups.items():
         for copy in copies:
@@ -272,13 +321,14 @@ def main():
             elif not called(copy):
                 failures.append('not called by a test: ' + copy + ' (of ' + name + ')')
     for name in absent:
-        if list(forms(name)):
+        if name in defined or any(name + '_' + copy in defined for copy in COPIES):
             failures.append('present although listed as left out: ' + name)
 
     for failure in failures:
         print(failure)
-    print('%d names listed, %d exported under their names, %d names standing for others, %d left out'
-          % (len(listed), present, len(groups), len(absent)))
+    print('%d names listed, %d exported under their names, %d names of copies only, '
+          '%d names standing for others, %d left out'
+          % (len(listed), present, len(copies_only), len(groups), len(absent)))
     return 1 if failures else 0
 
 

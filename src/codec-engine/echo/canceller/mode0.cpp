@@ -2,9 +2,9 @@
 
 #include "codec-engine/echo/block_filter/block_filter.h"
 #include "codec-engine/echo/canceller/residual_stage.h"
-#include "codec-engine/echo/canceller/slot_transforms.h"
 #include "codec-engine/echo/vectors/f64_vectors.h"
 #include "codec-engine/primitives/memory.h"
+#include "codec-engine/realfft/real_spec.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ TransformSizes QueryTransforms()
 {
   int32_t realInit = 0, realWork = 0, complexInit = 0, complexWork = 0;
   TransformSizes sizes = {};
-  EcRealSpecCopyOfSlot().getSize(7, 2, 2, &sizes.realSpec, &realInit, &realWork);
+  FftRealGetSize(7, 2, 2, &sizes.realSpec, &realInit, &realWork);
   FftCplxGetSize(7, 1, 2, &sizes.complexSpec, &complexInit, &complexWork);
   sizes.largestBuffer = std::max({ realInit, realWork, complexInit, complexWork });
   return sizes;
@@ -122,7 +122,7 @@ int32_t EcMode0Init(void * memory, void * bank1, int32_t rate, int32_t tailMs, i
   uint8_t * realMemory = take(sizes.realSpec);
   uint8_t * complexMemory = take(sizes.complexSpec);
   s->fftWork = take(sizes.largestBuffer);
-  EcRealSpecCopyOfSlot().init(&s->realFftSpec, 7, 2, 2, realMemory, s->fftWork);
+  FftRealInit(&s->realFftSpec, 7, 2, 2, realMemory, s->fftWork);
   FftCplxInit(&s->cplxFftSpec, 7, 1, 2, complexMemory, s->fftWork);
 
   s->reserved3 = EcWindowSamples;

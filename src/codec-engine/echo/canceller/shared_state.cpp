@@ -1,9 +1,9 @@
 #include "codec-engine/echo/canceller/shared_state.h"
 
 #include "codec-engine/echo/biquad/biquad_state.h"
-#include "codec-engine/echo/canceller/slot_transforms.h"
 #include "codec-engine/echo/disable_tone/disable_tone.h"
 #include "codec-engine/primitives/memory.h"
+#include "codec-engine/realfft/real_spec.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,7 +39,7 @@ Areas MeasureAreas(int32_t blockLength, int32_t rate)
   areas.largestBuffer = 16 * blockLength;
   for (int32_t i = 0; i < 4; ++i) {
     int32_t init = 0, work = 0;
-    EcRealSpecCopyOfSlot().getSize(specOrders[i], 2, 2, &areas.specs[i], &init, &work);
+    FftRealGetSize(specOrders[i], 2, 2, &areas.specs[i], &init, &work);
     areas.largestBuffer = std::max({ areas.largestBuffer, init, work });
   }
   EcControllerGetSize(rate, &areas.detector);
@@ -135,8 +135,7 @@ int32_t EcCommonInit(EcSharedState * shared, int32_t rate, int32_t blockLength,
     specMemory[i] = carver.Take<uint8_t>(areas.specs[i]);
   int32_t status = 0;
   for (int32_t i = 0; i < 4; ++i)
-    status = EcRealSpecCopyOfSlot().init(&specs[i], specOrders[i], 2, 2, specMemory[i],
-                                         carver.Position());
+    status = FftRealInit(&specs[i], specOrders[i], 2, 2, specMemory[i], carver.Position());
   shared->bufferSizeLow = static_cast<int16_t>(areas.largestBuffer);
 
   EcToneHold & hold = shared->toneHold;
