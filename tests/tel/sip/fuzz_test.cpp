@@ -161,10 +161,17 @@ class Stopwatch
 };
 
 // What a reader linear in its input stays within, with room for a loaded
-// machine: a quadratic one takes seconds for the longest inputs.
+// machine: a quadratic one takes seconds for the longest inputs. A checking
+// build runs under a heap that checks itself on every allocation, which
+// costs more than the reading; there the bound only tells a runaway reader.
 double LinearBound(size_t bytes)
 {
-  return 0.05 + 20e-6 * double(bytes);
+#ifdef PBASE_CHECK_SAFE_OBJECTS
+  const double checkingHeap = 20;
+#else
+  const double checkingHeap = 1;
+#endif
+  return checkingHeap * (0.05 + 20e-6 * double(bytes));
 }
 
 // Runs the step; when it takes longer than the bound for its input, runs it
