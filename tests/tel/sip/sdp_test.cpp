@@ -156,6 +156,8 @@ TEST(SDPMediaTest, FormatAttributesAtTheirEdges)
     {"rtpmap:0000 PCMU/8000", "", 8000, ""},
     {"rtpmap: 0 PCMU/8000", "", 8000, ""},
     {"rtpmapx:0 PCMU/8000", "", 8000, ""},
+    // Parameters end the printed line, whose trailing blanks a reader drops.
+    {"rtpmap:0 tele /le /le /x", "tele ", 0, "le"},
   };
   for (const auto & c : cases) {
     SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 0");
@@ -165,6 +167,14 @@ TEST(SDPMediaTest, FormatAttributesAtTheirEdges)
     EXPECT_EQ(c.rate, format.GetClockRate()) << c.attribute;
     EXPECT_EQ(c.parameters, format.GetParameters()) << c.attribute;
   }
+
+  // What is printed of a format reads back to the same text.
+  SDPSessionDescription first;
+  ASSERT_TRUE(first.Decode("v=0\r\no=- 1 1 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 5004 RTP/AVP 101\r\na=rtpmap:101 tele /le /le /x\r\n"));
+  SDPSessionDescription second;
+  ASSERT_TRUE(second.Decode(first.Encode()));
+  EXPECT_EQ(first.Encode(), second.Encode());
 
   SDPMediaDescription media = Decoded("audio 5004 RTP/AVP 0");
   media.SetAttribute("fmtp:0  annexb=no ");

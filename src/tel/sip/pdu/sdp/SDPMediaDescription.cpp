@@ -416,8 +416,9 @@ void SDPMediaDescription::SetFormatAttribute(bool rtpmap, std::string_view value
   Fields parts(rest, '/');
   format->SetEncodingName(ToString(parts.Next()));
   format->SetClockRate(UnsignedOf(parts.Next()));
+  // The parameters end the printed line, where blanks would not read back.
   if (parts.More())
-    format->SetParameters(ToString(parts.Next()));
+    format->SetParameters(ToString(Trimmed(parts.Next())));
 }
 
 void SDPMediaDescription::PrintOn(std::ostream & strm) const
