@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace endpoint_test;
 
@@ -85,6 +87,37 @@ class TestRegistrar
     std::thread thread;
 };
 
+// Notes, for each challenge to a registration, whether the registration
+// still counted as awaiting its answer while the challenge was handled: the
+// refresh thread must not send another request beside the one that answers
+// it.
+class ChallengeWatchingEndPoint : public RecordingEndPoint
+{
+  public:
+    using RecordingEndPoint::RecordingEndPoint;
+
+    void OnReceivedResponse(SIPTransaction & transaction, SIP_PDU & response) override
+    {
+      if (response.GetStatusCode() == 401) {
+        PSafePtr<SIPInfo> handler = GetHandlers().FindSIPInfoByCallID(response.GetMIME().GetCallID());
+        const bool awaiting = handler != nullptr && handler->IsAwaitingAnswer();
+        std::lock_guard<std::mutex> lock(challengeMutex);
+        awaitingWhileChallenged.push_back(awaiting);
+      }
+      RecordingEndPoint::OnReceivedResponse(transaction, response);
+    }
+
+    std::vector<bool> AwaitingWhileChallenged() const
+    {
+      std::lock_guard<std::mutex> lock(challengeMutex);
+      return awaitingWhileChallenged;
+    }
+
+  private:
+    mutable std::mutex challengeMutex;
+    std::vector<bool> awaitingWhileChallenged;
+};
+
 class RefreshTest : public ::testing::Test
 {
   protected:
@@ -146,7 +179,7 @@ class RefreshTest : public ::testing::Test
     }
 
     ManualClock clock;
-    TestEndPoint endpoint{clock};
+    WithOwnManager<ChallengeWatchingEndPoint> endpoint{clock};
     TestRegistrar registrar;
 };
 
@@ -198,6 +231,9 @@ TEST_F(RefreshTest, ARefreshChallengedWithTheNonceOfTheLastCredentialsAnswersIt)
   EXPECT_TRUE(WaitUntil([&] { return endpoint.CountEvent("registered 127.0.0.1 1000 1") == 2; }))
       << ::testing::PrintToString(endpoint.Events());
   EXPECT_EQ(endpoint.CountRegistrations(), 1u);
+  // Both challenges were answered while their registration still counted
+  // as waiting: a refresh tick meanwhile sends nothing of its own.
+  EXPECT_EQ(endpoint.AwaitingWhileChallenged(), std::vector<bool>({true, true}));
 }
 
 TEST_F(RefreshTest, KeepAlivesGoOncePerPeriodToRegistrationsThatOutliveIt)

@@ -117,8 +117,7 @@ bool SIPInfo::IsAwaitingAnswer() const
 {
   for (PSafeList<SIPTransaction>::LockedIterator it(transactions); it != transactions.End(); ++it) {
     PSafePtr<SIPTransaction> transaction = *it;
-    if (transaction != nullptr &&
-        (transaction->GetState() == SIPTransaction::Trying || transaction->GetState() == SIPTransaction::Proceeding))
+    if (transaction != nullptr && transaction->IsAwaitingAnswer())
       return true;
   }
   return false;

@@ -26,6 +26,7 @@ SIPTransaction::SIPTransaction(SIPConnection & conn, TelTransport & channel, Met
   , transportHold(channel.IsAutoDelete() ? &channel : nullptr)
   , connection(&conn)
   , state(NotStarted)
+  , handlingFinalAnswer(false)
   , retry(1)
   , completed(false, true)
   , released(false)
@@ -46,6 +47,7 @@ SIPTransaction::SIPTransaction(SIPEndPoint & ep, TelTransport & channel)
   , transportHold(channel.IsAutoDelete() ? &channel : nullptr)
   , connection(nullptr)
   , state(NotStarted)
+  , handlingFinalAnswer(false)
   , retry(1)
   , completed(false, false)
   , released(false)
@@ -214,6 +216,14 @@ bool SIPTransaction::OnReceivedResponse(SIP_PDU & response)
   }
 
   PTRACE(3, "SIP\tTransaction " << cseq << " completed.");
+  // Completed, but awaited until the answer has been handled, so that no
+  // one takes the request for unanswered in between.
+  struct Handling
+  {
+    std::atomic<bool> & flag;
+    ~Handling() { flag = false; }
+  } handling{handlingFinalAnswer};
+  handlingFinalAnswer = true;
   state = Completed;
   completed.Signal();
   retryTimer.Stop(false);

@@ -63,6 +63,9 @@ class SIPTransaction : public SIP_PDU
 
     States GetState() const { return state; }
     bool IsTerminated() const { return state >= Terminated_Success; }
+    // Sent and not answered yet, or its final answer still being handled
+    // (a challenge answered by a new request, say).
+    bool IsAwaitingAnswer() const { return state == Trying || state == Proceeding || handlingFinalAnswer; }
     TelTransport & GetTransport() const { return transport; }
     SIPEndPoint & GetEndPoint() const { return endpoint; }
     SIPConnection * GetConnection() const;
@@ -104,6 +107,7 @@ class SIPTransaction : public SIP_PDU
     // waiting out its retransmissions) still reports to a live connection.
     PSafePtr<SIPConnection> connection;
     std::atomic<States> state;
+    std::atomic<bool> handlingFinalAnswer;
     unsigned retry;
     PSyncPoint completed;
     PCriticalSection mutex;
