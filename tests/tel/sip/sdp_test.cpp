@@ -476,6 +476,11 @@ TEST(SDPSessionTest, EveryMediaLineReadsBackWithItsPortTransportAndFormats)
     EXPECT_EQ(before.GetSDPMediaFormats().GetSize(), after.GetSDPMediaFormats().GetSize()) << cases[i].read;
   }
   EXPECT_EQ(text, second.Encode());
+
+  // A format given to a read section is named on its line with the others.
+  SDPMediaDescription media = Decoded("audio 4000 RTP/AVP 0 204");
+  media.AddMediaFormat(new SDPMediaFormat(8, "PCMA"));
+  EXPECT_EQ("0 8", media.GetFormatText());
 }
 
 TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 

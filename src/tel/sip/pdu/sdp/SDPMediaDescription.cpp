@@ -528,6 +528,8 @@ void SDPMediaDescription::AddRTPTranslation(unsigned sessionID, RTP_DataFrame::P
 
 void SDPMediaDescription::AddMediaFormat(SDPMediaFormat * format)
 {
+  // The line as read no longer names every format.
+  readFormats.MakeEmpty();
   formats.Append(format);
 }
 
@@ -557,7 +559,7 @@ void SDPMediaDescription::AddTelMediaFormat(const TelMediaFormat & mediaFormat,
   const PString fmtp = mediaFormat.GetOptionString("fmtp");
   if (!fmtp.IsEmpty())
     format->SetFMTP(fmtp);
-  formats.Append(format);
+  AddMediaFormat(format);
 }
 
 void SDPMediaDescription::AddTelMediaFormats(const TelMediaFormatList & list, unsigned sessionID,

@@ -145,7 +145,8 @@ class SDPMediaDescription : public PObject
     TelTransportAddress setupAddress;
     SDPMediaFormatList formats;
     // The formats of a read m= line, joined by blanks, kept whole so that
-    // the line is written back as it came; empty for a section built here.
+    // the line is written back as it came; empty for a section built here
+    // or given a format since.
     PString readFormats;
     unsigned packetTime;
     PStringToString attributes;
