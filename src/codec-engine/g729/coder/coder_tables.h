@@ -21,6 +21,21 @@ extern const float G729SidGainTable[32];
 extern const float G729VadSlopes[14];
 extern const float G729VadOffsets[14];
 extern const float G729VadLowBand[13];
+extern const int32_t G729LowRateGainMap1[8];    // 6.4 kbit/s codebook row -> transmitted code
+extern const int32_t G729LowRateGainInverseMap1[8];
+extern const int32_t G729LowRateGainMap2[8];
+extern const int32_t G729LowRateGainInverseMap2[8];
+extern const float G729LowRateGainPreselectCoefficients[4];
+extern const float G729LowRateGainThresholds1[2];
+extern const float G729LowRateGainThresholds2[2];
+extern const int32_t G729LowRatePulseGrayDecode[32];   // transmitted code -> position table index
+extern const float G729PhaseDispersionStrong[40];
+extern const float G729PhaseDispersionMedium[40];
+extern const float G729BackwardLagWindow[30];          // lags 1..30
+// Row r - 1 holds fraction r / 8; a row's taps run from the later samples
+// to the earlier (tap 2, or 8, on the sample at the integer delay).
+extern const float G729PostfilterInterpolationShort[7 * 4];
+extern const float G729PostfilterInterpolationLong[7 * 16];
 
 #ifdef __cplusplus
 }
