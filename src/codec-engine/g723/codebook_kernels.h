@@ -65,13 +65,13 @@
 //   energy[k] + 2^(shift - 1)) >> shift) (the modules' four forms are the
 //   shifts 2 and 4); answers the last k that beat best[0] / best[1], or -1.
 // InterpolateFracLagI16(exc, lag, frac, flag): exc[0 .. 39] interpolated
-//   from the excitation lag samples back at the fraction -frac / 3 (flag
-//   set, the phases 0, 2, 4, 6 of sixths): output j = sat16((sum of c_p[k]
-//   exc[j - lag - 9 + k], k < 20, + 2^14) >> 15), one sample earlier when
-//   the phase wrapped, each output stored before the next is formed. The
-//   taps are the 1/3-resolution interpolation filter of the adaptive
-//   codebook in Q15. Odd phases (resolution 1/6, flag clear) and phases
-//   outside 0 .. 6 write nothing.
+//   from the excitation lag samples back at the phase p = -frac sixths
+//   (doubled with the flag set: thirds); a negative p is taken from the
+//   sample before, p + 6. Output j = sat16((sum of c_p[k] exc[j - lag - 9 +
+//   k], k < 20, + 2^14) >> 15) with c_p[k] = b[p + 6 (9 - k)] for k <= 9 and
+//   b[6 - p + 6 (k - 10)] after, b the 61-tap 1/6-resolution filter in Q15.
+//   Outputs are formed four at a time, each group stored before the next is
+//   formed. A phase outside 0 .. 6 writes nothing.
 #pragma once
 
 #include "codec-engine/core/dispatch.h"

@@ -19,14 +19,18 @@ enum
   TrackPositions = 8,
   PairStep = 5,
   SideTaps = 10,
-  Phases = 3
+  Phases = 6,
+  GroupSize = 4
 };
 
-// The 1/3-resolution interpolation filter of the adaptive codebook, c[0] ..
-// c[30], in Q15 (the filter's values times 2^15, rounded).
-const int16_t InterpolationTaps[31] = {
-  29443, 25207, 14701, 3143,  -4402, -5850, -2783, 1211, 3130, 2259, 0,   -1652, -1666, -464, 756, 1099,
-  550,   -245,  -634,  -451,  0,     308,   296,   78,   -120, -165, -79, 34,    91,    70,   0,
+// The 1/6-resolution interpolation filter b[0] .. b[60] in Q15: b[j] weighs
+// a sample j/6 of a sample away from the interpolated point. Its even taps
+// are the 1/3-resolution filter of the adaptive codebook.
+const int16_t InterpolationTaps[61] = {
+  29443, 28346, 25207, 20449, 14701, 8693, 3143, -1352, -4402, -5865, -5850, -4673, -2783, -672, 1211, 2536,
+  3130, 2991, 2259, 1170, 0, -1001, -1652, -1868, -1666, -1147, -464, 218, 756, 1060, 1099, 904,
+  550, 135, -245, -514, -634, -602, -451, -231, 0, 191, 308, 340, 296, 198, 78, -36,
+  -120, -163, -165, -132, -79, -19, 34, 73, 91, 89, 70, 38, 0,
 };
 
 // A candidate (sq, e) against the best (num, den): sq den > e num.
@@ -158,20 +162,24 @@ void InterpolateFracLagI16_Sse41(int16_t * exc, int16_t lag, int16_t frac, int16
   int32_t phase = flag ? -2 * frac : -frac;
   int32_t back = 0;
   if (phase < 0) {
-    phase += 6;
+    phase += Phases;
     back = 1;
   }
-  // Odd phases need the taps between those of the thirds.
-  if (phase < 0 || phase > 6 || phase % 2 != 0)
+  if (phase < 0 || phase > Phases)
     return;
-  const int32_t f = phase / 2;
-  for (int32_t j = 0; j < Subframe; ++j) {
-    const int16_t * x = exc + j - lag - back;
-    uint32_t sum = Rounding;
-    for (int32_t i = 0; i < SideTaps; ++i)
-      sum += static_cast<uint32_t>(x[-i] * InterpolationTaps[f + Phases * i]) +
-             static_cast<uint32_t>(x[1 + i] * InterpolationTaps[Phases - f + Phases * i]);
-    exc[j] = FxSat16(static_cast<int32_t>(sum) >> 15);
+  // Four outputs at a time, each group read before it is stored: a short
+  // lag reads the group's own samples as they were.
+  for (int32_t j = 0; j < Subframe; j += GroupSize) {
+    int16_t group[GroupSize];
+    for (int32_t g = 0; g < GroupSize; ++g) {
+      const int16_t * x = exc + j + g - lag - back;
+      uint32_t sum = Rounding;
+      for (int32_t i = 0; i < SideTaps; ++i)
+        sum += static_cast<uint32_t>(x[-i] * InterpolationTaps[phase + Phases * i]) +
+               static_cast<uint32_t>(x[1 + i] * InterpolationTaps[Phases - phase + Phases * i]);
+      group[g] = FxSat16(static_cast<int32_t>(sum) >> 15);
+    }
+    memcpy(exc + j, group, sizeof group);
   }
 }
 

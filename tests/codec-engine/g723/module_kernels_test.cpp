@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <math.h>
 #include <stdint.h>
 
@@ -98,47 +99,59 @@ TEST(G723ModuleKernels, PulseScansKeepTheBestRatio)
   }
 }
 
-// The adaptive codebook's 1/3-resolution filter in Q15.
-int32_t Tap(int i)
-{
-  return static_cast<int32_t>(lrint(G729InterpolationFilter3[i] * 32768.0));
-}
+// The 1/6-resolution interpolation filter in Q15, b[0] .. b[60].
+const int32_t SixthTaps[61] = {
+  29443, 28346, 25207, 20449, 14701, 8693, 3143, -1352, -4402, -5865, -5850, -4673, -2783, -672, 1211, 2536,
+  3130, 2991, 2259, 1170, 0, -1001, -1652, -1868, -1666, -1147, -464, 218, 756, 1060, 1099, 904,
+  550, 135, -245, -514, -634, -602, -451, -231, 0, 191, 308, 340, 296, 198, 78, -36,
+  -120, -163, -165, -132, -79, -19, 34, 73, 91, 89, 70, 38, 0,
+};
 
-// Sample-by-sample interpolation at phase f (thirds), one sample further
-// back when the phase wrapped.
-Samples Interpolated(Samples buffer, int at, int lag, int f, int back)
+// Interpolation at phase p (sixths), one sample further back when the phase
+// wrapped, four outputs formed from the buffer before they are stored.
+Samples Interpolated(Samples buffer, int at, int lag, int p, int back)
 {
-  for (int j = 0; j < 40; ++j) {
-    const int16_t * x = buffer.data() + at + j - lag - back;
-    int64_t sum = 1 << 14;
-    for (int i = 0; i < 10; ++i)
-      sum += x[-i] * Tap(f + 3 * i) + x[1 + i] * Tap(3 - f + 3 * i);
-    buffer[at + j] = Sat16(static_cast<int32_t>(static_cast<uint32_t>(sum)) >> 15);
+  for (int j = 0; j < 40; j += 4) {
+    int16_t group[4];
+    for (int g = 0; g < 4; ++g) {
+      const int16_t * x = buffer.data() + at + j + g - lag - back;
+      int64_t sum = 1 << 14;
+      for (int i = 0; i < 10; ++i)
+        sum += x[-i] * SixthTaps[p + 6 * i] + x[1 + i] * SixthTaps[6 - p + 6 * i];
+      group[g] = Sat16(static_cast<int32_t>(static_cast<uint32_t>(sum)) >> 15);
+    }
+    std::copy(group, group + 4, buffer.begin() + at + j);
   }
   return Samples(buffer.begin() + at, buffer.begin() + at + 40);
 }
 
 TEST(G723ModuleKernels, FractionalLagInterpolation)
 {
+  // The even taps are the adaptive codebook's 1/3-resolution filter.
+  for (int i = 0; i <= 30; ++i)
+    ASSERT_EQ(SixthTaps[2 * i], lrint(G729InterpolationFilter3[i] * 32768.0)) << i;
+
   const Samples history = Noise(240, 20000, 6);
   const int at = 180;
-  struct Case { int16_t frac, flag; int f, back; };
-  // Thirds: -frac doubled; sixths of even phase need no taps between.
-  for (const Case & c : { Case{ 0, 1, 0, 0 }, Case{ -1, 1, 1, 0 }, Case{ 1, 1, 2, 1 }, Case{ -2, 0, 1, 0 },
-                          Case{ 2, 0, 2, 1 } })
-    for (int16_t lag : { 20, 40, 143 }) {
-      const Samples expected = Interpolated(history, at, lag, c.f, c.back);
+  struct Case { int16_t frac, flag; int p, back; };
+  // Thirds (flag set) double -frac; sixths take it as it is; a negative
+  // phase wraps to the sample before. A lag of 10 reads the group it writes.
+  for (const Case & c : { Case{ 0, 1, 0, 0 }, Case{ -1, 1, 2, 0 }, Case{ 1, 1, 4, 1 }, Case{ -3, 1, 6, 0 },
+                          Case{ -1, 0, 1, 0 }, Case{ -3, 0, 3, 0 }, Case{ -5, 0, 5, 0 }, Case{ -6, 0, 6, 0 },
+                          Case{ 1, 0, 5, 1 }, Case{ 3, 0, 3, 1 }, Case{ 5, 0, 1, 1 }, Case{ 2, 0, 4, 1 } })
+    for (int16_t lag : { 10, 20, 40, 143 }) {
+      const Samples expected = Interpolated(history, at, lag, c.p, c.back);
       ExpectEveryCopy({ WIDE_COPIES(InterpolateFracLagI16) }, expected, [&](auto f) {
         Samples buffer = history;
         f(buffer.data() + at, lag, c.frac, c.flag);
         return Samples(buffer.begin() + at, buffer.begin() + at + 40);
       });
     }
-  // Odd sixths would need the taps between the thirds: nothing is written.
-  for (int16_t frac : { -1, 1, 3 })
+  // Phases outside 0 .. 6 even after wrapping: nothing is written.
+  for (const Case & c : { Case{ -7, 0, 0, 0 }, Case{ 4, 1, 0, 0 }, Case{ 7, 0, 0, 0 } })
     ExpectEveryCopy({ WIDE_COPIES(InterpolateFracLagI16) }, history, [&](auto f) {
       Samples buffer = history;
-      f(buffer.data() + at, 40, frac, 0);
+      f(buffer.data() + at, 40, c.frac, c.flag);
       return buffer;
     });
 }
