@@ -177,7 +177,9 @@ TEST(SqrtComplexF32Block, OneGroupToSeparateParts)
       EXPECT_EQ(re[k], out[k].re) << k;
       EXPECT_EQ(im[k], out[k].im) << k;
     }
+    // The root comes from the processor's reciprocal-root estimate, refined
+    // once: within a few units in the last place, not exact on every make.
     EXPECT_EQ(re[1], 0.0f);
-    EXPECT_EQ(im[1], 2.0f);
+    EXPECT_NEAR(im[1], 2.0f, 4e-7 * 3);
   }
 }
