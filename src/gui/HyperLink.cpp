@@ -1,8 +1,11 @@
 #include "gui/HyperLink.h"
 
 #include "gui/ExternalPrograms.h"
+#include "gui/MemDC.h"
 #include "gui/resource.h"
 
+#include "skin/draw/skin_draw.h"
+#include "skin/wnd/skin_messages.h"
 #include "winframe/app.h"
 
 #include <cwctype>
@@ -29,6 +32,7 @@ bool HasScheme(const std::wstring & text)
 BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
   ON_WM_MOUSEMOVE()
   ON_WM_SETCURSOR()
+  ON_WM_PAINT()
   ON_CONTROL_REFLECT(STN_CLICKED, OnClicked)
   ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
@@ -121,6 +125,30 @@ HBRUSH CHyperLink::CtlColor(CDC * dc, UINT)
   dc->SetTextColor(TextColour());
   dc->SetBkMode(TRANSPARENT);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+
+// On a skinned window the skin draws static texts in its own colours and
+// answers their colour messages itself: there the link draws its text, on
+// the background that window gives it. Elsewhere the static control draws
+// it, in the colours the link answers.
+void CHyperLink::OnPaint()
+{
+  CRect client;
+  GetClientRect(client);
+  CClientDC window(this);
+  CMemDC surface(&window, client);
+  if (::SendMessageW(::GetParent(m_hWnd), SkinMsgChildBackground, reinterpret_cast<WPARAM>(surface.GetSafeHdc()),
+                     reinterpret_cast<LPARAM>(m_hWnd)) == 0) {
+    Default();
+    return;
+  }
+  surface.SelectObject(reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT)));
+  CtlColor(&surface, CTLCOLOR_STATIC);
+  const std::wstring text = GetWindowText();
+  surface.DrawText(text.c_str(), int(text.size()), client, SkinStaticTextFormat(m_hWnd));
+  CPaintDC dc(this);
+  dc.BitBlt(client.left, client.top, client.Width(), client.Height(), &surface, client.left, client.top, SRCCOPY);
 }
 
 

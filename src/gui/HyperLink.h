@@ -1,6 +1,6 @@
 // A static text shown as a web link: underlined in its own font, blue,
-// red under the mouse, dark blue once visited, with the hand cursor; a
-// click opens its address with the shell.
+// red under the mouse, dark blue once visited (on skinned windows too), with
+// the hand cursor; a click opens its address with the shell.
 #pragma once
 
 #include "winframe/controls.h"
@@ -40,6 +40,7 @@ class CHyperLink : public CStatic
     void OnMouseMove(UINT flags, CPoint point);
     BOOL OnSetCursor(CWnd * window, UINT hitTest, UINT message);
     void OnClicked();
+    void OnPaint();
     HBRUSH CtlColor(CDC * dc, UINT controlKind);
     DECLARE_MESSAGE_MAP()
 

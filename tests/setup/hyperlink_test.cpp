@@ -1,12 +1,20 @@
 #include "setup/setup_test_support.h"
 
 #include "gui/HyperLink.h"
+#include "gui/SetupIds.h"
+#include "gui/SetupSheet.h"
 
+#include "skin/lib/skin_lib.h"
 #include "winframe/dialog.h"
 #include "winframe/dialog_template.h"
 #include "winframe/window_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -45,6 +53,37 @@ COLORREF TextColourOf(CHyperLink & link)
   COLORREF colour = GetTextColor(dc);
   ReleaseDC(link, dc);
   return colour;
+}
+
+// The screen's pixels in the rectangle, counted by colour.
+std::map<COLORREF, int> ScreenColours(const RECT & rect)
+{
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  Canvas copy(width, height, 0);
+  HDC screen = GetDC(nullptr);
+  BitBlt(copy.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  std::map<COLORREF, int> counts;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      ++counts[copy.Pixel(x, y)];
+  return counts;
+}
+
+int PixelsOf(const std::map<COLORREF, int> & colours, COLORREF colour)
+{
+  auto found = colours.find(colour);
+  return found != colours.end() ? found->second : 0;
+}
+
+// The link's text shows in this colour (no letter of the others).
+bool ShowsIn(const RECT & link, COLORREF colour)
+{
+  const std::map<COLORREF, int> colours = ScreenColours(link);
+  int others = 0;
+  for (COLORREF other : { CHyperLink::LinkColour, CHyperLink::HoverColour, CHyperLink::VisitedColour })
+    others += other != colour ? PixelsOf(colours, other) : 0;
+  return PixelsOf(colours, colour) >= 20 && others == 0;
 }
 
 } // namespace
@@ -98,11 +137,13 @@ TEST(HyperLinkTest, LightsUnderTheMouseAndOpensItsTextOnClick)
 
   RECT rect{};
   link.GetWindowRect(&rect);
-  MoveMouseTo(POINT{ rect.left - 20, rect.top - 20 });
+  MoveMouseTo(POINT{ rect.right + 30, rect.bottom + 30 });
   EXPECT_EQ(CHyperLink::LinkColour, TextColourOf(link));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::LinkColour); }));
   MoveMouseTo(POINT{ (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 });
   PumpUntil([&] { return link.IsHovered(); });
   EXPECT_EQ(CHyperLink::HoverColour, TextColourOf(link));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::HoverColour); }));
   EXPECT_EQ(LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(267)), GetCursor());
   MoveMouseTo(POINT{ rect.right + 30, rect.bottom + 30 });
   PumpUntil([&] { return !link.IsHovered(); });
@@ -130,4 +171,69 @@ TEST(HyperLinkTest, ReportsTheClickToItsParentWhenAsked)
   EXPECT_TRUE(dialog.link.IsVisited());
   EXPECT_TRUE(launchers.Opened().empty());
   dialog.DestroyWindow();
+}
+
+
+namespace {
+
+// The phone's setup sheet under its built-in skin, as the main window shows
+// it: every new dialog takes the skin's dialog look.
+class SkinnedSheetTest : public SettingsTest
+{
+  protected:
+    SkinnedSheetTest() : window(&engine), sheet(&window) { }
+
+    void SetUp() override
+    {
+      ASSERT_EQ(1, SkinLibStartup(GetModuleHandleW(nullptr)));
+      ASSERT_EQ(1, SkinOpenResource(GetModuleHandleW(nullptr), L"SKIN", L"SKINCRAFT"));
+      ASSERT_EQ(1, SkinSetDialogDefault(L"Dialog"));
+    }
+
+    void TearDown() override
+    {
+      SkinClearDialogDefault();
+      SkinLibShutdown();
+    }
+
+    RecordingEngine engine;
+    RecordingPhoneWindow window;
+    CSetupSheet sheet;
+};
+
+} // namespace
+
+// The skin draws the About page, and the link on it keeps its own colours:
+// blue, red under the mouse, dark blue once visited.
+TEST_F(SkinnedSheetTest, TheAboutPageLinkLightsUnderTheMouse)
+{
+  RecordingLaunchers launchers;
+  RunSheet(sheet, { [](HWND window) { ClickTab(window, 2); },
+                    [&](HWND window) {
+                      HWND page = PropSheet_GetCurrentPageHwnd(window);
+                      HWND link = GetDlgItem(page, IDC_ABOUT_LINK);
+                      RECT rect{};
+                      GetWindowRect(link, &rect);
+                      const POINT away{ rect.right + 30, rect.bottom + 30 };
+                      MoveMouseTo(away);
+                      EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::LinkColour); }));
+                      // On the page's own background, as the skin draws it.
+                      const std::map<COLORREF, int> colours = ScreenColours(rect);
+                      auto background = std::max_element(colours.begin(), colours.end(), [](auto & a, auto & b) {
+                        return a.second < b.second;
+                      });
+                      const RECT besideLink{ rect.left, rect.bottom, rect.left + 20, rect.bottom + 2 };
+                      EXPECT_EQ(40, PixelsOf(ScreenColours(besideLink), background->first));
+                      EXPECT_NE(GetSysColor(COLOR_3DFACE), background->first);
+
+                      MoveMouseTo(POINT{ (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 });
+                      EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::HoverColour); }));
+                      MoveMouseTo(away);
+                      EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::LinkColour); }));
+
+                      ClickControl(link);
+                      EXPECT_EQ(1u, launchers.Opened().size());
+                      EXPECT_TRUE(PumpUntil([&] { return ShowsIn(rect, CHyperLink::VisitedColour); }));
+                      ClickControl(SheetButton(window, IDCANCEL));
+                    } });
 }

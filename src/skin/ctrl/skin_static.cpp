@@ -1,7 +1,6 @@
 #include "skin/ctrl/skin_static.h"
 
 #include "skin/data/control_data.h"
-#include "skin/draw/screen_geometry.h"
 #include "skin/draw/skin_draw.h"
 
 namespace {
@@ -118,30 +117,12 @@ void CSkinStatic::DrawText(HDC dc)
   SelectObject(dc, GetFont());
   SetTextColor(dc, data->font.color);
   SetBkMode(dc, TRANSPARENT);
-
-  LONG style = GetWindowLongW(window, GWL_STYLE);
-  UINT format = 0;
-  if (style & SS_CENTER)
-    format |= DT_CENTER;
-  else if (style & SS_RIGHT)
-    format |= DT_RIGHT;
-  if (style & SS_CENTERIMAGE)
-    format |= DT_VCENTER | DT_SINGLELINE;
-  if (style & SS_NOPREFIX)
-    format |= DT_NOPREFIX;
-  format |= HasAll(style, SS_LEFTNOWORDWRAP) ? DT_SINGLELINE : DT_WORDBREAK;
-  if (HasAll(style, 0xB))
-    format |= DT_SINGLELINE;
-  if (SkinIsRtlWindow(window))
-    format |= DT_RTLREADING;
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
 
-  const SkinTextStyle * textStyle = &data->style;
-  if (style & SS_EDITCONTROL)
-    format |= DT_WORDBREAK | DT_EDITCONTROL;
-  else if (!IsWindowEnabled(window))
-    textStyle = &data->disabledStyle;
-  SkinDrawTextWithStyle(dc, *textStyle, client, text, length, format);
+  // Edit-control statics keep their enabled look when disabled.
+  const bool enabledLook = (GetWindowLongW(window, GWL_STYLE) & SS_EDITCONTROL) || IsWindowEnabled(window);
+  SkinDrawTextWithStyle(dc, enabledLook ? data->style : data->disabledStyle, client, text, length,
+                        SkinStaticTextFormat(window));
   RestoreDC(dc, saved);
 }
 

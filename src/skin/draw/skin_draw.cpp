@@ -3,6 +3,7 @@
 #include "skin/data/skin_data_man.h"
 #include "skin/data/skin_gdi.h"
 #include "skin/draw/bitmap_dc.h"
+#include "skin/draw/screen_geometry.h"
 #include "skin/image/dib_image.h"
 #include "skin/system/system_routines.h"
 
@@ -336,6 +337,29 @@ void SkinDrawTextWithStyle(HDC dc, const SkinTextStyle & style, const RECT & rec
   const uint8_t shadowRgb[3] = { style.shadowRed, style.shadowGreen, style.shadowBlue };
   SkinDrawStyledText(dc, rect, offset, style.flags, SkinRgbToColorRef(shadowRgb), SkinRgbToColorRef(textRgb), text,
                      count, format);
+}
+
+UINT SkinStaticTextFormat(HWND window)
+{
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  const auto hasAll = [style](LONG bits) { return (style & bits) == bits; };
+  UINT format = 0;
+  if (style & SS_CENTER)
+    format |= DT_CENTER;
+  else if (style & SS_RIGHT)
+    format |= DT_RIGHT;
+  if (style & SS_CENTERIMAGE)
+    format |= DT_VCENTER | DT_SINGLELINE;
+  if (style & SS_NOPREFIX)
+    format |= DT_NOPREFIX;
+  format |= hasAll(SS_LEFTNOWORDWRAP) ? DT_SINGLELINE : DT_WORDBREAK;
+  if (hasAll(0xB))
+    format |= DT_SINGLELINE;
+  if (SkinIsRtlWindow(window))
+    format |= DT_RTLREADING;
+  if (style & SS_EDITCONTROL)
+    format |= DT_WORDBREAK | DT_EDITCONTROL;
+  return format;
 }
 
 BOOL SkinDrawPolygon(HDC dc, int x1, int y1, int x2, int y2, int x3, int y3, int, COLORREF color)

@@ -47,6 +47,9 @@ void SkinDrawStyledText(HDC dc, const RECT & rect, uint32_t shadowOffset, uint32
                         COLORREF textColor, const wchar_t * text, int count, UINT format);
 void SkinDrawTextWithStyle(HDC dc, const SkinTextStyle & style, const RECT & rect, const wchar_t * text, int count,
                            UINT format);
+// The DrawText format that a static control's style asks for: alignment,
+// one centred line, prefixes, word breaks and reading order.
+UINT SkinStaticTextFormat(HWND window);
 
 // A filled triangle outlined with the DC's pen.
 BOOL SkinDrawPolygon(HDC dc, int x1, int y1, int x2, int y2, int x3, int y3, int unused, COLORREF color);

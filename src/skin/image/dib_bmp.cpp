@@ -2,6 +2,7 @@
 
 #include "skin/image/dib_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -49,17 +50,25 @@ int DpiOf(int32_t pixelsPerMeter)
   return int(floor(pixelsPerMeter * 254.0 / 10000 + 0.5));
 }
 
-// Run-length images up to this many pixels are taken at their word: the
-// pixels their data leaves unset cost little.
+// Run-length images up to this many pixels are taken at their word: their
+// data may end early or skip pixels, and the pixels left unset cost little.
 const uint64_t SmallImagePixels = 1u << 20;
+
+// The most pixels run-length data of this many bytes can set. Every item
+// takes two bytes or more, and none sets more than an encoded run: 255
+// pixels for its 2 bytes. A literal run sets one pixel per byte (two per
+// byte in RLE4) after its 2-byte head; end of line, delta and end of bitmap
+// move or stop without setting any.
+uint64_t RunLengthPixels(uint64_t bytes)
+{
+  return bytes / 2 * 255;
+}
 
 // Whether the file's bytes from the pixels' start on can fill the header's
 // image, so that a lying header is refused before its image is allocated.
 // Without a pixel offset the pixels follow the headers (and the palette)
-// from the current position. Uncompressed rows must all be there.
-// Run-length data may leave pixels unset, but only beyond the reach of its
-// bytes: a 2-byte run, literal or end of line moves at most 255 columns or
-// one row, a 4-byte delta at most 255 columns and 255 rows.
+// from the current position. Uncompressed rows must all be there; larger
+// run-length images must have the bytes to set every pixel.
 bool PixelsFit(CDibFile * file, const BITMAPINFOHEADER & header, int64_t start, uint32_t pixelOffset)
 {
   const int64_t end = file->Size();
@@ -70,7 +79,7 @@ bool PixelsFit(CDibFile * file, const BITMAPINFOHEADER & header, int64_t start, 
   const uint64_t width = uint32_t(header.biWidth);
   const uint64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
   if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4)
-    return width * rows <= SmallImagePixels || (width <= available * 128 && rows <= available * 64 + 1);
+    return width * rows <= std::max(SmallImagePixels, RunLengthPixels(available));
   const uint64_t bits = header.biBitCount != 0 ? header.biBitCount : 1;
   const uint64_t bytes = (bits * width + 31) / 32 * 4 * rows;
   return pixelStart <= end && bytes <= available;

@@ -247,6 +247,45 @@ TEST(DibCodecs, RunLengthImagesLargerThanTheirBytesAreRefusedBeforeAllocating)
     ExpectRefusedBeforeAllocating(bmp.Data(), CDibImage::TypeBMP, "BMP image larger than its file",
                                   tall ? "BMP 4 x 8388608" : "BMP 8388608 x 4");
   }
+
+  // 166 bytes of RLE8 BMP declaring 6,600 x 6,600 pixels: neither side is
+  // out of its bytes' reach, but 104 bytes set 13,260 pixels at most.
+  RecordBytes square;
+  square.Raw("BM", 2).U32(166).U32(0).U32(14 + 40 + 8);
+  AppendRecord(square, InfoHeader(6600, 6600, 8, BI_RLE8, 2)).Zeros(8 + 104);
+  ASSERT_EQ(166u, square.Size());
+  ExpectRefusedBeforeAllocating(square.Data(), CDibImage::TypeBMP, "BMP image larger than its file",
+                                "BMP 6600 x 6600");
+}
+
+TEST(DibCodecs, RunLengthBmpAsLargeAsItsRunsCanSetDecodes)
+{
+  // One row of 4,200 runs of 255 pixels (8,400 bytes): the most pixels
+  // those bytes can set. One pixel more cannot be set by them.
+  const int32_t runs = 4200;
+  for (bool fourBits : { false, true }) {
+    const uint32_t colors = fourBits ? 16 : 2;
+    for (int32_t extra : { 0, 1 }) {
+      const int32_t width = runs * 255 + extra;
+      RecordBytes bmp;
+      bmp.Raw("BM", 2).U32(0).U32(0).U32(14 + 40 + 4 * colors);
+      AppendRecord(bmp, InfoHeader(width, 1, fourBits ? 4 : 8, fourBits ? BI_RLE4 : BI_RLE8, colors));
+      bmp.Zeros(4 * colors);
+      for (int32_t i = 0; i < runs; ++i)
+        bmp.Raw(fourBits ? "\xff\x12" : "\xff\x01", 2);
+      const char * what = fourBits ? "RLE4" : "RLE8";
+      if (extra != 0) {
+        ExpectRefusedBeforeAllocating(bmp.Data(), CDibImage::TypeBMP, "BMP image larger than its file", what);
+        continue;
+      }
+      CDibImage image;
+      ASSERT_TRUE(Decode(image, bmp.Data(), CDibImage::TypeBMP)) << what << " " << image.GetLastError();
+      // RLE4 runs alternate their nibbles from the high one, on which an
+      // odd run also ends.
+      EXPECT_EQ(1, image.GetPixelIndex(0, 0)) << what;
+      EXPECT_EQ(1, image.GetPixelIndex(width - 1, 0)) << what;
+    }
+  }
 }
 
 TEST(DibCodecs, TgaPixelsAreMatchedAgainstTheFile)

@@ -52,6 +52,9 @@ TEST_F(ImageMagick, DecodesEveryBmpForm)
   ExpectDecodedLikeImageMagick("twelve.ppm -type palette -compress none", "BMP3:b4.bmp");
   ExpectDecodedLikeImageMagick("sixty.ppm -type palette -compress none", "BMP3:b8.bmp");
   ExpectDecodedLikeImageMagick("sixty.ppm -type palette -compress RLE", "BMP3:b8rle.bmp");
+  // Two million pixels in flat rows: as few run bytes as real files take.
+  ExpectDecodedLikeImageMagick("-size 2000x1000 gradient:red-blue +dither -colors 60 -type palette -compress RLE",
+                               "BMP3:b8flat.bmp");
   ExpectDecodedLikeImageMagick("source.ppm -type truecolor", "BMP3:b24.bmp");
   ExpectDecodedLikeImageMagick("source.ppm", "BMP2:core.bmp");
   ExpectDecodedLikeImageMagick("source.ppm -alpha set -define bmp:format=bmp4", "BMP:b32.bmp");
