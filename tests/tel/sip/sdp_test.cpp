@@ -523,6 +523,51 @@ TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)
   EXPECT_EQ("m=audio 7000 RTP/AVP 0|m=image 7004 udptl t38", LinesOf(extra.Encode()));
 }
 
+// Only a line this side can take is answered (RFC 3264 8.2): one on a port
+// (a line offered on port 0 is refused on port 0 again) and on the
+// transport this side speaks for its media, RTP/AVP for audio and video,
+// udptl for fax. The first such line of a type gets the answer.
+TEST(SDPSessionTest, TheFirstUsableLineOfATypeIsTheAnsweredOne)
+{
+  SDPSessionDescription offer;
+  offer.Decode(SessionWith({"m=audio 0 RTP/AVP 0", "a=inactive", "m=audio 4002 udptl 0", "m=audio 4000 RTP/AVP 0",
+                            "a=sendonly", "m=image 0 udptl t38", "m=image 6002 RTP/AVP 96", "m=image 6000 udptl t38",
+                            "m=audio 4004 RTP/AVP 8"}).c_str());
+
+  const struct { SDPMediaDescription::MediaType type; const char * address; } usable[] = {
+    {SDPMediaDescription::Audio, "udp$10.0.0.1:4000"},
+    {SDPMediaDescription::Image, "udp$10.0.0.1:6000"},
+    {SDPMediaDescription::Video, nullptr},
+  };
+  for (const auto & c : usable) {
+    const SDPMediaDescription * media = offer.GetUsableMediaDescription(c.type);
+    if (c.address == nullptr)
+      EXPECT_EQ(nullptr, media);
+    else {
+      ASSERT_NE(nullptr, media) << c.address;
+      EXPECT_EQ(c.address, media->GetTransportAddress());
+    }
+  }
+  // The direction of a session is that of the line that is answered.
+  EXPECT_EQ(SDPMediaDescription::SendOnly, offer.GetDirection(1));
+
+  SDPSessionDescription answer(TelTransportAddress("udp$10.0.0.9"));
+  answer.AddMediaDescription(AudioAt("udp$10.0.0.9:7000"));
+  SDPMediaDescription * image = new SDPMediaDescription(TelTransportAddress("udp$10.0.0.9:7004"), SDPMediaDescription::Image);
+  image->AddMediaFormat(new SDPMediaFormat(96, "t38", 0));
+  answer.AddMediaDescription(image);
+  answer.AnswerInOfferOrder(offer);
+  EXPECT_EQ("m=audio 0 RTP/AVP 0|m=audio 0 udptl 0|m=audio 7000 RTP/AVP 0|m=image 0 udptl t38|"
+            "m=image 0 RTP/AVP 96|m=image 7004 udptl t38|m=audio 0 RTP/AVP 8",
+            LinesOf(answer.Encode()));
+
+  // Without a usable line the direction is still that of the first line.
+  SDPSessionDescription refused;
+  refused.Decode(SessionWith({"m=audio 0 RTP/AVP 0", "a=recvonly"}).c_str());
+  EXPECT_EQ(nullptr, refused.GetUsableMediaDescription(SDPMediaDescription::Audio));
+  EXPECT_EQ(SDPMediaDescription::RecvOnly, refused.GetDirection(1));
+}
+
 TEST(SDPSessionTest, PrintedOfferReadsBack)
 {
   SDPSessionDescription offer(TelTransportAddress("udp$10.0.0.5"));

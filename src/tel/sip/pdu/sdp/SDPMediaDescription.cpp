@@ -452,6 +452,21 @@ PString SDPMediaDescription::GetFormatText() const
   return text.str().c_str();
 }
 
+bool SDPMediaDescription::IsUsable() const
+{
+  if (PortOf(transportAddress) == 0)
+    return false;
+  switch (mediaType) {
+    case Audio:
+    case Video:
+      return transport == "RTP/AVP";
+    case Image:
+      return transport == "udptl";
+    default:
+      return false;
+  }
+}
+
 SDPMediaDescription * SDPMediaDescription::CreateRefusal(const TelTransportAddress & address) const
 {
   SDPMediaDescription * refusal = new SDPMediaDescription(MakeSDPAddress(IpOf(address), 0), mediaType);
