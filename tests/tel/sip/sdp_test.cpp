@@ -483,6 +483,30 @@ TEST(SDPSessionTest, EveryMediaLineReadsBackWithItsPortTransportAndFormats)
   EXPECT_EQ("0 8", media.GetFormatText());
 }
 
+// Formats are names on a udptl line only: on an RTP/AVP line they are payload
+// types whatever the media, so each is written once and reads back alike.
+TEST(SDPSessionTest, ImageLinesOverRTPReadTheirFormatsAsPayloadTypes)
+{
+  SDPSessionDescription first;
+  first.Decode(SessionWith({"m=image 4000 RTP/AVP u t", "m=image 4002 RTP/AVP 96", "a=rtpmap:96 t38/8000",
+                            "m=image 4004 udptl t38"}).c_str());
+  const PString text = first.Encode();
+  EXPECT_EQ("m=image 4000 RTP/AVP u t|m=image 4002 RTP/AVP 96|m=image 4004 udptl t38", LinesOf(text));
+  EXPECT_EQ("a=rtpmap:96 t38/8000", LinesOf(text, "a="));
+
+  SDPSessionDescription second;
+  second.Decode(text);
+  EXPECT_EQ(text, second.Encode());
+  const SDPMediaDescriptionList & media = second.GetMediaDescriptions();
+  ASSERT_EQ(3, media.GetSize());
+  EXPECT_EQ(0, media[0].GetSDPMediaFormats().GetSize());
+  ASSERT_EQ(1, media[1].GetSDPMediaFormats().GetSize());
+  EXPECT_EQ("t38", media[1].GetSDPMediaFormats()[0].GetEncodingName());
+  EXPECT_EQ(8000u, media[1].GetSDPMediaFormats()[0].GetClockRate());
+  ASSERT_EQ(1, media[2].GetSDPMediaFormats().GetSize());
+  EXPECT_EQ("t38", media[2].GetSDPMediaFormats()[0].GetEncodingName());
+}
+
 TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)
 {
   SDPSessionDescription offer;
