@@ -306,7 +306,7 @@ bool IsParameterBlank(char c)
   return c == ' ' || c == '\t';
 }
 
-bool EndsParameterValue(char c)
+bool IsParameterDelimiter(char c)
 {
   return c == ';' || c == ',' || IsParameterBlank(c);
 }
@@ -334,7 +334,7 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
     while (p < length && IsParameterBlank(text[p]))
       ++p;
     place.nameBegin = p;
-    while (p < length && text[p] != '=' && !EndsParameterValue(text[p]))
+    while (p < length && text[p] != '=' && !IsParameterDelimiter(text[p]))
       ++p;
     place.nameEnd = p;
     while (p < length && IsParameterBlank(text[p]))
@@ -349,7 +349,7 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
       p = place.nameEnd;
     place.valueBegin = p;
     if (place.hasEquals) {
-      while (p < length && !(EndsParameterValue(text[p]) && nesting.IsOutside(p)))
+      while (p < length && !(IsParameterDelimiter(text[p]) && nesting.IsOutside(p)))
         ++p;
     }
     place.valueEnd = p;
