@@ -7,6 +7,7 @@
 #include "pbase/network/url.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -292,30 +293,54 @@ bool PHTTPClient::WriteCommand(const PString & cmdName, const PString & url, PMI
   return WriteString(head) && Write(static_cast<const char *>(dataBody), length);
 }
 
+PHTTPClient::ReplyStart PHTTPClient::PeekReplyStart()
+{
+  // The first line decides, after the one empty line that is tolerated: a
+  // line that names a version is a status line, however garbled, so that
+  // its headers are read and checked; a reply without one is an HTTP/0.9
+  // body. A line longer than a status line may be is a body too.
+  static const char Version[] = "HTTP/";
+  const size_t versionLength = sizeof(Version) - 1;
+  std::string seen;
+  size_t lineBegin = 0;
+  ReplyStart start = ReplyStart::Nothing;
+  while (start == ReplyStart::Nothing) {
+    char block[BodyBlockSize];
+    if (!Read(block, sizeof(block))) {
+      if (!seen.empty())
+        start = ReplyStart::BareBody;
+      break;
+    }
+    const size_t searchFrom = seen.size() > versionLength ? seen.size() - versionLength : 0;
+    seen.append(block, static_cast<size_t>(GetLastReadCount()));
+
+    lineBegin = seen.compare(0, 1, "\n") == 0 ? 1 : seen.compare(0, 2, "\r\n") == 0 ? 2 : 0;
+    const size_t lineEnd = seen.find('\n', lineBegin);
+    const size_t version = seen.find(Version, std::max(searchFrom, lineBegin));
+    if (version != std::string::npos && (lineEnd == std::string::npos || version < lineEnd))
+      start = ReplyStart::StatusLine;
+    else if (lineEnd != std::string::npos || static_cast<PINDEX>(seen.size()) >= GetMaxLineLength())
+      start = ReplyStart::BareBody;
+  }
+  // A body is pushed back whole, a status line without the empty line.
+  const size_t kept = start == ReplyStart::StatusLine ? lineBegin : 0;
+  UnRead(seen.data() + kept, static_cast<PINDEX>(seen.size() - kept));
+  return start;
+}
+
 bool PHTTPClient::ReadResponse(PMIMEInfo & replyMIME)
 {
-  char start[7];
-  ReadBlock(start, sizeof(start));
-  const PINDEX count = GetLastReadCount();
-  if (count > 0) {
-    UnRead(start, count);
-    const PString text(start, count);
-    if (text.Find("HTTP/") == PMaxIndex) {
+  switch (PeekReplyStart()) {
+    case ReplyStart::BareBody:
       lastResponseCode = 200;
       lastResponseInfo = "HTTP/0.9";
       return true;
-    }
-
-    // One empty line before the status line is tolerated.
-    if (text[0] == '\n')
-      ReadChar();
-    else if (text[0] == '\r' && text[1] == '\n') {
-      ReadChar();
-      ReadChar();
-    }
-
-    if (PInternetProtocol::ReadResponse() && replyMIME.ReadFromChannel(*this))
-      return true;
+    case ReplyStart::StatusLine:
+      if (PInternetProtocol::ReadResponse() && replyMIME.ReadFromChannel(*this))
+        return true;
+      break;
+    case ReplyStart::Nothing:
+      break;
   }
 
   lastResponseCode = -1;

@@ -80,8 +80,9 @@ class PHTTPClient : public PHTTP
     bool WriteCommand(const PString & cmdName, const PString & url, PMIMEInfo & outMIME,
                       const PString & dataBody);
 
-    // The status line and the reply headers. A reply that does not start
-    // with "HTTP/" is taken as a bare body with code 200.
+    // The status line and the reply headers. A reply whose first line
+    // (after at most one empty line) names no "HTTP/" version is taken as a
+    // bare body with code 200.
     bool ReadResponse(PMIMEInfo & replyMIME);
 
     // The reply body as the headers describe it; chunk trailers are added
@@ -110,6 +111,10 @@ class PHTTPClient : public PHTTP
     PString userAgentName;
 
   private:
+    enum class ReplyStart { Nothing, StatusLine, BareBody };
+    // Reads ahead, and pushes back, as much of the reply as tells how it
+    // starts.
+    ReplyStart PeekReplyStart();
     // Fails a request: the code and info, with ErrProtocolFailure.
     bool FailRequest(int code, const char * info);
     // Fails reading a body with code -1 and the info.

@@ -228,6 +228,7 @@ PURL::PURL()
   , port(0)
   , portSupplied(false)
   , relativePath(false)
+  , schemeNamed(false)
   , textRebuilt(false)
 {
 }
@@ -236,6 +237,7 @@ PURL::PURL(const PString & text, const char * defaultScheme)
   : port(0)
   , portSupplied(false)
   , relativePath(false)
+  , schemeNamed(false)
   , textRebuilt(false)
 {
   Parse(text, defaultScheme);
@@ -246,6 +248,7 @@ PURL::PURL(const PURL & other)
   , port(0)
   , portSupplied(false)
   , relativePath(false)
+  , schemeNamed(false)
   , textRebuilt(false)
 {
   CopyFrom(other);
@@ -268,6 +271,7 @@ void PURL::CopyFrom(const PURL & other)
   port = other.port;
   portSupplied = other.portSupplied;
   relativePath = other.relativePath;
+  schemeNamed = other.schemeNamed;
   pathStr = other.pathStr;
   path = other.path;
   fragment = other.fragment;
@@ -332,6 +336,7 @@ void PURL::ClearParts()
   port = 0;
   portSupplied = false;
   relativePath = false;
+  schemeNamed = false;
   pathStr.MakeEmpty();
   fragment.MakeEmpty();
   // Fresh containers where the old ones hold something or are shared with
@@ -358,8 +363,10 @@ bool PURL::Parse(const char * text, const char * defaultScheme)
     ++schemeEnd;
 
   const PURLScheme * schemeInfo = nullptr;
+  bool named = false;
   if (schemeEnd < end && *schemeEnd == ':') {
     schemeInfo = FindScheme(PString(begin, static_cast<PINDEX>(schemeEnd - begin)));
+    named = schemeInfo != nullptr;
     if (schemeInfo == nullptr && defaultScheme == nullptr) {
       const PURLSchemeFactory::KeyList_T keys = PURLSchemeFactory::GetKeyList();
       if (!keys.empty())
@@ -377,6 +384,7 @@ bool PURL::Parse(const char * text, const char * defaultScheme)
     return false;  // only once the schemes are gone at process exit
 
   scheme = schemeInfo->GetName();
+  schemeNamed = named;
   if (!schemeInfo->Parse(PString(begin, static_cast<PINDEX>(end - begin)), *this)) {
     // A refused text leaves an empty URL, never a part of what it named.
     urlString.MakeEmpty();
@@ -450,7 +458,9 @@ bool PURL::LegacyParse(const PString & url, const PURLLegacyScheme & schemeInfo)
   }
 
   Recalculate();
-  return true;
+  // Without a host, a scheme that has no path prints neither its name nor
+  // its user: only the parameters, which would read back as another URL.
+  return !(schemeInfo.hasHostPort && !schemeInfo.hasPath && relativePath && !urlString.IsEmpty());
 }
 
 bool PURL::ParseCallto(PString text)
@@ -660,8 +670,10 @@ PString PURL::LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeIn
   UrlText text;
 
   if (format == HostPortOnly) {
+    // A path without a host keeps the scheme its text named: it reads back
+    // as that scheme under any default one.
     if (schemeInfo.hasHostPort && hostname.IsEmpty())
-      return PString();
+      return schemeNamed && schemeInfo.hasPath && !path.IsEmpty() ? scheme + ":" : PString();
 
     text.Append(scheme);
     text.Append(':');
@@ -699,8 +711,10 @@ PString PURL::LegacyAsString(UrlFormat format, const PURLLegacyScheme & schemeIn
   }
 
   if (schemeInfo.hasPath) {
+    // A relative path keeps the "/" it began with: "/sip:" is no "sip:".
+    const bool rooted = !relativePath || pathStr[0] == '/';
     for (PINDEX i = 0; i < path.GetSize(); ++i) {
-      if (i > 0 || !relativePath)
+      if (i > 0 || rooted)
         text.Append('/');
       text.AppendTranslated(path[i], PathTranslation);
     }

@@ -120,6 +120,7 @@ class PURL : public PObject
     WORD port;                  // 0 when none is known
     bool portSupplied;          // the parsed text named the port
     bool relativePath;          // no host part
+    bool schemeNamed;           // the parsed text began with the scheme's name
     PString pathStr;
     PStringArray path;
     PStringToString paramVars;  // the ";" variables

@@ -257,6 +257,10 @@ bool SIPConnection::SetConnected()
     if (!offerFailed)
       answer->AnswerInOfferOrder(remoteSDP);
   }
+  // An offer that ended the call is answered by the release, not by an
+  // offer of ours: the release is taking the transport down meanwhile.
+  if (GetPhase() >= ReleasingPhase)
+    return false;
   if (offerFailed) {
     const bool audio = BuildSDP(answer, rtpSessions, 1);
     const bool video = BuildSDP(answer, rtpSessions, 2);

@@ -205,6 +205,9 @@ void SIPConnection::OnReceivedReINVITE(SIP_PDU & invite)
     if (!offerFailed)
       answer->AnswerInOfferOrder(*offer);
   }
+  // An offer that ended the call gets no offer of ours in its place.
+  if (GetPhase() >= ReleasingPhase)
+    return;
   if (offerFailed) {
     PScopedLock lock(mediaStreamMutex);
     const bool audio = BuildSDP(answer, rtpSessions, 1);

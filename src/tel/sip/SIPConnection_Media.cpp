@@ -208,7 +208,9 @@ bool SIPConnection::OnSendSDPMediaDescription(const SDPSessionDescription & remo
                                               SDPMediaDescription::MediaType type, unsigned sessionID,
                                               SDPSessionDescription & answer)
 {
-  SDPMediaDescription * remoteMedia = remote.GetMediaDescription(type);
+  // A line offered on port 0 or over a transport this side does not speak
+  // is refused in the answer; the media goes to the first one it can take.
+  SDPMediaDescription * remoteMedia = remote.GetUsableMediaDescription(type);
   if (remoteMedia == nullptr) {
     PTRACE(2, "SIP\tCould not find matching media type for session " << sessionID);
     return false;

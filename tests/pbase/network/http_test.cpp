@@ -175,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::Values(
   ReplyCase{ "CutChunk", Ok + "Transfer-Encoding: chunked\r\n\r\n10\r\nabc", true, 200, false, "abc", nullptr },
   ReplyCase{ "Http09", "bare body", true, 200, true, "bare body", "HTTP/0.9" },
   ReplyCase{ "ShortHttp09", "ok", true, 200, true, "ok", "HTTP/0.9" },
+  ReplyCase{ "Http09WithVersionOnALaterLine", "bare\r\nHTTP/1.1 200 OK\r\n", true, 200, true, "bare\r\nHTTP/1.1 200 OK\r\n",
+             "HTTP/0.9" },
+  // A first line that names a version is a status line, however garbled:
+  // its headers count, conflicting lengths too.
+  ReplyCase{ "VersionLateInTheStatusLine", " OKHTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhelloXY",
+             true, -1, false, "", "Invalid Content-Length" },
+  ReplyCase{ "VersionLateAfterAnEmptyLine", "\r\nJunk junk HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true, 500,
+             true, "ok", nullptr },
   ReplyCase{ "LeadingEmptyLine", "\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", true, 201, true, "ok",
              nullptr },
   ReplyCase{ "CutHeaders", Ok + "Content-Le", false, -1, false, "", "Premature shutdown" },

@@ -194,12 +194,20 @@ const ParseCase parseCases[] = {
     "[pub]", "/pub", "ftp://anon:me@ftp.example/pub" },
   { "rtsp://host/p?x=1", nullptr, true, "rtsp", "", "", "host", 554, false, false, "[p]", "/p", "rtsp://host/p?x=1" },
   { "rtspu://host/p?x=1", nullptr, true, "rtspu", "", "", "host", 554, false, false, "[p?x=1]", "/p?x=1", "rtspu://host/p%3Fx=1" },
-  { "wais://:210/db", nullptr, true, "wais", "", "", "", 210, true, true, "[db]", "/db", "db" },
+  { "wais://:210/db", nullptr, true, "wais", "", "", "", 210, true, true, "[db]", "/db", "wais:/db" },
   { "mailto:user@example.com", nullptr, true, "mailto", "", "", "", 0, false, true, "", "user@example.com", "mailto:user@example.com" },
   { "news:comp.lang.c++", nullptr, true, "news", "", "", "", 0, false, true, "", "comp.lang.c++", "news:comp.lang.c++" },
   { "tel:+4930123", nullptr, true, "tel", "", "", "", 0, false, true, "", "+4930123", "tel:+4930123" },
   { "file:///C:/dir/file.txt", nullptr, true, "file", "", "", "", 0, false, true,
-    "[C:][dir][file.txt]", "/C:/dir/file.txt", "C:/dir/file.txt" },
+    "[C:][dir][file.txt]", "/C:/dir/file.txt", "file:/C:/dir/file.txt" },
+  // Without a host a URL keeps in print the scheme its text named and the
+  // "/" its path began with; a scheme without a path has nothing to print
+  // that could say what it is.
+  { "http:p", nullptr, true, "http", "", "", "", 0, false, true, "[p]", "p", "http:p" },
+  { "http:/sip:", nullptr, true, "http", "", "", "", 0, false, true, "[sip:]", "/sip:", "http:/sip:" },
+  { "/sip:", nullptr, true, "http", "", "", "", 0, false, true, "[sip:]", "/sip:", "/sip:" },
+  { "sip:b@;l", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
+  { "sip:;transport=tcp", nullptr, false, "", "", "", "", 0, false, false, "", "", "" },
   { "callto:+4930123456", nullptr, true, "callto", "+4930123456", "", "", 0, false, false, "", "", "callto:+4930123456" },
   { "callto:myhost+type=ip", nullptr, true, "callto", "", "", "myhost", 0, false, false, "", "", "callto:myhost+type=ip" },
   { "callto:myhost+type=phone", nullptr, true, "callto", "myhost", "", "", 0, false, false, "", "", "callto:myhost+type=phone" },
@@ -396,6 +404,29 @@ TEST(URL, EscapedTextsRebuildOnceAndReadBackToTheSameParts)
     EXPECT_EQ(c.rebuilt, copy.AsString()) << c.text;
     EXPECT_TRUE(url.Parse(url.AsString())) << c.text;
     EXPECT_EQ(c.parts, PartsOf(url)) << c.text;
+  }
+}
+
+// What a URL prints reads back, under the same default scheme, as what was
+// read; a text that has no such printed form is refused.
+TEST(URL, APrintedURLReadsBackAsWhatWasRead)
+{
+  const char * const texts[] = {
+    "http:p", "/sip:", "http:/sip:", "http:a:b", "p", "/p", "sip:b@;l", "sip:;l", "h323:a;type=gk",
+    "file:///C:/dir/file.txt", "www.example.com/index.html", "http://h:429:496337", "http://host/a?b=1",
+    "sip:alice@example.com:5070;transport=tcp", "foo:bar",
+  };
+  for (const char * defaultScheme : { static_cast<const char *>(nullptr), "http", "sip" }) {
+    for (const char * text : texts) {
+      PURL url;
+      if (!url.Parse(text, defaultScheme))
+        continue;
+      const PString printed = url.AsString();
+      PURL back;
+      EXPECT_TRUE(back.Parse(printed, defaultScheme)) << text << " -> " << printed;
+      EXPECT_EQ(PartsOf(url), PartsOf(back)) << text << " -> " << printed << " with " << (defaultScheme ? defaultScheme : "none");
+      EXPECT_EQ(printed, back.AsString()) << text;
+    }
   }
 }
 

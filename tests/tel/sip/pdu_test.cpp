@@ -332,6 +332,18 @@ TEST_F(SIPMessageTest, AnUnclosedQuoteOrBracketInTheViaHidesNotTheSender)
   }
 }
 
+// An rport that names no port is filled in as an empty one is: the answer
+// goes to whoever sent the request, not nowhere.
+TEST_F(SIPMessageTest, AnRportWithoutAPortNumberIsAnsweredAtTheSender)
+{
+  for (const char * rport : {"abc", "12ab", "0", "70000", "\"5060\"", "-1", ""}) {
+    SIP_PDU pdu;
+    pdu.GetMIME().SetVia(PString("SIP/2.0/UDP 127.0.0.2:5997;rport=") + rport + ";branch=z9hG4bK1");
+    pdu.AdjustVia(TelTransportAddress("udp$127.0.0.1:5999"));
+    EXPECT_EQ("udp$127.0.0.1:5999", pdu.GetViaAddress(endpoint)) << rport << "\n" << pdu.GetMIME().GetVia();
+  }
+}
+
 TEST_F(SIPMessageTest, TransactionKeys)
 {
   std::unique_ptr<SIP_PDU> invite(NewRequest(SIP_PDU::Method_INVITE));

@@ -483,6 +483,30 @@ TEST(SDPSessionTest, EveryMediaLineReadsBackWithItsPortTransportAndFormats)
   EXPECT_EQ("0 8", media.GetFormatText());
 }
 
+// Formats are names on a udptl line only: on an RTP/AVP line they are payload
+// types whatever the media, so each is written once and reads back alike.
+TEST(SDPSessionTest, ImageLinesOverRTPReadTheirFormatsAsPayloadTypes)
+{
+  SDPSessionDescription first;
+  first.Decode(SessionWith({"m=image 4000 RTP/AVP u t", "m=image 4002 RTP/AVP 96", "a=rtpmap:96 t38/8000",
+                            "m=image 4004 udptl t38"}).c_str());
+  const PString text = first.Encode();
+  EXPECT_EQ("m=image 4000 RTP/AVP u t|m=image 4002 RTP/AVP 96|m=image 4004 udptl t38", LinesOf(text));
+  EXPECT_EQ("a=rtpmap:96 t38/8000", LinesOf(text, "a="));
+
+  SDPSessionDescription second;
+  second.Decode(text);
+  EXPECT_EQ(text, second.Encode());
+  const SDPMediaDescriptionList & media = second.GetMediaDescriptions();
+  ASSERT_EQ(3, media.GetSize());
+  EXPECT_EQ(0, media[0].GetSDPMediaFormats().GetSize());
+  ASSERT_EQ(1, media[1].GetSDPMediaFormats().GetSize());
+  EXPECT_EQ("t38", media[1].GetSDPMediaFormats()[0].GetEncodingName());
+  EXPECT_EQ(8000u, media[1].GetSDPMediaFormats()[0].GetClockRate());
+  ASSERT_EQ(1, media[2].GetSDPMediaFormats().GetSize());
+  EXPECT_EQ("t38", media[2].GetSDPMediaFormats()[0].GetEncodingName());
+}
+
 TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)
 {
   SDPSessionDescription offer;
@@ -521,6 +545,51 @@ TEST(SDPSessionTest, AnAnswerHasALineForEveryOfferedOneInItsOrder)
   extra.AddMediaDescription(AudioAt("udp$10.0.0.9:7000"));
   extra.AnswerInOfferOrder(audioOnly);
   EXPECT_EQ("m=audio 7000 RTP/AVP 0|m=image 7004 udptl t38", LinesOf(extra.Encode()));
+}
+
+// Only a line this side can take is answered (RFC 3264 8.2): one on a port
+// (a line offered on port 0 is refused on port 0 again) and on the
+// transport this side speaks for its media, RTP/AVP for audio and video,
+// udptl for fax. The first such line of a type gets the answer.
+TEST(SDPSessionTest, TheFirstUsableLineOfATypeIsTheAnsweredOne)
+{
+  SDPSessionDescription offer;
+  offer.Decode(SessionWith({"m=audio 0 RTP/AVP 0", "a=inactive", "m=audio 4002 udptl 0", "m=audio 4000 RTP/AVP 0",
+                            "a=sendonly", "m=image 0 udptl t38", "m=image 6002 RTP/AVP 96", "m=image 6000 udptl t38",
+                            "m=audio 4004 RTP/AVP 8"}).c_str());
+
+  const struct { SDPMediaDescription::MediaType type; const char * address; } usable[] = {
+    {SDPMediaDescription::Audio, "udp$10.0.0.1:4000"},
+    {SDPMediaDescription::Image, "udp$10.0.0.1:6000"},
+    {SDPMediaDescription::Video, nullptr},
+  };
+  for (const auto & c : usable) {
+    const SDPMediaDescription * media = offer.GetUsableMediaDescription(c.type);
+    if (c.address == nullptr)
+      EXPECT_EQ(nullptr, media);
+    else {
+      ASSERT_NE(nullptr, media) << c.address;
+      EXPECT_EQ(c.address, media->GetTransportAddress());
+    }
+  }
+  // The direction of a session is that of the line that is answered.
+  EXPECT_EQ(SDPMediaDescription::SendOnly, offer.GetDirection(1));
+
+  SDPSessionDescription answer(TelTransportAddress("udp$10.0.0.9"));
+  answer.AddMediaDescription(AudioAt("udp$10.0.0.9:7000"));
+  SDPMediaDescription * image = new SDPMediaDescription(TelTransportAddress("udp$10.0.0.9:7004"), SDPMediaDescription::Image);
+  image->AddMediaFormat(new SDPMediaFormat(96, "t38", 0));
+  answer.AddMediaDescription(image);
+  answer.AnswerInOfferOrder(offer);
+  EXPECT_EQ("m=audio 0 RTP/AVP 0|m=audio 0 udptl 0|m=audio 7000 RTP/AVP 0|m=image 0 udptl t38|"
+            "m=image 0 RTP/AVP 96|m=image 7004 udptl t38|m=audio 0 RTP/AVP 8",
+            LinesOf(answer.Encode()));
+
+  // Without a usable line the direction is still that of the first line.
+  SDPSessionDescription refused;
+  refused.Decode(SessionWith({"m=audio 0 RTP/AVP 0", "a=recvonly"}).c_str());
+  EXPECT_EQ(nullptr, refused.GetUsableMediaDescription(SDPMediaDescription::Audio));
+  EXPECT_EQ(SDPMediaDescription::RecvOnly, refused.GetDirection(1));
 }
 
 TEST(SDPSessionTest, PrintedOfferReadsBack)

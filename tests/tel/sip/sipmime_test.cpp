@@ -186,6 +186,49 @@ TEST(SIPMIMEInfoTest, QuotesAndBracketsHideOnlyWhatTheyEnclose)
     EXPECT_EQ(PString(c.tag), SIPMIMEInfo::GetFieldParameter("tag", c.field)) << c.field;
 }
 
+// A value may be a quoted string (RFC 3261): it runs to its closing quote and
+// is read with its quotes, blanks, ";" and "," included.
+TEST(SIPMIMEInfoTest, QuotedParameterValuesAreReadWhole)
+{
+  const struct { const char * field; const char * name; const char * value; } cases[] = {
+    {R"(<sip:a@h>;x="a;b";y=1)", "x", R"("a;b")"},
+    {R"(<sip:a@h>;x="a;b";y=1)", "y", "1"},
+    {R"(<sip:a@h>;x="a b, c" ;y=1)", "x", R"("a b, c")"},
+    {R"(<sip:a@h>;x="a;y=2";y=1)", "y", "1"},
+    {R"(<sip:a@h>;x="a\";y=2")", "x", R"("a\";y=2")"},
+    {R"(<sip:a@h>;x="a\";y=2")", "y", ""},
+    {R"(<sip:a@h>;x = "<b>;c")", "x", R"("<b>;c")"},
+    // A quote that never closes hides nothing.
+    {R"(<sip:a@h>;x="open;y=2)", "x", R"("open)"},
+    {R"(<sip:a@h>;x="open;y=2)", "y", "2"},
+  };
+  for (const auto & c : cases)
+    EXPECT_EQ(PString(c.value), SIPMIMEInfo::GetFieldParameter(c.name, c.field)) << c.field << " " << c.name;
+
+  PString quoted = R"(<sip:a@h>;x="a;b";y=1)";
+  SIPMIMEInfo::SetFieldParameter("x", quoted, "c");
+  EXPECT_EQ("<sip:a@h>;x=c;y=1", quoted);
+}
+
+// What is set reads back, also where the old value held the "<" or quote
+// that left the rest of the field open: it is then written anew at the end.
+TEST(SIPMIMEInfoTest, ASetParameterReadsBack)
+{
+  const struct { const char * field; const char * set; } cases[] = {
+    {"<;maddr=<;>", "<;>;maddr=192.0.2.200"},
+    {"SIP/2.0/UDP h;maddr=\"x;y=\"", "SIP/2.0/UDP h;maddr=192.0.2.200"},
+    {"SIP/2.0/UDP h;maddr=<a;b=>", "SIP/2.0/UDP h;maddr=192.0.2.200"},
+    {"SIP/2.0/UDP h;maddr=1;x", "SIP/2.0/UDP h;maddr=192.0.2.200;x"},
+    {"SIP/2.0/UDP h;maddr", "SIP/2.0/UDP h;maddr=192.0.2.200"},
+  };
+  for (const auto & c : cases) {
+    PString field = c.field;
+    SIPMIMEInfo::SetFieldParameter("maddr", field, "192.0.2.200");
+    EXPECT_EQ("192.0.2.200", SIPMIMEInfo::GetFieldParameter("maddr", field)) << c.field << " -> " << field;
+    EXPECT_EQ(PString(c.set), field) << c.field;
+  }
+}
+
 TEST(SIPMIMEInfoTest, SettingKeepsTheFirstKeyAndPlace)
 {
   SIPMIMEInfo info;

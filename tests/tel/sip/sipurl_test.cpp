@@ -112,6 +112,32 @@ TEST(SIPURLTest, QuotedFormEscapesTheDisplayNameAndReadsBack)
   EXPECT_EQ("<sip:bob@host>", SIPURL("sip:bob@host").AsQuotedString());
 }
 
+// A display name is printed into a header line, where a line break would end
+// the header: each break, with the blanks around it, becomes one blank (as a
+// folded header line reads), so the name still reads back as it is held.
+TEST(SIPURLTest, LineBreaksInADisplayNameBecomeBlanks)
+{
+  const struct { const char * text; const char * name; } cases[] = {
+    {"{\nb<1>", "{ b"},
+    {"\"Bob\r\n Smith\" <sip:bob@host>", "Bob Smith"},
+    {"Bob \r\r\n\tSmith <sip:bob@host>", "Bob Smith"},
+    {"\"a\\\nb\" <sip:bob@host>", "a b"},
+    {"\"\nAlice\n\" <sip:bob@host>", " Alice "},
+    {"<sip:a%0D%0Ab@host>", "a%0D%0Ab@host"},
+  };
+  for (const auto & c : cases) {
+    const SIPURL url(c.text);
+    EXPECT_EQ(c.name, url.GetDisplayName()) << c.text;
+    const PString quoted = url.AsQuotedString();
+    EXPECT_EQ(PMaxIndex, quoted.FindOneOf("\r\n")) << c.text;
+    EXPECT_EQ(c.name, SIPURL(quoted).GetDisplayName()) << c.text;
+  }
+
+  SIPURL set("sip:bob@host");
+  set.SetDisplayName("Bob\r\nTo: <sip:evil@host>");
+  EXPECT_EQ("\"Bob To: <sip:evil@host>\" <sip:bob@host>", set.AsQuotedString());
+}
+
 TEST(SIPURLTest, UserHostAndHostAddress)
 {
   EXPECT_EQ("bob@host", SIPURL("sip:bob@host").GetUserHost());

@@ -297,9 +297,14 @@ int Sipp::Wait()
 
 std::string Sipp::Output() const
 {
-  std::ifstream log(folder.File("host.log"));
+  return File("host.log");
+}
+
+std::string Sipp::File(const std::string & name) const
+{
+  std::ifstream file(folder.File(name));
   std::ostringstream text;
-  text << log.rdbuf();
+  text << file.rdbuf();
   return text.str();
 }
 

@@ -117,6 +117,8 @@ class Sipp
     // sipp's exit status (0: every step as the scenario expects).
     int Wait();
     std::string Output() const;
+    // A file sipp wrote in its working folder (a log), or an empty text.
+    std::string File(const std::string & name) const;
 
     // The project's scenario file of that name.
     static std::string Scenario(const char * name);

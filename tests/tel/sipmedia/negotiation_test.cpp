@@ -168,6 +168,53 @@ TEST(SIPMediaAnswer, EveryOfferedLineIsAnsweredInTheOffersOrder)
   }
 }
 
+// Audio goes to the first line this side can take: not to a line offered
+// on port 0, nor to one of another transport; those are refused.
+TEST(SIPMediaAnswer, TheFirstUsableAudioLineIsAnsweredAndTheMediaGoesThere)
+{
+  const struct { const char * offer; const char * refused; } cases[] = {
+    { "m=audio 0 RTP/AVP 0\na=inactive\nm=audio 40000 RTP/AVP 0\n", "m=audio 0 RTP/AVP 0|" },
+    { "m=audio 40002 udptl 0\nm=audio 40000 RTP/AVP 0\n", "m=audio 0 udptl 0|" },
+  };
+  for (const auto & c : cases) {
+    MediaCall test;
+    test.sip->receivedInvite = Invite(OfferWith(c.offer), 1);
+    ASSERT_TRUE(test.sip->SetConnected()) << c.offer;
+
+    PSafePtr<RTP_UDP> session = test.sip->Sessions().GetAt(POrdinalKey(1), ModeReference);
+    ASSERT_NE(session, nullptr) << c.offer;
+    EXPECT_EQ(session->GetRemoteDataPort(), 40000) << c.offer;
+    EXPECT_EQ(MediaCall::Lines(test.sip->okSDP.Encode(), "m="),
+              c.refused + ("m=audio " + std::to_string(session->GetLocalDataPort()) + " RTP/AVP 0"))
+        << c.offer;
+    EXPECT_NE(test.sip->GetMediaStream(1, true), nullptr) << c.offer;
+    EXPECT_NE(test.sip->GetMediaStream(1, false), nullptr) << c.offer;
+  }
+}
+
+// An offer that ends the call is answered by the release alone: no offer of
+// this side's takes its place while the release takes the transport down.
+TEST(SIPMediaAnswer, AnOfferThatEndsTheCallGetsNoOfferInItsPlace)
+{
+  const std::string offer = OfferWith("m=audio 40000 RTP/AVP 99\na=rtpmap:99 NOSUCH/8000\n");
+  for (bool reinvite : {false, true}) {
+    MediaCall test;
+    if (reinvite) {
+      test.sip->receivedInvite = Invite(OfferWith(""), 1);
+      test.sip->SetPhase(TelConnection::EstablishedPhase);
+      PSafePtr<SIP_PDU> again(Invite(offer, 2));
+      test.sip->OnReceivedINVITE(*again);
+    }
+    else {
+      test.sip->receivedInvite = Invite(offer, 1);
+      EXPECT_FALSE(test.sip->SetConnected());
+    }
+    EXPECT_EQ(test.sip->GetCallEndReason(), TelConnection::EndedByCapabilityExchange) << reinvite;
+    EXPECT_EQ(test.sip->Sessions().GetSize(), 0) << reinvite;
+    EXPECT_TRUE(test.sip->okSDP.GetMediaDescriptions().IsEmpty()) << reinvite;
+  }
+}
+
 TEST(SIPMediaAnswer, RemoteDirectionDecidesWhichStreamsOpen)
 {
   struct { const char * attribute; bool receives; bool sends; } cases[] = {

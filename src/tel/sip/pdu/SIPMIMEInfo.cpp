@@ -3,6 +3,7 @@
 #include "pbase/core/string/textscan.h"
 #include "pbase/core/trace.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -292,6 +293,7 @@ namespace {
 // Where one parameter of a header value lies.
 struct ParameterPlace
 {
+  PINDEX begin = 0;        // the ";" that starts it
   PINDEX nameBegin = PMaxIndex;
   PINDEX nameEnd = 0;
   PINDEX valueBegin = 0;   // where the value is or would go (after "=")
@@ -304,8 +306,14 @@ bool IsParameterBlank(char c)
   return c == ' ' || c == '\t';
 }
 
+bool IsParameterDelimiter(char c)
+{
+  return c == ';' || c == ',' || IsParameterBlank(c);
+}
+
 // The last parameter of that name in the field, outside angle brackets and
-// quotes; nameBegin is PMaxIndex when there is none.
+// quotes; nameBegin is PMaxIndex when there is none. A value ends where the
+// next parameter could start, so a quoted string runs to its closing quote.
 ParameterPlace FindParameter(const PString & name, const PString & field)
 {
   ParameterPlace found;
@@ -313,16 +321,20 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
   const PINDEX length = field.GetLength();
   const PINDEX nameLength = name.GetLength();
   SIPValueNesting nesting(text, length);
-  for (PINDEX i = 0; i < length; ++i) {
-    if (!nesting.IsOutside(i) || text[i] != ';')
+  PINDEX i = 0;
+  while (i < length) {
+    if (!nesting.IsOutside(i) || text[i] != ';') {
+      ++i;
       continue;
+    }
 
     ParameterPlace place;
+    place.begin = i;
     PINDEX p = i + 1;
     while (p < length && IsParameterBlank(text[p]))
       ++p;
     place.nameBegin = p;
-    while (p < length && text[p] != '=' && text[p] != ';' && text[p] != ',' && !IsParameterBlank(text[p]))
+    while (p < length && text[p] != '=' && !IsParameterDelimiter(text[p]))
       ++p;
     place.nameEnd = p;
     while (p < length && IsParameterBlank(text[p]))
@@ -337,7 +349,7 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
       p = place.nameEnd;
     place.valueBegin = p;
     if (place.hasEquals) {
-      while (p < length && text[p] != ';' && text[p] != ',' && !IsParameterBlank(text[p]))
+      while (p < length && !(IsParameterDelimiter(text[p]) && nesting.IsOutside(p)))
         ++p;
     }
     place.valueEnd = p;
@@ -345,6 +357,8 @@ ParameterPlace FindParameter(const PString & name, const PString & field)
     if (place.nameEnd - place.nameBegin == nameLength && nameLength > 0 &&
         EqualsIgnoringCaseN(text + place.nameBegin, name, nameLength))
       found = place;
+    // Nothing before the value's end starts another parameter.
+    i = std::max(p, i + 1);
   }
   return found;
 }
@@ -366,13 +380,28 @@ bool SIPMIMEInfo::HasFieldParameter(const PString & name, const PString & field)
 
 void SIPMIMEInfo::SetFieldParameter(const PString & name, PString & field, const PString & value)
 {
+  const PString appended = ";" + name + "=" + value;
   const ParameterPlace place = FindParameter(name, field);
-  if (place.nameBegin == PMaxIndex)
-    field += ";" + name + "=" + value;
-  else if (place.hasEquals)
-    field.Splice(value, place.valueBegin, place.valueEnd - place.valueBegin);
+  if (place.nameBegin == PMaxIndex) {
+    field += appended;
+    return;
+  }
+
+  PString edited = field;
+  if (place.hasEquals)
+    edited.Splice(value, place.valueBegin, place.valueEnd - place.valueBegin);
   else
-    field.Splice("=" + value, place.nameEnd, 0);
+    edited.Splice("=" + value, place.nameEnd, 0);
+  // The old value may have held the "<" or quote that left the rest of the
+  // field open; without it an earlier one may now close over the parameter.
+  // Then the parameter goes and is written anew at the end, where nothing
+  // encloses it.
+  if (GetFieldParameter(name, edited) != value) {
+    edited = field;
+    edited.Delete(place.begin, place.valueEnd - place.begin);
+    edited += appended;
+  }
+  field = edited;
 }
 
 const char * SIPMIMEInfo::FindRepeatedSingleHeader() const

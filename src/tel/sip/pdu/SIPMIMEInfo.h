@@ -136,10 +136,12 @@ class SIPMIMEInfo : public PMIMEInfo
     // Parameters (";name=value") of a header value, outside angle brackets
     // and quotes. A parameter's name is the whole token between ";" and "="
     // (or the next ";"), compared ignoring case; of several, the last counts.
-    // The value runs to ";", blank or ","; empty without "=".
+    // The value runs to ";", blank or "," outside quotes and angle brackets
+    // (a quoted string is read whole, quotes included); empty without "=".
     static PString GetFieldParameter(const PString & name, const PString & field);
     static bool HasFieldParameter(const PString & name, const PString & field);
-    // Sets an existing parameter's value in place, or appends ";name=value".
+    // Sets an existing parameter's value in place, or appends ";name=value";
+    // the value set is the one read back.
     static void SetFieldParameter(const PString & name, PString & field, const PString & value);
 
     // A header that must occur once, when the message repeats it (its

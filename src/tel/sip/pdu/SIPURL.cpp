@@ -2,6 +2,49 @@
 
 #include "pbase/core/string/ascii.h"
 
+namespace {
+
+bool IsLineBreak(char c)
+{
+  return c == '\r' || c == '\n';
+}
+
+bool IsBlankOrLineBreak(char c)
+{
+  return c == ' ' || c == '\t' || IsLineBreak(c);
+}
+
+// The text with each line break, and the blanks around it, made one blank:
+// a display name goes into a header line, which a break would end. That is
+// how a folded header line reads, so a name keeps its words.
+PString WithoutLineBreaks(const PString & text)
+{
+  if (text.FindOneOf("\r\n") == PMaxIndex)
+    return text;
+  const char * const begin = text;
+  const char * const end = begin + text.GetLength();
+  PString result;
+  const char * run = begin;  // start of the text not yet copied
+  for (const char * p = begin; p < end; ++p) {
+    if (!IsLineBreak(*p))
+      continue;
+    const char * blankBegin = p;
+    while (blankBegin > run && IsBlankOrLineBreak(blankBegin[-1]))
+      --blankBegin;
+    const char * blankEnd = p;
+    while (blankEnd < end && IsBlankOrLineBreak(*blankEnd))
+      ++blankEnd;
+    result += PString(run, static_cast<PINDEX>(blankBegin - run));
+    result += ' ';
+    run = blankEnd;
+    p = blankEnd - 1;
+  }
+  result += PString(run, static_cast<PINDEX>(end - run));
+  return result;
+}
+
+} // namespace
+
 PString SIPQuoteString(const PString & text)
 {
   PString quoted = "\"";
@@ -105,6 +148,8 @@ bool SIPURL::Parse(const char * cstr, const char * defaultScheme)
     }
   }
 
+  displayName = WithoutLineBreaks(displayName);
+
   if (scheme.EqualsIgnoringCase(defaultScheme)) {
     // Parsing rebuilt the text already, unless the scheme's parser kept it
     // as it was.
@@ -113,6 +158,11 @@ bool SIPURL::Parse(const char * cstr, const char * defaultScheme)
     return !urlString.IsEmpty();
   }
   return Parse("", defaultScheme);
+}
+
+void SIPURL::SetDisplayName(const PString & name)
+{
+  displayName = WithoutLineBreaks(name);
 }
 
 PString SIPURL::AsQuotedString() const

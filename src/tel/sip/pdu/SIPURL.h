@@ -36,8 +36,10 @@ class SIPURL : public PURL
     // Drops the "tag" parameter and every query variable.
     void AdjustForRequestURI();
 
+    // A line break of a display name, with the blanks around it, is held
+    // (and printed) as one blank.
     const PString & GetDisplayName() const { return displayName; }
-    void SetDisplayName(const PString & name) { displayName = name; }
+    void SetDisplayName(const PString & name);
 
   private:
     PString displayName;

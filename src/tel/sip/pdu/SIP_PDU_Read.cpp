@@ -84,6 +84,15 @@ PString ViaTransport(const PString & via)
   return slash != PMaxIndex ? protocol.Mid(slash + 1) : protocol;
 }
 
+// A port as a Via parameter names it: 1 to 65535 in decimal digits.
+bool IsPortNumber(const PString & text)
+{
+  if (text.IsEmpty() || text.GetLength() > 5 || text.FindSpan("0123456789") != PMaxIndex)
+    return false;
+  const unsigned port = text.AsUnsigned();
+  return port > 0 && port <= 65535;
+}
+
 } // namespace
 
 bool SIP_PDU::Read(TelTransport & channel)
@@ -429,7 +438,9 @@ void SIP_PDU::AdjustVia(const TelTransportAddress & sender)
   if (host.FindSpan("0123456789.") == PMaxIndex)
     sentByIp = PIPSocket::Address(host);
 
-  if (SIPMIMEInfo::HasFieldParameter("rport", top) && SIPMIMEInfo::GetFieldParameter("rport", top).IsEmpty()) {
+  // An rport that names no port (a client sends it empty) gets the port the
+  // request came from: the answer goes back there.
+  if (SIPMIMEInfo::HasFieldParameter("rport", top) && !IsPortNumber(SIPMIMEInfo::GetFieldParameter("rport", top))) {
     SIPMIMEInfo::SetFieldParameter("rport", top, PString(static_cast<unsigned>(senderPort)));
     SIPMIMEInfo::SetFieldParameter("received", top, senderIp.AsString());
   }

@@ -312,6 +312,9 @@ bool SDPMediaDescription::Decode(std::string_view value)
 
   transportAddress = MakeSDPAddress(IpOf(transportAddress), static_cast<WORD>(port));
 
+  // Fax over UDP names its formats; an RTP/AVP line numbers them, whatever
+  // its media, and writes an rtpmap line for each named one.
+  const bool named = mediaType == Image && !EqualsWord(transportText, "RTP/AVP");
   std::string formatText;
   while (fields.More()) {
     const std::string_view field = fields.Next();
@@ -321,7 +324,7 @@ bool SDPMediaDescription::Decode(std::string_view value)
       formatText += field;
     }
     int payloadType;
-    if (mediaType == Image)
+    if (named)
       formats.Append(new SDPMediaFormat(96, ToString(field), 0));
     else if (ReadPayloadType(field, payloadType))
       formats.Append(new SDPMediaFormat(payloadType));
@@ -450,6 +453,21 @@ PString SDPMediaDescription::GetFormatText() const
       text << format.GetEncodingName();
   }
   return text.str().c_str();
+}
+
+bool SDPMediaDescription::IsUsable() const
+{
+  if (PortOf(transportAddress) == 0)
+    return false;
+  switch (mediaType) {
+    case Audio:
+    case Video:
+      return transport == "RTP/AVP";
+    case Image:
+      return transport == "udptl";
+    default:
+      return false;
+  }
 }
 
 SDPMediaDescription * SDPMediaDescription::CreateRefusal(const TelTransportAddress & address) const

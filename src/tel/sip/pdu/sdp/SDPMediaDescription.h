@@ -95,6 +95,11 @@ class SDPMediaDescription : public PObject
     // (encoding names for transports other than RTP/AVP).
     PString GetFormatText() const;
 
+    // Whether this side can take the line (RFC 3264 8.2): it has a port
+    // (0 declines the stream) and the transport this side speaks for its
+    // media, RTP/AVP for audio and video, udptl for image (fax).
+    bool IsUsable() const;
+
     // This section refused in an answer (RFC 3264): the same media name,
     // transport and formats on port 0 of the address's IP, and nothing
     // else.

@@ -254,12 +254,12 @@ void SDPSessionDescription::AnswerInOfferOrder(const SDPSessionDescription & off
     unplaced.push_back(&media);
 
   std::vector<SDPMediaDescription *> ordered;
-  bool typeOffered[SDPMediaDescription::NumMediaTypes] = {};
+  bool typeAnswered[SDPMediaDescription::NumMediaTypes] = {};
   for (const SDPMediaDescription & offered : offer.mediaDescriptions) {
     SDPMediaDescription * answer = nullptr;
-    bool & firstOfType = typeOffered[offered.GetMediaType()];
-    if (!firstOfType) {
-      firstOfType = true;
+    bool & answeredType = typeAnswered[offered.GetMediaType()];
+    if (!answeredType && offered.IsUsable()) {
+      answeredType = true;
       const auto match = std::find_if(unplaced.begin(), unplaced.end(), [&](const SDPMediaDescription * media) {
         return media->GetMediaType() == offered.GetMediaType() && media->HasFormats();
       });
@@ -290,13 +290,25 @@ SDPMediaDescription * SDPSessionDescription::GetMediaDescription(SDPMediaDescrip
   return nullptr;
 }
 
+SDPMediaDescription * SDPSessionDescription::GetUsableMediaDescription(SDPMediaDescription::MediaType type) const
+{
+  for (SDPMediaDescription & media : mediaDescriptions) {
+    if (media.GetMediaType() == type && media.IsUsable())
+      return &media;
+  }
+  return nullptr;
+}
+
 SDPMediaDescription::Direction SDPSessionDescription::GetDirection(unsigned sessionID) const
 {
   const SDPMediaDescription * media = nullptr;
-  if (sessionID == 1)
-    media = GetMediaDescription(SDPMediaDescription::Audio);
-  else if (sessionID == 2)
-    media = GetMediaDescription(SDPMediaDescription::Video);
+  if (sessionID == 1 || sessionID == 2) {
+    const SDPMediaDescription::MediaType type = sessionID == 1 ? SDPMediaDescription::Audio
+                                                               : SDPMediaDescription::Video;
+    media = GetUsableMediaDescription(type);
+    if (media == nullptr)
+      media = GetMediaDescription(type);
+  }
   if (media != nullptr && media->GetDirection() != SDPMediaDescription::Undefined)
     return media->GetDirection();
   return direction;

@@ -26,7 +26,11 @@ class SDPSessionDescription : public PObject
 
     // The first section of that type, or null.
     SDPMediaDescription * GetMediaDescription(SDPMediaDescription::MediaType type) const;
-    // Of the first audio (1) or video (2) section, else the session's.
+    // The first section of that type that this side can take (the one an
+    // answer takes up), or null.
+    SDPMediaDescription * GetUsableMediaDescription(SDPMediaDescription::MediaType type) const;
+    // Of the usable (else the first) audio (1) or video (2) section, else
+    // the session's.
     SDPMediaDescription::Direction GetDirection(unsigned sessionID) const;
     bool IsSameVersion(const SDPSessionDescription & other) const;
 
@@ -35,9 +39,10 @@ class SDPSessionDescription : public PObject
     void AddMediaDescription(SDPMediaDescription * description) { mediaDescriptions.Append(description); }
 
     // Puts this answer in the order of the offer, one section for each
-    // offered m= line (RFC 3264): the first offered section of a media type
-    // gets this answer's first section of that type that has formats; every
-    // other offered section is refused (port 0, its formats as offered).
+    // offered m= line (RFC 3264): the first usable offered section of a
+    // media type gets this answer's first section of that type that has
+    // formats; every other offered section is refused (port 0, its formats
+    // as offered).
     // Sections of this answer that answer no offered one follow at the end.
     void AnswerInOfferOrder(const SDPSessionDescription & offer);
 
