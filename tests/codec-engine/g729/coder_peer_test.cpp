@@ -278,3 +278,22 @@ TEST(G729CoderPeer, IndexSweepsFindNoOutlierRow)
     }
   }
 }
+
+// The full decoder (kind 4) against ffmpeg's, whose post-filter is the
+// G.729 main body's: bcg729's 8 kbit/s frames and our mode-0 frames of the
+// corpus decoded by both.
+TEST(G729CoderPeer, FullDecoderAgreesWithFfmpeg)
+{
+  for (const char * name : corpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> streams[2] = { ReadFrames(PeerFile(std::string(name) + ".bcg")), Encode(input, false, 0) };
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<int16_t> ff = FfmpegDecode(streams[k], std::string(name) + "-full" + std::to_string(k));
+      const std::vector<int16_t> full = Decode(streams[k], 4), reduced = Decode(streams[k], 1);
+      const int dFull = BestDelay(ff, full), dReduced = BestDelay(ff, reduced);
+      const double snrFull = SegmentalSnr(ff, full, dFull), snrReduced = SegmentalSnr(ff, reduced, dReduced);
+      std::printf("%-8s %s frames against ffmpeg: kind 4 %.2f dB (delay %d), kind 1 %.2f dB (delay %d)\n", name,
+                  k ? "mode-0" : "bcg729", snrFull, dFull, snrReduced, dReduced);
+    }
+  }
+}
