@@ -493,6 +493,43 @@ TEST(G729FullDecoder, BackwardModeAndPostfilterFactors)
   EXPECT_EQ(f[G729PostfilterNumerator], 0.55f);
 }
 
+// A residual periodic with a fractional period 50 - phase / 8: the
+// long-term post-filter finds that delay, its short filter's version of the
+// lagged signal follows the residual closely, and the long filter's closer
+// still (the output then all but the residual itself).
+TEST(G729FullDecoder, LongTermPostfilterFindsFractionalDelays)
+{
+  for (int32_t phase = 1; phase < 8; ++phase) {
+    const double period = 50.0 - phase / 8.0;
+    std::vector<float> x(G729PostfilterHistory + 40);
+    for (size_t n = 0; n < x.size(); ++n) {
+      double v = 0;
+      for (int k = 1; k <= 12; ++k)
+        v += 1000.0 / k * std::cos(2.0 * 3.141592653589793 * k * n / period + 0.7 * k);
+      x[n] = static_cast<float>(v);
+    }
+    const float * residual = x.data() + G729PostfilterHistory;
+    float work[7 * 41];
+    G729PitchChoice choice;
+    G729PitchPostfilterSearch(residual, 50, work, &choice);
+    EXPECT_EQ(choice.delay, 50) << phase;
+    EXPECT_EQ(choice.phase, phase);
+    double energy = 0, shortError = 0, longError = 0;
+    float out[40];
+    EXPECT_EQ(G729PitchPostfilter(residual, 50, 0.5f, out), 50);
+    for (int n = 0; n < 40; ++n) {
+      energy += double(residual[n]) * residual[n];
+      shortError += std::pow(double(choice.lagged[n]) - residual[n], 2);
+      // out = g0 residual + (1 - g0) lagged with g0 = 2/3 here.
+      longError += std::pow(3.0 * (double(out[n]) - residual[n]), 2);
+    }
+    const double shortSnr = 10 * std::log10(energy / shortError), longSnr = 10 * std::log10(energy / longError);
+    std::printf("fraction %d/8: short filter %.1f dB, long filter %.1f dB\n", phase, shortSnr, longSnr);
+    EXPECT_GT(shortSnr, 15.0) << phase;
+    EXPECT_GT(longSnr, shortSnr + 10.0) << phase;
+  }
+}
+
 // Crafted streams mixing the rates, both LPC modes, erasures, SID and
 // untransmitted frames: the record stays finite, and speech frames that
 // follow decode as on a fresh decoder after a while.
