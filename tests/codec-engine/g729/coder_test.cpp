@@ -75,9 +75,11 @@ TEST(G729CoderState, SizesKindsAndScratch)
   for (int32_t kind : { -1, 5 })
     EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), G729BadKindOrTag) << kind;
   EXPECT_EQ(record, untouched);
+  int32_t size1 = 0;
+  EXPECT_EQ(G729GetDecoderStateSize(1, &size1), 0);
   for (int32_t kind : { 0, 1, 2, 3, 4 }) {
     EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), 0) << kind;
-    EXPECT_EQ(reinterpret_cast<G729DecoderState *>(record.data())->size, kind == 1 ? size : size4) << kind;
+    EXPECT_EQ(reinterpret_cast<G729DecoderState *>(record.data())->size, kind == 1 ? size1 : size4) << kind;
   }
 }
 

@@ -243,6 +243,52 @@ TEST(G729FullDecoder, HighRatePulsesDecodeToWhatTheSearchPlaced)
   }
 }
 
+// The 6.4 kbit/s second lag inverts the encoder's 3 (T0 - t_min) + f - 6
+// in the middle of its 16 values; its gains come through the Annex D maps,
+// the code part at least 0.2 in the energy update. An erased 11.8 kbit/s
+// subframe holds lag and fraction.
+TEST(G729FullDecoder, LowRateLagsAndGains)
+{
+  for (int32_t index = 0; index < 16; ++index) {
+    int32_t stored = 60, storedFraction = 0, lag = 0, fraction = 9;
+    G729DecodePitchLag(index, &stored, &lag, &fraction, &storedFraction, 1, 0, G729RateLow);
+    const int32_t tMin = 55;
+    if (index < 4 || index > 11) {
+      EXPECT_EQ(lag, index < 4 ? tMin + index : tMin + index - 6) << index;
+      EXPECT_EQ(fraction, 0) << index;
+    } else {
+      EXPECT_EQ(3 * (lag - tMin) + fraction - 6, index);
+      EXPECT_GE(lag, tMin + 3);
+      EXPECT_LE(lag, tMin + 6);
+      EXPECT_LE(std::abs(fraction), 1);
+    }
+    EXPECT_EQ(stored, lag);
+    EXPECT_EQ(storedFraction, fraction);
+  }
+  int32_t stored = 77, storedFraction = -1, lag = 0, fraction = 0;
+  G729DecodePitchLag(5, &stored, &lag, &fraction, &storedFraction, 0, 1, G729RateHigh);
+  EXPECT_EQ(lag, 77);
+  EXPECT_EQ(fraction, -1);
+  EXPECT_EQ(stored, 77);
+
+  float code[40] = {};
+  code[3] = 1.0f;
+  code[20] = -1.0f;
+  for (int32_t first = 0; first < 8; ++first) {
+    for (int32_t second = 0; second < 8; ++second) {
+      float energies[4] = { -14.0f, -14.0f, -14.0f, -14.0f };
+      const float predicted = G729PredictCodeGain(code, energies);
+      float gp = 0, gc = 0;
+      G729DecodeGains(8 * G729LowRateGainMap1[first] + G729LowRateGainMap2[second], code, &gp, &gc, G729RateLow,
+                      energies);
+      EXPECT_FLOAT_EQ(gp, G729GainCodebook1Small[2 * first] + G729GainCodebook2Small[2 * second]);
+      const float gamma = G729GainCodebook1Small[2 * first + 1] + G729GainCodebook2Small[2 * second + 1];
+      EXPECT_FLOAT_EQ(gc, gamma * predicted);
+      EXPECT_NEAR(energies[0], 20.0f * std::log10(std::max(gamma, 0.2f)), 1e-4f);
+    }
+  }
+}
+
 // A run of erased frames after 8 kbit/s speech: the lag grows by one per
 // subframe up to 143, gp decays by 0.9 (at most 0.9) and gc by 0.98 per
 // subframe, the past energies take their mean less 4 dB, down to -14.
