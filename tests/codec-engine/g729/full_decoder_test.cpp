@@ -576,6 +576,31 @@ TEST(G729FullDecoder, LongTermPostfilterFindsFractionalDelays)
   }
 }
 
+// A stored lag of 144 (a second subframe's) reaches the long-term stage
+// after an erasure: its search and filters read no further back than their
+// 152 samples of history, whatever lies before it.
+TEST(G729FullDecoder, LongTermPostfilterStaysInItsHistory)
+{
+  const size_t before = 16;
+  std::vector<float> x(before + G729PostfilterHistory + 40);
+  // A band-limited pulse train of period 145.625 with a pulse in the
+  // subframe: at lag 144 the search ends on 146 - 3/8.
+  for (size_t n = 0; n < x.size(); ++n) {
+    double v = 0;
+    for (int k = 1; k < 70; ++k)
+      v += 100.0 * std::cos(2.0 * 3.141592653589793 * k * (double(n) - (before + G729PostfilterHistory + 20)) / 145.625);
+    x[n] = static_cast<float>(v);
+  }
+  std::vector<float> cut = x;
+  std::fill(cut.begin(), cut.begin() + before, 0.0f);
+  for (int32_t lag = 140; lag <= 144; ++lag) {
+    float out[40], outCut[40];
+    const int32_t voicing = G729PitchPostfilter(x.data() + before + G729PostfilterHistory, lag, 0.5f, out);
+    EXPECT_EQ(G729PitchPostfilter(cut.data() + before + G729PostfilterHistory, lag, 0.5f, outCut), voicing);
+    EXPECT_EQ(0, std::memcmp(out, outCut, sizeof out)) << lag;
+  }
+}
+
 // Crafted streams mixing the rates, both LPC modes, erasures, SID and
 // untransmitted frames: the record stays finite, and speech frames that
 // follow decode as on a fresh decoder after a while.

@@ -2,7 +2,6 @@
 
 #include "codec-engine/g729/best_lag/best_lag.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
-#include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/coder_tables.h"
 #include "codec-engine/g729/coder/lpc_mode.h"
@@ -24,6 +23,10 @@ const double tiny = 1.1754944e-38;
 const int32_t Subframe = 40;
 const int32_t Fractions = 8;   // the long-term stage's resolution
 const int32_t ShortTaps = 4, LongTaps = 16;
+// The largest lag searched: its fractions reach delay 145, whose long
+// filter reads the whole history.
+const int32_t MaxLag = 143;
+static_assert(MaxLag + 2 + LongTaps / 2 - 1 == G729PostfilterHistory, "the history the search reads");
 // Below these energies a subframe is left to the short-term stages.
 const double QuietEnergy = 0.1;
 const double VoicedShare = 0.5;   // c^2 / (e e0) of a filtered subframe
@@ -123,6 +126,10 @@ void G729PitchPostfilterSearch(const float * residual, int32_t lag, float * work
   const double e0 = Dot(residual, residual, Subframe);
   if (e0 < QuietEnergy)
     return;
+  // A stored second-subframe lag of 144 would take the long filter past
+  // the history: the search tops out at delay 145 as at 143.
+  if (lag > MaxLag)
+    lag = MaxLag;
   float best = 0.0f;
   int32_t delay = 0;
   G729BestLagAutoCorr(residual, Subframe, lag - 1, lag + 2, &best, &delay);
