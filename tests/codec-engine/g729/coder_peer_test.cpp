@@ -278,3 +278,54 @@ TEST(G729CoderPeer, IndexSweepsFindNoOutlierRow)
     }
   }
 }
+
+// The full decoder (kind 4) against ffmpeg's, whose post-filter is the
+// G.729 main body's (kind 1's reduced one parts from it): bcg729's 8 kbit/s
+// frames and our mode-0 frames of the corpus, in every slot. Measured once
+// (segmental SNR between the decodes): kind 4 30.3 (tones) to 42.7 dB,
+// kind 1 22.6 to 35.1 dB, kind 4 ahead by 4.8 dB or more; the same to 0.01
+// dB in every slot. Leaving out the tilt compensation or the long-term
+// stage costs kind 4 10 to 25 dB on speech; a wrong row of the short or the
+// long interpolation filters 0.8 to 1.1 dB of the mean over bcg729's speech
+// streams (38.29 dB measured).
+TEST(G729CoderPeer, FullDecoderAgreesWithFfmpeg)
+{
+  const double Floor = 28.0, AheadOfReduced = 3.0, SpeechMean = 37.9;
+  struct Stream
+  {
+    std::string name;
+    bool speech;   // bcg729's frames of a speech signal
+    std::vector<Frame> frames;
+    std::vector<int16_t> ffmpeg;
+  };
+  std::vector<Stream> streams;
+  for (const char * name : corpus) {
+    const std::string n = name;
+    const bool speech = n != "noise" && n != "tones" && n != "clipped";
+    const std::vector<int16_t> input = ReadPcm(PeerFile(n + ".raw"));
+    streams.push_back(Stream{ n + " bcg729", speech, ReadFrames(PeerFile(n + ".bcg")), {} });
+    streams.push_back(Stream{ n + " mode-0", false, Encode(input, false, 0), {} });
+  }
+  for (size_t i = 0; i < streams.size(); ++i)
+    streams[i].ffmpeg = FfmpegDecode(streams[i].frames, "full" + std::to_string(i));
+  engine_test::ForEachSlot([&](int slot) {
+    double speechSum = 0;
+    int speechCount = 0;
+    for (const Stream & s : streams) {
+      const std::vector<int16_t> full = Decode(s.frames, 4), reduced = Decode(s.frames, 1);
+      const double snrFull = SegmentalSnr(s.ffmpeg, full, BestDelay(s.ffmpeg, full));
+      const double snrReduced = SegmentalSnr(s.ffmpeg, reduced, BestDelay(s.ffmpeg, reduced));
+      if (slot == 0)
+        std::printf("%-15s against ffmpeg: kind 4 %.2f dB, kind 1 %.2f dB\n", s.name.c_str(), snrFull, snrReduced);
+      EXPECT_GT(snrFull, Floor) << s.name << " slot " << slot;
+      EXPECT_GT(snrFull, snrReduced + AheadOfReduced) << s.name << " slot " << slot;
+      if (s.speech) {
+        speechSum += snrFull;
+        ++speechCount;
+      }
+    }
+    std::printf("slot %d: kind 4 against ffmpeg on bcg729's speech streams, mean %.2f dB\n", slot,
+                speechSum / speechCount);
+    EXPECT_GT(speechSum / speechCount, SpeechMean) << "slot " << slot;
+  });
+}

@@ -69,12 +69,18 @@ TEST(G729CoderState, SizesKindsAndScratch)
   EXPECT_EQ(G729AttachScratch(nullptr, &size), G729NullPointer);
   EXPECT_EQ(G729EncoderInit(nullptr, 1, 0), G729NullPointer);
   EXPECT_EQ(G729DecoderInit(nullptr, 1), G729NullPointer);
-  // Only kind 1 decodes; the other kinds' records are sized but refused.
+  // Every kind decodes; a bad kind is refused with nothing written.
   std::vector<uint64_t> record(size4 / 8 + 1, 0x5A5A5A5A5A5A5A5Aull);
   const std::vector<uint64_t> untouched = record;
-  for (int32_t kind : { 0, 2, 3, 4, 5 })
+  for (int32_t kind : { -1, 5 })
     EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), G729BadKindOrTag) << kind;
   EXPECT_EQ(record, untouched);
+  int32_t size1 = 0;
+  EXPECT_EQ(G729GetDecoderStateSize(1, &size1), 0);
+  for (int32_t kind : { 0, 1, 2, 3, 4 }) {
+    EXPECT_EQ(G729DecoderInit(reinterpret_cast<G729DecoderState *>(record.data()), kind), 0) << kind;
+    EXPECT_EQ(reinterpret_cast<G729DecoderState *>(record.data())->size, kind == 1 ? size1 : size4) << kind;
+  }
 }
 
 // The full kinds clear the backward window's running sums at the end of
@@ -255,25 +261,26 @@ TEST(G729Bitstream, ParityAndLagIndices)
   EXPECT_EQ(G729PitchParity(3), 1);     // bits 0 and 1 do not count
   EXPECT_EQ(G729PitchParity(4), 0);
   EXPECT_EQ(G729PitchParity(0xFC), 1);  // six ones
-  int32_t stored = 60, lag = 0, fraction = 9;
-  G729DecodePitchLag(196, &stored, &lag, &fraction, 0, 0);   // 84 2/3: lag 85, -1
+  int32_t stored = 60, storedFraction = 7, lag = 0, fraction = 9;
+  G729DecodePitchLag(196, &stored, &lag, &fraction, &storedFraction, 0, 0, G729RateSpeech);   // 84 2/3: lag 85, -1
   EXPECT_EQ(lag, 85);
   EXPECT_EQ(fraction, -1);
-  G729DecodePitchLag(197, &stored, &lag, &fraction, 0, 0);
+  EXPECT_EQ(storedFraction, -1);
+  G729DecodePitchLag(197, &stored, &lag, &fraction, &storedFraction, 0, 0, G729RateSpeech);
   EXPECT_EQ(lag, 85);
   EXPECT_EQ(fraction, 0);
-  G729DecodePitchLag(0, &stored, &lag, &fraction, 0, 0);
+  G729DecodePitchLag(0, &stored, &lag, &fraction, &storedFraction, 0, 0, G729RateSpeech);
   EXPECT_EQ(lag, 19);
   EXPECT_EQ(fraction, 1);
   stored = 143;
-  G729DecodePitchLag(31, &stored, &lag, &fraction, 1, 0);   // t_min 134
+  G729DecodePitchLag(31, &stored, &lag, &fraction, &storedFraction, 1, 0, G729RateSpeech);   // t_min 134
   EXPECT_EQ(lag, 144);
   stored = 142;
-  G729DecodePitchLag(5, &stored, &lag, &fraction, 0, 1);   // bad: the stored lag, then one more
+  G729DecodePitchLag(5, &stored, &lag, &fraction, &storedFraction, 0, 1, G729RateSpeech);   // bad: the stored lag, then one more
   EXPECT_EQ(lag, 142);
   EXPECT_EQ(fraction, 0);
   EXPECT_EQ(stored, 143);
-  G729DecodePitchLag(5, &stored, &lag, &fraction, 1, 1);
+  G729DecodePitchLag(5, &stored, &lag, &fraction, &storedFraction, 1, 1, G729RateSpeech);
   EXPECT_EQ(stored, 143);
 }
 
@@ -294,7 +301,7 @@ TEST(G729CoderSteps, SidGainAndNoise)
     EXPECT_LE(std::fabs(v), 6.0f);
   }
   float exc[154 + 80] = {};
-  G729CngExcitation(10.0f, exc + 154, &seed, nullptr);
+  G729CngExcitation(10.0f, exc + 154, &seed, nullptr, nullptr);
   for (int sub = 0; sub < 2; ++sub) {
     double e = 0;
     for (int i = 0; i < 40; ++i)

@@ -80,16 +80,16 @@ std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mo
   return frames;
 }
 
-std::vector<int16_t> Decode(const std::vector<Frame> & frames)
+std::vector<int16_t> Decode(const std::vector<Frame> & frames, int32_t kind)
 {
   int32_t size = 0;
-  G729GetDecoderStateSize(1, &size);
+  G729GetDecoderStateSize(kind, &size);
   std::vector<uint64_t> memory((size + 7) / 8), scratch(G729ScratchBytes / 8 + 4);
   auto * state = reinterpret_cast<G729DecoderState *>(memory.data());
   G729AttachScratch(state, scratch.data());
-  G729DecoderInit(state, 1);
+  G729DecoderInit(state, kind);
   std::vector<int16_t> pcm;
-  static const uint8_t none[10] = {};
+  static const uint8_t none[15] = {};
   for (const Frame & f : frames) {
     int16_t out[80];
     EXPECT_EQ(G729DecodeFrame(state, f.bytes.empty() ? none : f.bytes.data(), f.type, out), 0);

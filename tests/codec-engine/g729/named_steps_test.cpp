@@ -106,7 +106,7 @@ TEST(G729NamedSteps, PostfilterRecordAndStandaloneSteps)
   G729PostfilterInit(record.data());
   const G729PostfilterRecord * r = reinterpret_cast<const G729PostfilterRecord *>(record.data());
   EXPECT_EQ(r->gainMemory, 1.0f);
-  EXPECT_EQ(r->residualHistory[151], 0.0f);
+  EXPECT_EQ(r->residual[G729PostfilterHistory + 39], 0.0f);
   EXPECT_EQ(r->numerator[0], 0.0f);
   EXPECT_EQ(reinterpret_cast<const uint8_t *>(&r->gainMemory) + 4, record.data() + 1140);
 

@@ -204,9 +204,7 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
 {
   if (!s)
     return G729NullPointer;
-  // The full kinds' long-term post-filter needs interpolation filters this
-  // engine does not have: only kind 1 decodes (it reads mode-0 streams too).
-  if (kind != 1)
+  if (!KindValid(kind))
     return G729BadKindOrTag;
   ClearKeepingScratch(s);
   s->size = G729DecoderStateSize(kind);
@@ -217,9 +215,12 @@ int32_t G729DecoderInit(G729DecoderState * s, int32_t kind)
   s->phaseDispersion = sub + biquadBytes;
   G729PhaseDispersionInit(s->phaseDispersion);
   s->hybridWindow = sub + biquadBytes + G729PhaseDispersionStateBytes;
+  // Kind 1 has neither the backward analysis nor the full post-filter.
   s->postfilter = kind == 1 ? nullptr : sub + biquadBytes + G729PhaseDispersionStateBytes + hybridWindowBytes;
-  if (s->postfilter)
+  if (kind != 1) {
+    G729HybridWindowStateInit(static_cast<float *>(s->hybridWindow));
     G729PostfilterInit(s->postfilter);
+  }
   s->sharp = 0.2f;
   s->prevLag = 60;
   memcpy(s->prevLsp, G729StartLsp, sizeof s->prevLsp);

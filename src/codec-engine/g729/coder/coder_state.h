@@ -3,8 +3,9 @@
 // scratch bank every frame call works in.
 //
 // Kind 1 is the reduced-complexity coder (encoder mode 1, the matching
-// decoder and post-filter); kinds 0, 2, 3 and 4 build the full records, but
-// only kind 1 decodes: G729DecoderInit refuses the others (G729BadKindOrTag).
+// decoder and post-filter); kinds 0, 2, 3 and 4 build the full records,
+// whose decoder reads every frame type and rate, with the backward LPC and
+// the full post-filter.
 // A state goes through: size query, caller memory, G729AttachScratch, the
 // kind's Init, then frame calls (G729EncoderSetVad between frames).
 #pragma once

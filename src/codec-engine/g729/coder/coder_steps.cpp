@@ -2,6 +2,7 @@
 
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/coder/coder_tables.h"
+#include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/gain/gain_tables.h"
 #include "codec-engine/primitives/filter.h"
 #include "codec-engine/primitives/reductions.h"
@@ -45,25 +46,51 @@ void G729UpdatePastEnergies(float * pastEnergies, float gamma)
   pastEnergies[0] = (float)(20.0 * log10((double)gamma + 1.1754944e-38));
 }
 
-void G729DecodeGains(int32_t index, const float * code, float * gp, float * gc, float * pastEnergies)
+void G729DecodeGains(int32_t index, const float * code, float * gp, float * gc, int32_t rate, float * pastEnergies)
 {
   const float predicted = G729PredictCodeGain(code, pastEnergies);
-  const int32_t first = G729GainInverseMap1[(index >> 4) & 7];
-  const int32_t second = G729GainInverseMap2[index & 15];
-  *gp = G729GainCodebook1[2 * first] + G729GainCodebook2[2 * second];
-  const float gamma = G729GainCodebook1[2 * first + 1] + G729GainCodebook2[2 * second + 1];
+  const float *first, *second;
+  if (rate == G729RateLow) {
+    first = G729GainCodebook1Small + 2 * G729LowRateGainInverseMap1[(index >> 3) & 7];
+    second = G729GainCodebook2Small + 2 * G729LowRateGainInverseMap2[index & 7];
+  } else {
+    first = G729GainCodebook1 + 2 * G729GainInverseMap1[(index >> 4) & 7];
+    second = G729GainCodebook2 + 2 * G729GainInverseMap2[index & 15];
+  }
+  *gp = first[0] + second[0];
+  const float gamma = first[1] + second[1];
   *gc = gamma * predicted;
-  G729UpdatePastEnergies(pastEnergies, gamma);
+  G729UpdatePastEnergies(pastEnergies, rate == G729RateLow && gamma < 0.2f ? 0.2f : gamma);
 }
 
-void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32_t * fraction, int32_t subframe,
-                        int32_t bad)
+// The second subframe's lag at 6.4 kbit/s: four bits around t_min, the
+// middle eight values in thirds.
+static void LowRateRelativeLag(int32_t index, int32_t tMin, int32_t * lag, int32_t * fraction)
+{
+  if (index < 4) {
+    *lag = tMin + index;
+    *fraction = 0;
+  } else if (index < 12) {
+    *lag = tMin + (index + 7) / 3;
+    *fraction = index + 6 - 3 * (*lag - tMin);
+  } else {
+    *lag = tMin + index - 6;
+    *fraction = 0;
+  }
+}
+
+void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32_t * fraction,
+                        int32_t * storedFraction, int32_t subframe, int32_t bad, int32_t rate)
 {
   if (bad) {
     *lag = *storedLag;
-    *fraction = 0;
-    if (*storedLag < 143)
-      ++*storedLag;
+    if (rate == G729RateHigh) {
+      *fraction = *storedFraction;
+    } else {
+      *fraction = 0;
+      if (*storedLag < 143)
+        ++*storedLag;
+    }
     return;
   }
   if (subframe == 0) {
@@ -78,10 +105,15 @@ void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32
     int32_t tMin = *storedLag >= 25 ? *storedLag - 5 : 20;
     if (tMin + 9 > 143)
       tMin = 134;
-    *lag = tMin + (index + 2) / 3 - 1;
-    *fraction = (index + 2) % 3 - 1;
+    if (rate == G729RateLow) {
+      LowRateRelativeLag(index & 15, tMin, lag, fraction);
+    } else {
+      *lag = tMin + (index + 2) / 3 - 1;
+      *fraction = (index + 2) % 3 - 1;
+    }
   }
   *storedLag = *lag;
+  *storedFraction = *fraction;
 }
 
 static void PulsePositions(int32_t i, int32_t * pos)
@@ -200,7 +232,7 @@ int32_t G729ComputeSidGain(const float * energies, int32_t count, float * db, in
   return *index;
 }
 
-void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors)
+void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors, void * dispersion)
 {
   for (int32_t sub = 0; sub < 80; sub += 40) {
     float * exc = excitation + sub;
@@ -263,6 +295,8 @@ void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tami
       exc[pos[k]] += (float)(pulse * sign[k]);
     if (tamingErrors)
       G729TamingUpdate(tamingErrors, gp, lag);
+    if (dispersion)
+      G729PhaseDispersionUpdate(dispersion, gp, (float)pulse);
   }
 }
 

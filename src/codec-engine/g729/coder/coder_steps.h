@@ -18,12 +18,25 @@ void G729Residual(const float * a, const float * x, float * res);
 float G729PredictCodeGain(const float * code, const float * pastEnergies);
 // The past energies move by one and take 20 log10(gamma).
 void G729UpdatePastEnergies(float * pastEnergies, float gamma);
-// Gains of a 7-bit index (8 kbit/s); the past energies are updated.
-void G729DecodeGains(int32_t index, const float * code, float * gp, float * gc, float * pastEnergies);
-// Lag and fraction of a subframe's index (8 kbit/s); bad takes the stored
-// lag with fraction 0, the stored lag then growing by one up to 143.
-void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32_t * fraction, int32_t subframe,
-                        int32_t bad);
+// Rate indices: frame type - 2.
+enum
+{
+  G729RateLow = 0,      // 6.4 kbit/s
+  G729RateSpeech = 1,   // 8 kbit/s
+  G729RateHigh = 2      // 11.8 kbit/s
+};
+
+// Gains of a subframe's index, 7 bits (8 and 11.8 kbit/s) or 6 bits (6.4
+// kbit/s, whose code part counts as at least 0.2 in the energy update); the
+// past energies are updated.
+void G729DecodeGains(int32_t index, const float * code, float * gp, float * gc, int32_t rate, float * pastEnergies);
+// Lag and fraction of a subframe's index at a rate; the result becomes the
+// stored lag and fraction. bad takes the stored lag: at 11.8 kbit/s with
+// the stored fraction, else with fraction 0, the stored lag then growing by
+// one up to 143. The second subframe's index is relative to the first's
+// lag (4 bits at 6.4 kbit/s, 5 bits else).
+void G729DecodePitchLag(int32_t index, int32_t * storedLag, int32_t * lag, int32_t * fraction,
+                        int32_t * storedFraction, int32_t subframe, int32_t bad, int32_t rate);
 // The four signed pulses of a 13-bit positions word and a 4-bit sign word.
 void G729CodeVector(int32_t positions, int32_t signs, float * code);
 // The code vector's pulses filtered: the sum of h shifted to each non-zero
@@ -41,8 +54,10 @@ int32_t G729QuantizeSidGain(float energy, float * db);
 int32_t G729ComputeSidGain(const float * energies, int32_t count, float * db, int32_t * index);
 // Two subframes of comfort-noise excitation of gain g; the adaptive part
 // reads the history before excitation. With taming errors non-null the
-// errors are updated (encoder); else nothing else changes.
-void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors);
+// errors are updated (encoder); with a phase-dispersion record non-null
+// (decoder) it records each subframe's adaptive gain and pulse gain
+// (G729PhaseDispersionUpdate).
+void G729CngExcitation(float g, float * excitation, int16_t * seed, float * tamingErrors, void * dispersion);
 
 // Lag tracking of the full decoder kinds: with d = lag - previous lag, a
 // lag within 4 of the previous one (or of its double or half) is kept and

@@ -8,6 +8,8 @@
 #include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_steps.h"
 #include "codec-engine/g729/coder/coder_tables.h"
+#include "codec-engine/g729/coder/full_decoder.h"
+#include "codec-engine/g729/coder/full_postfilter.h"
 #include "codec-engine/g729/lsp_decode/lsp_decode.h"
 #include "codec-engine/g729/lsp_to_lpc/lsp_to_lpc.h"
 #include "codec-engine/g729/postfilter/postfilter.h"
@@ -40,13 +42,7 @@ int16_t RoundSample(float v)
   return static_cast<int16_t>(r);
 }
 
-void Synthesize(G729DecoderState * s, const float * aq, const float * exc, float * speech)
-{
-  G729SynthesisFilter(aq, 10, exc, speech, 40, s->synthesisMemory + 20);
-  memcpy(s->synthesisMemory + 20, speech + 30, 10 * sizeof(float));
-}
-
-// Speech frame of 8 kbit/s.
+// Speech frame of 8 kbit/s on a kind-1 record.
 void DecodeSpeech(G729DecoderState * s, const int32_t * f, float * aq, float * speech, int32_t * lags)
 {
   s->noiseSeed = 11111;
@@ -67,7 +63,8 @@ void DecodeSpeech(G729DecoderState * s, const int32_t * f, float * aq, float * s
     const int32_t * g = f + (sub == 0 ? 4 : 8);   // positions, signs, gains
     float * e = exc + 40 * sub;
     int32_t lag[2];
-    G729DecodePitchLag(sub == 0 ? f[2] : f[7], &s->prevLag, &lag[0], &lag[1], sub, parityError);
+    G729DecodePitchLag(sub == 0 ? f[2] : f[7], &s->prevLag, &lag[0], &lag[1], &s->prevFraction, sub, parityError,
+                       G729RateSpeech);
     G729AdaptiveCodebookVector(lag, e);
     lags[sub] = lag[0];
     float code[40];
@@ -75,45 +72,46 @@ void DecodeSpeech(G729DecoderState * s, const int32_t * f, float * aq, float * s
     // A lag of 40 or more leaves the vector as it is.
     G729PitchSharpen(s->sharp, lag[0], code + lag[0], 40 - lag[0]);
     float gp, gc;
-    G729DecodeGains(g[2], code, &gp, &gc, s->pastEnergies);
+    G729DecodeGains(g[2], code, &gp, &gc, G729RateSpeech, s->pastEnergies);
     s->prevPitchGain = gp;
     s->prevCodeGain = gc;
     s->sharp = Clamp(gp, 0.2f, 0.7945f);
     G729WeightedSum(e, gp, code, gc, e, 40);
-    Synthesize(s, aq + 11 * sub, e, speech + 40 * sub);
+    G729SynthesizeSubframe(s, aq + 11 * sub, 10, e, speech + 40 * sub);
   }
 }
 
-// SID and untransmitted frames: comfort noise.
-void DecodeNoise(G729DecoderState * s, int32_t type, const int32_t * sid, float * aq, float * speech, int32_t * lags)
+// A frame of a kind-1 record, post-filtered: speech[-10..79], the last
+// frame's tail first.
+void DecodeReducedFrame(G729DecoderState * s, const uint8_t * bytes, int32_t type, float * speech)
 {
-  const bool afterNoise = s->prevFrameType == G729FrameSid || s->prevFrameType == G729FrameUntransmitted;
-  if (type == G729FrameSid) {
-    s->sidGain = G729SidGainTable[sid[3] & 31];
-    const int32_t indices[3] = { sid[0], sid[1], sid[2] };
-    G729LspDecode(indices, s->lsfMemory, s->sidLsp);
-  } else if (!afterNoise) {
-    float db;
-    int32_t index;
-    G729ComputeSidGain(&s->prevFrameEnergy, 0, &db, &index);
-    s->sidGain = G729SidGainTable[index];
-  }
-  s->noiseGain = afterNoise ? 0.875f * s->noiseGain + 0.125f * s->sidGain : s->sidGain;
-  float * exc = s->excitation + 154;
-  if (s->noiseGain < tiny)
-    memset(exc, 0, 80 * sizeof(float));
+  Scratch area(s->scratch.cursor);
+  Buffer<float> aq(area, 22, 32);
+  int32_t fields[G729SpeechFields];
+  int32_t lags[2];
+
+  int32_t effective = type;
+  if (type == G729FrameErased)
+    effective = s->prevFrameType == G729FrameSid ? G729FrameSid : G729FrameUntransmitted;
+  else if (type == G729FrameSid)
+    G729UnpackFrame(G729FrameSid, bytes, s->lastSid);
+  else if (type == G729FrameSpeech)
+    G729UnpackFrame(G729FrameSpeech, bytes, fields);
+
+  memcpy(speech - 10, s->synthesisTail, 10 * sizeof(float));
+  if (effective == G729FrameSpeech)
+    DecodeSpeech(s, fields, aq.get(), speech, lags);
   else
-    G729CngExcitation(s->noiseGain, exc, &s->noiseSeed, nullptr);
-  float mid[10];
-  G729WeightedSum(s->prevLsp, 0.5f, s->sidLsp, 0.5f, mid, 10);
-  G729LspToLpc(mid, aq);
-  G729LspToLpc(s->sidLsp, aq + 11);
-  memcpy(s->prevLsp, s->sidLsp, sizeof s->sidLsp);
-  for (int32_t sub = 0; sub < 2; ++sub) {
-    Synthesize(s, aq + 11 * sub, exc + 40 * sub, speech + 40 * sub);
-    lags[sub] = s->prevLag;
+    G729DecodeComfortNoise(s, effective, aq.get(), 11, speech, lags);
+
+  if (type != G729FrameErased) {
+    double energy = 0;
+    DotProductF32ToF64(s->excitation + 154, s->excitation + 154, 80, &energy);
+    s->prevFrameEnergy = (float)energy;
   }
-  s->sharp = 0.2f;
+  s->prevFrameType = effective;
+  memmove(s->excitation, s->excitation + 80, 154 * sizeof(float));
+  G729APostfilter(s, speech, aq.get(), lags, effective);
 }
 
 } // namespace
@@ -196,6 +194,48 @@ void G729APostfilter(G729DecoderState * s, float * speech, const float * aq, con
   memcpy(speech, out, sizeof out);
 }
 
+void G729SynthesizeSubframe(G729DecoderState * s, const float * a, int32_t order, const float * excitation,
+                            float * speech)
+{
+  G729SynthesisFilter(a, order, excitation, speech, 40, s->synthesisMemory + 30 - order);
+  memcpy(s->synthesisMemory, speech + 10, 30 * sizeof(float));
+}
+
+void G729DecodeComfortNoise(G729DecoderState * s, int32_t type, float * filters, int32_t stride, float * speech,
+                            int32_t * lags)
+{
+  const bool afterNoise = s->prevFrameType == G729FrameSid || s->prevFrameType == G729FrameUntransmitted;
+  if (type == G729FrameSid) {
+    s->sidGain = G729SidGainTable[s->lastSid[3] & 31];
+    const int32_t indices[3] = { s->lastSid[0], s->lastSid[1], s->lastSid[2] };
+    G729LspDecode(indices, s->lsfMemory, s->sidLsp);
+  } else if (!afterNoise) {
+    float db;
+    int32_t index;
+    G729ComputeSidGain(&s->prevFrameEnergy, 0, &db, &index);
+    s->sidGain = G729SidGainTable[index];
+  }
+  s->noiseGain = afterNoise ? 0.875f * s->noiseGain + 0.125f * s->sidGain : s->sidGain;
+  float * exc = s->excitation + 154;
+  if (s->noiseGain < tiny) {
+    memset(exc, 0, 80 * sizeof(float));
+    for (int32_t sub = 0; sub < 2; ++sub)
+      G729PhaseDispersionUpdate(s->phaseDispersion, 0.0f, 0.0f);
+  } else {
+    G729CngExcitation(s->noiseGain, exc, &s->noiseSeed, nullptr, s->phaseDispersion);
+  }
+  float mid[10];
+  G729WeightedSum(s->prevLsp, 0.5f, s->sidLsp, 0.5f, mid, 10);
+  G729LspToLpc(mid, filters);
+  G729LspToLpc(s->sidLsp, filters + stride);
+  memcpy(s->prevLsp, s->sidLsp, sizeof s->sidLsp);
+  for (int32_t sub = 0; sub < 2; ++sub) {
+    G729SynthesizeSubframe(s, filters + stride * sub, 10, exc + 40 * sub, speech + 40 * sub);
+    lags[sub] = s->prevLag;
+  }
+  s->sharp = 0.2f;
+}
+
 int32_t G729DecodeFrame(G729DecoderState * s, const uint8_t * bytes, int32_t type, int16_t * out)
 {
   if (!s || !bytes || !out)
@@ -204,39 +244,16 @@ int32_t G729DecodeFrame(G729DecoderState * s, const uint8_t * bytes, int32_t typ
     return G729BadSize;
   if (s->tag != G729DecoderTag || ((type == G729FrameLowRate || type == G729FrameHighRate) && s->kind == 1))
     return G729BadKindOrTag;
-  if (type < G729FrameErased || type > G729FrameHighRate || type == G729FrameLowRate || type == G729FrameHighRate)
+  if (type < G729FrameErased || type > G729FrameHighRate)
     type = G729FrameErased;
 
   Scratch area(s->scratch.cursor);
-  Buffer<float> aq(area, 22, 32);
   Buffer<float> speech(area, 90, 32);
-  int32_t fields[G729SpeechFields];
-  int32_t lags[2];
-
-  int32_t effective = type;
-  if (type == G729FrameErased)
-    effective = s->prevFrameType == G729FrameSid ? G729FrameSid : G729FrameUntransmitted;
-  else if (type == G729FrameSid)
-    G729UnpackFrame(G729FrameSid, bytes, s->lastSid);
-  else if (type == G729FrameSpeech)
-    G729UnpackFrame(G729FrameSpeech, bytes, fields);
-
-  memcpy(speech.get(), s->synthesisTail, 10 * sizeof(float));
   float * frame = speech.get() + 10;
-  if (effective == G729FrameSpeech)
-    DecodeSpeech(s, fields, aq.get(), frame, lags);
+  if (s->kind == 1)
+    DecodeReducedFrame(s, bytes, type, frame);
   else
-    DecodeNoise(s, effective, s->lastSid, aq.get(), frame, lags);
-
-  if (type != G729FrameErased) {
-    double energy = 0;
-    DotProductF32ToF64(s->excitation + 154, s->excitation + 154, 80, &energy);
-    s->prevFrameEnergy = (float)energy;
-  }
-  s->prevFrameType = effective;
-  memmove(s->excitation, s->excitation + 80, 154 * sizeof(float));
-
-  G729APostfilter(s, frame, aq.get(), lags, effective);
+    G729DecodeFullFrame(s, bytes, type, frame);
   G729BiquadRun(s->postprocess, frame, 80);
   for (int32_t i = 0; i < 80; ++i)
     out[i] = RoundSample(frame[i]);

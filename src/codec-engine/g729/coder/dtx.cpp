@@ -161,7 +161,7 @@ void G729DtxEncode(G729EncoderState * s, float * excitation, float * aq, int32_t
     G729TamingUpdate(s->tamingErrors, 0.0f, 41);
     G729TamingUpdate(s->tamingErrors, 0.0f, 41);
   } else {
-    G729CngExcitation(d->noiseGain, excitation, &s->noiseSeed, s->tamingErrors);
+    G729CngExcitation(d->noiseGain, excitation, &s->noiseSeed, s->tamingErrors, nullptr);
   }
 
   float mid[10];
