@@ -105,14 +105,16 @@ TEST(SqrtInPlaceF64, SpecialValuesAndTheNegativeWarning)
   ForEachSlot([&](int) {
     std::vector<double> v = { 4.0, -1.0, NAN, -0.0, INFINITY };
     ASSERT_EQ(Checked([&] { return SqrtInPlaceF64(v.data(), 5); }), EngineNegativeInput);
-    EXPECT_EQ(v[0], 2.0);
+    // Roots of positive values may come from the processor's refined
+    // reciprocal-root estimate, whose last bits differ between makes.
+    EXPECT_NEAR(v[0], 2.0, 1e-12);
     EXPECT_EQ(BitsOf(v[1]), negativeNan);
     EXPECT_EQ(BitsOf(v[2]), BitsOf(double(NAN)));
     EXPECT_EQ(BitsOf(v[3]), BitsOf(-0.0));
     EXPECT_EQ(v[4], INFINITY);
     std::vector<double> w = { 4.0, 9.0 };
     ASSERT_EQ(SqrtInPlaceF64(w.data(), 2), EngineOk);
-    EXPECT_EQ(w[1], 3.0);
+    EXPECT_NEAR(w[1], 3.0, 1e-12);
     // A negative value amid a long vector: the rest is still done.
     std::vector<double> longer(41, 2.0);
     longer[17] = -DoubleOfBits(1);
