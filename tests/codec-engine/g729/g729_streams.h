@@ -12,7 +12,7 @@ namespace g729_test {
 
 struct Frame
 {
-  int32_t type;   // -1 .. 3
+  int32_t type;   // -1 .. 4
   std::vector<uint8_t> bytes;
 };
 
@@ -21,8 +21,8 @@ void WriteFrames(const std::string & path, const std::vector<Frame> & frames);
 std::vector<int16_t> ReadPcm(const std::string & path);
 void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes);
 
-// Our encoder (kind 1 in mode 1, kind 4 in mode 0) and decoder over whole
-// streams, in the running slot.
+// Our encoder (kind 1 in mode 1, kind 4 in modes 0, 2 and 3) and decoder
+// over whole streams, in the running slot.
 std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mode = 1);
 std::vector<int16_t> Decode(const std::vector<Frame> & frames);
 
