@@ -38,15 +38,17 @@ std::vector<int16_t> PeerDecode(const std::vector<Frame> & frames, const std::st
   return ReadPcm(PeerFile(name + ".ours.raw"));
 }
 
-// ffmpeg's g729 decoder on speech frames of 10 bytes each (VAD off).
-std::vector<int16_t> FfmpegDecode(const std::vector<Frame> & frames, const std::string & name)
+// ffmpeg's g729 decoder on speech frames of one size (VAD off): 10 bytes
+// at 8 kbit/s, 8 bytes at 6.4 kbit/s, which its raw reader takes only when
+// told the bit rate.
+std::vector<int16_t> FfmpegDecode(const std::vector<Frame> & frames, const std::string & name, int bitRate = 8000)
 {
   std::vector<uint8_t> raw;
   for (const Frame & f : frames)
     raw.insert(raw.end(), f.bytes.begin(), f.bytes.end());
   WriteBytes(PeerFile(name + ".g729"), raw);
-  EXPECT_EQ(RunHostCommand("ffmpeg -nostdin -loglevel error -y -f g729 -i " + name + ".g729 -f s16le -ac 1 " + name +
-                             ".ffmpeg.raw",
+  EXPECT_EQ(RunHostCommand("ffmpeg -nostdin -loglevel error -y -f g729 -bit_rate " + std::to_string(bitRate) +
+                             " -i " + name + ".g729 -f s16le -ac 1 " + name + ".ffmpeg.raw",
                            PeerDir()),
             0);
   return ReadPcm(PeerFile(name + ".ffmpeg.raw"));
@@ -120,6 +122,36 @@ TEST(G729CoderPeer, FullSearchStreamsDecodeAtLeastAsWell)
   const double reducedSnr = SegmentalSnr(input, reducedOut, BestDelay(input, reducedOut));
   std::printf("paused with VAD: mode 1 %.2f dB, mode 0 %.2f dB\n", reducedSnr, fullSnr);
   EXPECT_GT(fullSnr, reducedSnr - FullSearchMargin);
+}
+
+// The 6.4 kbit/s streams through ffmpeg's decoder, a coder nobody here
+// wrote, beside the 8 kbit/s mode-0 streams through the same decoder.
+// Measured once (segmental SNR against the input, dB, 6.4 / 8 kbit/s):
+// speech 2.37 / 3.01, quiet 3.99 / 4.46, loud 2.17 / 2.97, paused 2.40 /
+// 3.03, noise 0.21 / 0.38, tones 21.82 / 25.42, dtmf 7.24 / 10.54, clipped
+// 3.62 / 4.47. With gain codes through the inverse maps the 6.4 kbit/s
+// speech signals fell 3.5 to 4 dB below the 8 kbit/s ones and tones 21 dB,
+// with positions not Gray-coded 3.7 to 5.4 dB and tones 25 dB.
+TEST(G729CoderPeer, LowRateStreamsDecodeInFfmpeg)
+{
+  for (const char * name : corpus) {
+    const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+    const std::vector<Frame> low = Encode(input, false, 2), full = Encode(input, false, 0);
+    for (const Frame & f : low) {
+      ASSERT_EQ(f.type, 2);
+      ASSERT_EQ(f.bytes.size(), 8u);
+    }
+    const std::vector<int16_t> lowOut = FfmpegDecode(low, std::string(name) + "-m2", 6400);
+    const std::vector<int16_t> fullOut = FfmpegDecode(full, std::string(name) + "-m0");
+    ASSERT_EQ(lowOut.size(), 80 * low.size()) << name;
+    const int lowDelay = BestDelay(input, lowOut), fullDelay = BestDelay(input, fullOut);
+    const double lowSnr = SegmentalSnr(input, lowOut, lowDelay), fullSnr = SegmentalSnr(input, fullOut, fullDelay);
+    std::printf("%-8s ffmpeg decode: 6.4 kbit/s %.2f dB (delay %d), 8 kbit/s %.2f dB (delay %d)\n", name, lowSnr,
+                lowDelay, fullSnr, fullDelay);
+    // Two pulses a subframe lose most on the tone signals.
+    const bool tonal = std::string(name) == "tones" || std::string(name) == "dtmf";
+    EXPECT_GT(lowSnr, fullSnr - (tonal ? 5.0 : 1.5)) << name;
+  }
 }
 
 namespace {

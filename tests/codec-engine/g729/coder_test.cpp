@@ -139,19 +139,24 @@ TEST(G729CoderState, FrameCallsCheckInOrderAndTouchNothing)
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, nullptr, 1, &type), G729NullPointer);
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, out, 4, &type), G729BadKindOrTag);
   EXPECT_EQ(G729EncodeFrame(e.state, pcm, out, -1, &type), G729BadKindOrTag);
-  // The 6.4 and 11.8 kbit/s modes are refused without writing anything.
+  // Modes outside 0..3 on a full record, and the 11.8 kbit/s mode on a
+  // kind-1 record (no backward analysis), are refused without writing
+  // anything.
   {
     Coder<G729EncoderState> full(4);
-    const std::vector<uint64_t> record = full.memory;
+    const std::vector<uint64_t> record = full.memory, reduced = e.memory;
     uint8_t bytes[15];
     memset(bytes, 0x77, sizeof bytes);
-    for (int32_t mode : { 2, 3 }) {
+    for (int32_t mode : { 4, -1, 5, 0x7FFFFFFF }) {
       EXPECT_EQ(G729EncodeFrame(full.state, pcm, bytes, mode, &type), G729BadKindOrTag) << mode;
       EXPECT_EQ(full.memory, record);
-      EXPECT_EQ(type, 77);
-      for (uint8_t b : bytes)
-        EXPECT_EQ(b, 0x77);
     }
+    EXPECT_EQ(G729EncodeFrame(e.state, pcm, bytes, 3, &type), G729BadKindOrTag);
+    EXPECT_EQ(e.memory, reduced);
+    EXPECT_EQ(type, 77);
+    for (uint8_t b : bytes)
+      EXPECT_EQ(b, 0x77);
+    EXPECT_EQ(full.state->scratch.cursor, full.state->scratch.start);
   }
   const std::vector<uint64_t> before = e.memory;
   e.state->tag ^= 1;

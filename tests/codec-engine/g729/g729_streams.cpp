@@ -1,5 +1,6 @@
 #include "codec-engine/g729/g729_streams.h"
 
+#include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_state.h"
 #include "codec-engine/g729/coder/decoder.h"
 #include "codec-engine/g729/coder/encoder.h"
@@ -71,11 +72,10 @@ std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mo
   G729EncoderInit(state, kind, vad ? 1 : 0);
   std::vector<Frame> frames;
   for (size_t at = 0; at + 80 <= pcm.size(); at += 80) {
-    uint8_t out[10];
+    uint8_t out[15];
     int32_t type = -2;
     EXPECT_EQ(G729EncodeFrame(state, pcm.data() + at, out, mode, &type), 0);
-    const int bytes = type == 3 ? 10 : type == 1 ? 2 : 0;
-    frames.push_back(Frame{ type, std::vector<uint8_t>(out, out + bytes) });
+    frames.push_back(Frame{ type, std::vector<uint8_t>(out, out + G729FrameBytes(type)) });
   }
   return frames;
 }

@@ -21,8 +21,8 @@ void WriteFrames(const std::string & path, const std::vector<Frame> & frames);
 std::vector<int16_t> ReadPcm(const std::string & path);
 void WriteBytes(const std::string & path, const std::vector<uint8_t> & bytes);
 
-// Our encoder (kind 1 in mode 1, kind 4 in mode 0) and decoder (of a kind)
-// over whole streams, in the running slot.
+// Our encoder (kind 1 in mode 1, kind 4 in modes 0, 2 and 3) and decoder (of
+// a kind) over whole streams, in the running slot.
 std::vector<Frame> Encode(const std::vector<int16_t> & pcm, bool vad, int32_t mode = 1);
 std::vector<int16_t> Decode(const std::vector<Frame> & frames, int32_t kind = 1);
 

@@ -61,6 +61,37 @@ void ShiftHistories(G729EncoderState * s)
   memmove(s->excitation, s->excitation + 80, 154 * sizeof(float));
 }
 
+// The gain preselection of a rate: the row-by-row coefficients {c00, c01,
+// c10, c11}, the factor that scales the optimal gains' distance, and the
+// thresholds that move each window start up to its last start.
+struct GainPreselection
+{
+  const float * coeff;
+  double factor;
+  const float * thresholds1;
+  int32_t lastStart1;
+  const float * thresholds2;
+  int32_t lastStart2;
+};
+
+// The window starts for the optimal gains best[0] (pitch) and best[1]
+// (code): each start moves up while the gains lie beyond its threshold
+// scaled by the predicted gain, the comparison turning with its sign.
+void Preselect(const GainPreselection & p, const float * best, float gcode0, int32_t * cand)
+{
+  const float * c = p.coeff;
+  const double x = (best[1] - ((double)c[0] * best[0] + c[3]) * gcode0) * p.factor;
+  const double y = ((double)c[2] * (-(double)c[1] + (double)best[0] * c[0]) * gcode0 - (double)c[0] * best[1]) *
+                   p.factor;
+  const double sign = gcode0 > 0.0f ? 1.0 : -1.0;
+  cand[0] = 0;
+  while (cand[0] < p.lastStart1 && sign * y > sign * p.thresholds1[cand[0]] * gcode0)
+    ++cand[0];
+  cand[1] = 0;
+  while (cand[1] < p.lastStart2 && sign * x > sign * p.thresholds2[cand[1]] * gcode0)
+    ++cand[1];
+}
+
 } // namespace
 
 extern "C" {
@@ -138,28 +169,20 @@ void G729GainCorrelations(const float * x, const float * y, const float * z, flo
 
 void G729GainPreselect(const float * best, float gcode0, int32_t * cand)
 {
-  const float * c = G729GainPreselectCoefficients;   // {c00, c01, c10, c11}
-  const double invCoef = -0.032623;
-  const double x = (best[1] - ((double)c[0] * best[0] + c[3]) * gcode0) * invCoef;
-  const double y = ((double)c[2] * (-(double)c[1] + (double)best[0] * c[0]) * gcode0 - (double)c[0] * best[1]) *
-                   invCoef;
-  cand[0] = 0;
-  cand[1] = 0;
-  if (gcode0 > 0.0f) {
-    while (cand[0] < 4 && y > (double)G729GainThresholds1[cand[0]] * gcode0)
-      ++cand[0];
-    while (cand[1] < 8 && x > (double)G729GainThresholds2[cand[1]] * gcode0)
-      ++cand[1];
-  } else {
-    while (cand[0] < 4 && y < (double)G729GainThresholds1[cand[0]] * gcode0)
-      ++cand[0];
-    while (cand[1] < 8 && x < (double)G729GainThresholds2[cand[1]] * gcode0)
-      ++cand[1];
-  }
+  static const GainPreselection preselection = { G729GainPreselectCoefficients, -0.032623, G729GainThresholds1, 4,
+                                                 G729GainThresholds2, 8 };
+  Preselect(preselection, best, gcode0, cand);
 }
 
-int32_t G729QuantizeGains(const float * code, const float * coeff, int32_t tame, float * pastEnergies, float * gp,
-                          float * gc)
+void G729GainPreselectLowRate(const float * best, float gcode0, int32_t * cand)
+{
+  static const GainPreselection preselection = { G729LowRateGainPreselectCoefficients, -0.027599,
+                                                 G729LowRateGainThresholds1, 2, G729LowRateGainThresholds2, 2 };
+  Preselect(preselection, best, gcode0, cand);
+}
+
+int32_t G729QuantizeGains(const float * code, const float * coeff, int32_t tame, int32_t lowRate, float * pastEnergies,
+                          float * gp, float * gc)
 {
   const float gcode0 = G729PredictCodeGain(code, pastEnergies);
   const double a = coeff[0], b = coeff[1], c = coeff[2], d = coeff[3], e = coeff[4];
@@ -171,9 +194,19 @@ int32_t G729QuantizeGains(const float * code, const float * coeff, int32_t tame,
   }
   if (tame && best[0] > 0.94f)
     best[0] = 0.94f;
-  int32_t cand[2];
+  int32_t cand[2], index[2];
+  if (lowRate) {
+    G729GainPreselectLowRate(best, gcode0, cand);
+    G729GainQuantizeSmall(coeff, gcode0, cand, index, tame);
+    *gp = G729GainCodebook1Small[2 * index[0]] + G729GainCodebook2Small[2 * index[1]];
+    const float gamma = G729GainCodebook1Small[2 * index[0] + 1] + G729GainCodebook2Small[2 * index[1] + 1];
+    *gc = gamma * gcode0;
+    // The small codebooks reach corrections near 0, whose logarithm would
+    // hold the predicted gain down for frames.
+    G729UpdatePastEnergies(pastEnergies, gamma < 0.2f ? 0.2f : gamma);
+    return G729LowRateGainMap1[index[0]] * 8 + G729LowRateGainMap2[index[1]];
+  }
   G729GainPreselect(best, gcode0, cand);
-  int32_t index[2];
   G729GainQuantize(coeff, gcode0, cand, index, tame);
   *gp = G729GainCodebook1[2 * index[0]] + G729GainCodebook2[2 * index[1]];
   const float gamma = G729GainCodebook1[2 * index[0] + 1] + G729GainCodebook2[2 * index[1] + 1];
@@ -188,14 +221,14 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     return G729NullPointer;
   if (s->size < 1)
     return G729BadSize;
-  // The 6.4 and 11.8 kbit/s modes need standard tables this coder lacks.
-  if (s->tag != G729EncoderTag || (mode != 0 && mode != 1))
+  // Kind 1 leaves the backward analysis's window state unset.
+  if (s->tag != G729EncoderTag || G729ModeRateIndex(mode) < 0 || (mode == 3 && s->kind == 1))
     return G729BadKindOrTag;
 
   Scratch area(s->scratch.cursor);
   Buffer<float> work(area, 240, vectorAlign);
   Buffer<float> aq(area, 22, vectorAlign);   // quantised filters of both subframes
-  Buffer<int32_t> params(area, G729SpeechFields + 1);
+  Buffer<int32_t> params(area, G729HighRateForwardFields);   // the longest list
 
   if (++s->frameCount == -32768)   // wraps from 32767 to 256
     s->frameCount = 256;
@@ -259,12 +292,12 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     s->prevDecisions[0] = decision;
   }
 
-  if (mode == 0) {
+  if (mode != 1) {
     Buffer<float> full(area, G729FullFrameWorkFloats, vectorAlign);
-    G729EncodeSpeechFull(s, a, k, lspNew, params.get(), full.get());
+    G729EncodeSpeechFull(s, mode, a, k, lspNew, params.get(), full.get());
     ShiftHistories(s);
-    *type = G729FrameSpeech;
-    G729PackFrame(G729FrameSpeech, params.get(), out);
+    *type = G729ModeRateIndex(mode) + 2;
+    G729PackFrame(*type, params.get(), out);
     return 0;
   }
 
@@ -315,14 +348,10 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     G729SynthesisFilter(ap[sub], 10, e, x.get(), 40, s->errorMemory);
     int32_t lag = 0, fraction = 0;
     G729APitchSearch(x.get(), h.get(), e, tMin, tMax, sub, &lag, &fraction);
+    const int32_t index = G729LagIndex(sub, lag, fraction, tMin, 0);
+    *field++ = index;
     if (sub == 0) {
-      const int32_t index = lag <= 85 ? 3 * lag + fraction - 58 : lag + 112;
-      *field++ = index;
       *field++ = G729PitchParity(index);
-    } else {
-      *field++ = 3 * (lag - tMin) + fraction + 2;
-    }
-    if (sub == 0) {
       tMin = lag - 5 < 20 ? 20 : lag - 5;
       tMax = tMin + 9;
       if (tMax > 143) {
@@ -350,7 +379,7 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
     *field++ = pulses[1];
     G729GainCorrelations(x.get(), y1.get(), z.get(), coeff);
     float gc = 0.0f;
-    *field++ = G729QuantizeGains(code.get(), coeff, tame, s->pastEnergies, &gp, &gc);
+    *field++ = G729QuantizeGains(code.get(), coeff, tame, 0, s->pastEnergies, &gp, &gc);
     s->sharp = gp < 0.2f ? 0.2f : gp > 0.7945f ? 0.7945f : gp;
     G729WeightedSum(e, gp, code.get(), gc, e, 40);
     G729TamingUpdate(s->tamingErrors, gp, lag);

@@ -1,6 +1,8 @@
-// The active frame of the 8 kbit/s full-search mode (mode 0): forward LPC
-// with adaptive perceptual weighting, the closed-loop pitch by normalised
-// correlation and the full codebook search.
+// The active frame of the full modes, one analysis with a codebook per
+// rate: mode 0 (8 kbit/s, the full search), mode 2 (6.4 kbit/s, two pulses,
+// a 4-bit second lag and the small gain codebooks) and mode 3 (11.8 kbit/s,
+// ten or twelve pulses, forward or backward LPC). All use the adaptive
+// perceptual weighting and the closed-loop pitch by normalised correlation.
 #pragma once
 
 #include "codec-engine/g729/coder/coder_state.h"
@@ -12,15 +14,16 @@ extern "C" {
 #endif
 
 // From the frame's LPC filter a, reflection coefficients k and new LSP:
-// writes the 11 fields of an 8 kbit/s frame and updates the record (the
-// histories are moved by the caller). work holds at least
+// writes the fields of the mode's frame (mode 3: the mode bits first, 0
+// forward or 3 backward, then the fields of that layout) and updates the
+// record (the histories are moved by the caller). work holds at least
 // G729FullFrameWorkFloats floats, 32-byte aligned.
 enum
 {
-  G729FullFrameWorkFloats = 608 + 616
+  G729FullFrameWorkFloats = 8 * 40 + 616
 };
-void G729EncodeSpeechFull(G729EncoderState * state, const float * a, const float * k, const float * lspNew,
-                          int32_t * fields, float * work);
+void G729EncodeSpeechFull(G729EncoderState * state, int32_t mode, const float * a, const float * k,
+                          const float * lspNew, int32_t * fields, float * work);
 // An inactive frame of the full modes: the unquantised filters and
 // weighting factors of the frame, then G729EncodeInactiveFrame; params[0]
 // the frame type (SID or untransmitted), then the SID fields.
