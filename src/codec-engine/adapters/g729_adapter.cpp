@@ -14,11 +14,20 @@ enum
   KindCode = 15,
   FrameSamples = 80,
   PcmFrameBytes = 2 * FrameSamples,
-  FrameBytes = 10,
+  MaxFrameBytes = 15,
   BankAlignment = 32,
   DirectionEncode = 0,
   DirectionDecode = 1,
   DirectionBoth = 2
+};
+
+// A bit rate an adapter takes: the encoder mode it codes with and the bytes
+// of its speech frames.
+struct Rate
+{
+  int32_t bitRate;
+  int32_t mode;
+  int32_t frameBytes;
 };
 
 // What sets the two G.729 adapters apart.
@@ -26,30 +35,19 @@ struct Variant
 {
   const char * name;
   int32_t coderKind;
-  const int32_t * bitRates;   // highest first
-  int32_t bitRateCount;
-  bool decodes;
-  // The encoder mode of a bit rate the adapter accepts, -1 for others.
-  int32_t (*modeOf)(int32_t bitRate);
+  const int32_t * bitRates;   // highest first, as GetInfo lists them
+  const Rate * rates;
+  int32_t rateCount;
 };
 
-int32_t ReducedMode(int32_t bitRate)
-{
-  return bitRate == 8000 ? 1 : -1;
-}
-
-// 8000 bit/s only: the 6.4 and 11.8 kbit/s modes need standard tables the
-// coder lacks, so their rates are listed but refused.
-int32_t FullMode(int32_t bitRate)
-{
-  return bitRate == 8000 ? 0 : -1;
-}
-
 const int32_t reducedRates[] = { 8000 };
+const Rate reducedModes[] = { { 8000, 1, 10 } };
 const int32_t fullRates[] = { 11800, 8000, 6400 };
-const Variant reduced = { "DSP_G729A_FP", 1, reducedRates, 1, true, ReducedMode };
-const Variant full = { "DSP_G729I_FP", 4, fullRates, 3, false, FullMode };
-const uint8_t lostPayload[FrameBytes] = {};
+const Rate fullModes[] = { { 11800, 3, 15 }, { 8000, 0, 10 }, { 6400, 2, 8 } };
+const Variant reduced = { "DSP_G729A_FP", 1, reducedRates, reducedModes, 1 };
+const Variant full = { "DSP_G729I_FP", 4, fullRates, fullModes, 3 };
+// The payload of a lost frame: the decoder reads none of it.
+const uint8_t lostPayload[MaxFrameBytes] = {};
 
 // The words at the start of bank 0, in front of the coder's record.
 struct Header
@@ -72,9 +70,18 @@ void * CoderOf(CodecHandle handle)
   return HeaderOf(handle) + 1;
 }
 
+// The entry of a bit rate, null for a rate the adapter does not take.
+const Rate * RateOf(const Variant & v, int32_t bitRate)
+{
+  for (int32_t i = 0; i < v.rateCount; ++i)
+    if (v.rates[i].bitRate == bitRate)
+      return &v.rates[i];
+  return nullptr;
+}
+
 bool KnownBitRate(const Variant & v, int32_t bitRate)
 {
-  return v.modeOf(bitRate) >= 0;
+  return RateOf(v, bitRate) != nullptr;
 }
 
 // Bank 0's bytes for a direction, 0 for a direction the adapter lacks.
@@ -83,7 +90,7 @@ int32_t StateBankBytes(const Variant & v, int32_t direction)
   int32_t size = 0;
   if (direction == DirectionEncode)
     G729GetEncoderStateSize(v.coderKind, &size);
-  else if (direction == DirectionDecode && v.decodes)
+  else if (direction == DirectionDecode)
     G729GetDecoderStateSize(v.coderKind, &size);
   else
     return 0;
@@ -127,7 +134,7 @@ int32_t CodecGetInfo(const Variant & v, CodecHandle handle, CodecInfo * info)
   info->kind = KindCode;
   info->pcmFormatCount = 1;
   info->pcmFormats = &CodecSpeechFormat;
-  info->bitRateCount = v.bitRateCount;
+  info->bitRateCount = v.rateCount;
   info->bitRates = v.bitRates;
   CodecOptions & o = info->options;
   o.pcmFrameBytes = PcmFrameBytes;
@@ -233,7 +240,7 @@ int32_t CodecEncode(const Variant & v, CodecHandle handle, CodecSpeech * speech,
   h.bitRate = speech->bitRate;
   int32_t type = 0;
   if (G729EncodeFrame(static_cast<G729EncoderState *>(CoderOf(handle)), static_cast<const int16_t *>(speech->data),
-                      static_cast<uint8_t *>(bitstream->data), v.modeOf(speech->bitRate), &type) != 0)
+                      static_cast<uint8_t *>(bitstream->data), RateOf(v, speech->bitRate)->mode, &type) != 0)
     return CodecNoOperation;
   bitstream->frameType = type;
   bitstream->bytes = G729FrameBytes(type);
@@ -254,24 +261,24 @@ int32_t CodecDecode(const Variant & v, CodecHandle handle, CodecBitstream * bits
   const uint8_t * payload = lostPayload;
   int32_t type = G729FrameErased;
   int32_t bitRate = h.bitRate;
+  int32_t consumed = 0;
   if (bitstream && bitstream->data) {
     if (!KnownBitRate(v, bitstream->bitRate))
       return CodecUnsupportedBitRate;
+    // A frame type the coder does not know, or a payload shorter than its
+    // type's frame, is refused before the coder reads past the payload.
+    consumed = G729FrameBytes(bitstream->frameType);
+    if (consumed < 0 || bitstream->bytes < consumed)
+      return CodecNoOperation;
     h.bitRate = bitRate = bitstream->bitRate;
-    const int32_t needed = G729FrameBytes(bitstream->frameType);
-    // A payload shorter than its frame type needs, or a type outside the
-    // known ones, is an erased frame: nothing past its end is read.
-    if (needed >= 0 && bitstream->bytes >= needed) {
-      payload = static_cast<const uint8_t *>(bitstream->data);
-      type = bitstream->frameType;
-      bitstream->bytes = needed;
-    } else {
-      bitstream->bytes = bitstream->bytes > 0 ? bitstream->bytes : 0;
-    }
+    payload = static_cast<const uint8_t *>(bitstream->data);
+    type = bitstream->frameType;
   }
   if (G729DecodeFrame(static_cast<G729DecoderState *>(CoderOf(handle)), payload, type,
                       static_cast<int16_t *>(speech->data)) != 0)
     return CodecNoOperation;
+  if (bitstream && bitstream->data)
+    bitstream->bytes = consumed;
   speech->bytes = PcmFrameBytes;
   CodecSetSpeechFormat(speech);
   speech->bitRate = bitRate;
@@ -287,7 +294,7 @@ int32_t CodecGetOutputSize(const Variant & v, const CodecOptions * options, int3
     return CodecNoOperation;
   if (!KnownBitRate(v, bitRate))
     return CodecUnsupportedBitRate;
-  return G729OutputSize(options, FrameBytes, inputBytes, outputBytes);
+  return G729OutputSize(options, RateOf(v, bitRate)->frameBytes, inputBytes, outputBytes);
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // The G.729 codec adapters behind the adapter interface, with voice
 // activity detection, discontinuous transmission and comfort noise:
 // "DSP_G729A_FP", the reduced-complexity coder at 8 kbit/s, and
-// "DSP_G729I_FP", the full-search coder. The latter lists 11800, 8000 and
-// 6400 bit/s but encodes 8000 only (the other rates answer
-// CodecUnsupportedBitRate wherever a rate is checked), and makes no
-// decoders (GetBankSizes and Init answer CodecNoOperation): its decoder's
-// post-filter tables are not available. Its streams decode in the
-// "DSP_G729A_FP" decoder.
+// "DSP_G729I_FP", the full coder at 11800, 8000 and 6400 bit/s (the bit rate
+// of each speech record chooses the encoder's mode; its decoder takes the
+// frames of every rate). Decode refuses (CodecNoOperation) a frame type
+// outside -1..4 and a payload shorter than its frame type's frame, reading
+// nothing of it.
 #pragma once
 
 #include "codec-engine/adapters/codec_adapter.h"

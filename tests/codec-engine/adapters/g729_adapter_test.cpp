@@ -1,6 +1,8 @@
 #include "codec-engine/adapters/adapter_registry.h"
 #include "codec-engine/adapters/g729_adapter.h"
+#include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_state.h"
+#include "codec-engine/g729/coder/decoder.h"
 #include "codec-engine/g729/coder/encoder.h"
 #include "codec-engine/g729/g729_streams.h"
 
@@ -209,18 +211,17 @@ TEST(G729AAdapter, EncodesDecodesAndConceals)
   EXPECT_GT(types[3], 0);
   EXPECT_GT(types[1], 0);
   EXPECT_GT(types[0], 0);
-  // A missing packet, a short payload and an unknown type are concealed.
+  // A missing packet is concealed; a short payload, an unknown type and the
+  // frames of the other rates are refused, and nothing is written.
   EXPECT_EQ(CodecNoError, decoder.Decode(nullptr, out));
-  g729_test::Frame shortFrame{ 3, std::vector<uint8_t>(9, 0xFF) }, unknown{ 7, std::vector<uint8_t>(10, 0) };
-  int32_t consumed = -1;
-  EXPECT_EQ(CodecNoError, decoder.Decode(&shortFrame, out, &consumed));
-  EXPECT_EQ(9, consumed);
-  EXPECT_EQ(CodecNoError, decoder.Decode(&unknown, out));
-  // Frame types of the other rates are refused by the reduced-complexity
-  // decoder, which writes nothing.
-  g729_test::Frame lowRate{ 2, std::vector<uint8_t>(8, 0) };
   const size_t before = out.size();
-  EXPECT_EQ(CodecNoOperation, decoder.Decode(&lowRate, out));
+  for (const g729_test::Frame & bad : { g729_test::Frame{ 3, std::vector<uint8_t>(9, 0xFF) },
+                                         g729_test::Frame{ 7, std::vector<uint8_t>(10, 0) },
+                                         g729_test::Frame{ 2, std::vector<uint8_t>(8, 0) } }) {
+    int32_t consumed = -1;
+    EXPECT_EQ(CodecNoOperation, decoder.Decode(&bad, out, &consumed)) << bad.type;
+    EXPECT_EQ(static_cast<int32_t>(bad.bytes.size()), consumed) << bad.type;
+  }
   EXPECT_EQ(before, out.size());
   CodecBitstream bits = { nullptr, 0, 3, 6400 };
   int16_t samples[80];
@@ -283,87 +284,153 @@ CodecOptions FullOptions(int32_t direction, int32_t bitRate, int32_t vad = 0)
 
 } // namespace
 
-TEST(G729IAdapter, ListsItsRatesAndEncodesTheFullSearchAt8000)
+namespace {
+
+// A full-kind coder driven directly, for what the adapter must match.
+struct FullCoder
+{
+  std::vector<uint64_t> encoderRecord, decoderRecord, scratch = std::vector<uint64_t>(G729ScratchBytes / 8 + 1);
+  G729EncoderState * encoder;
+  G729DecoderState * decoder;
+  FullCoder()
+  {
+    int32_t size = 0;
+    G729GetEncoderStateSize(4, &size);
+    encoderRecord.resize(size / 8 + 1);
+    G729GetDecoderStateSize(4, &size);
+    decoderRecord.resize(size / 8 + 1);
+    encoder = reinterpret_cast<G729EncoderState *>(encoderRecord.data());
+    decoder = reinterpret_cast<G729DecoderState *>(decoderRecord.data());
+    G729AttachScratch(encoder, scratch.data());
+    G729AttachScratch(decoder, scratch.data());
+    G729EncoderInit(encoder, 4, 0);
+    G729DecoderInit(decoder, 4);
+  }
+};
+
+// An adapter instance of the full coder in banks sized as it asks.
+struct FullInstance
+{
+  std::vector<uint64_t> memory[2];
+  CodecHandle handle = nullptr;
+  explicit FullInstance(const CodecOptions & options)
+  {
+    CodecMemoryBank banks[2] = {};
+    EXPECT_EQ(CodecNoError, FullTable().GetBankSizes(&options, banks));
+    for (int b = 0; b < 2; ++b) {
+      memory[b].resize(banks[b].size / 8 + 1);
+      banks[b].pointer = memory[b].data();
+    }
+    EXPECT_EQ(CodecNoError, FullTable().Init(&options, banks, &handle));
+  }
+};
+
+const struct
+{
+  int32_t bitRate, mode, type, bytes;
+} fullRates[] = { { 11800, 3, 4, 15 }, { 8000, 0, 3, 10 }, { 6400, 2, 2, 8 } };
+
+} // namespace
+
+TEST(G729IAdapter, CodesEachRateInItsModeAndDecodesThemAll)
 {
   CodecInfo info = {};
   ASSERT_EQ(CodecNoError, FullTable().GetInfo(nullptr, &info));
   EXPECT_STREQ("DSP_G729I_FP", info.name);
   EXPECT_EQ(15, info.kind);
   ASSERT_EQ(3, info.bitRateCount);
-  EXPECT_EQ(11800, info.bitRates[0]);
-  EXPECT_EQ(8000, info.bitRates[1]);
-  EXPECT_EQ(6400, info.bitRates[2]);
-
-  const CodecOptions options = FullOptions(0, 8000);
-  CodecMemoryBank banks[2] = {};
-  ASSERT_EQ(CodecNoError, FullTable().GetBankSizes(&options, banks));
-  std::vector<uint64_t> memory[2];
-  for (int b = 0; b < 2; ++b) {
-    memory[b].resize(banks[b].size / 8 + 1);
-    banks[b].pointer = memory[b].data();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fullRates[i].bitRate, info.bitRates[i]);
+    int32_t bytes = 0;
+    const CodecOptions encode = FullOptions(0, fullRates[i].bitRate);
+    ASSERT_EQ(CodecNoError, FullTable().GetOutputSize(&encode, fullRates[i].bitRate, 320, &bytes));
+    EXPECT_EQ(2 * fullRates[i].bytes, bytes);
   }
-  CodecHandle handle = nullptr;
-  ASSERT_EQ(CodecNoError, FullTable().Init(&options, banks, &handle));
 
-  // The same frames as the coder's mode 0 on a kind-4 record.
-  int32_t size = 0;
-  G729GetEncoderStateSize(4, &size);
-  std::vector<uint64_t> record(size / 8 + 1), scratch(G729ScratchBytes / 8 + 1);
-  auto * coder = reinterpret_cast<G729EncoderState *>(record.data());
-  G729AttachScratch(coder, scratch.data());
-  ASSERT_EQ(0, G729EncoderInit(coder, 4, 0));
-  std::vector<int16_t> pcm(800);
-  for (size_t i = 0; i < pcm.size(); ++i)
-    pcm[i] = static_cast<int16_t>(6000 * std::sin(0.05 * i) + 2000 * std::sin(0.9 * i));
-  for (size_t f = 0; f < 10; ++f) {
-    uint8_t payload[15] = {}, expected[10] = {};
-    CodecSpeech speech = { pcm.data() + 80 * f, 160, 8000, 16, 1, 8000 };
-    CodecBitstream bits = { payload, 0, 0, 8000 };
-    ASSERT_EQ(CodecNoError, FullTable().Encode(handle, &speech, &bits));
-    EXPECT_EQ(3, bits.frameType);
-    ASSERT_EQ(10, bits.bytes);
+  // The rate changes from frame to frame, as a caller's speech records say:
+  // the adapter's frames are the coder's at each rate's mode, and its decoder
+  // gives the coder's samples for each.
+  FullInstance encoder(FullOptions(0, 8000)), decoder(FullOptions(1, 8000));
+  FullCoder coder;
+  const std::vector<int16_t> pcm = g729_test::ReadPcm(g729_test::PeerDir() + "/speech.raw");
+  ASSERT_GE(pcm.size(), 80u * 90);
+  for (size_t f = 0; f < 90; ++f) {
+    const auto & rate = fullRates[f / 5 % 3];
+    uint8_t payload[15] = {}, expected[15] = {};
+    CodecSpeech speech = { const_cast<int16_t *>(pcm.data()) + 80 * f, 160, 8000, 16, 1, rate.bitRate };
+    CodecBitstream bits = { payload, 0, 0, 0 };
+    ASSERT_EQ(CodecNoError, FullTable().Encode(encoder.handle, &speech, &bits));
+    ASSERT_EQ(rate.type, bits.frameType) << f;
+    ASSERT_EQ(rate.bytes, bits.bytes) << f;
+    EXPECT_EQ(rate.bitRate, bits.bitRate);
     int32_t type = 0;
-    ASSERT_EQ(0, G729EncodeFrame(coder, pcm.data() + 80 * f, expected, 0, &type));
-    EXPECT_EQ(0, memcmp(expected, payload, 10)) << f;
+    ASSERT_EQ(0, G729EncodeFrame(coder.encoder, pcm.data() + 80 * f, expected, rate.mode, &type));
+    EXPECT_EQ(0, memcmp(expected, payload, sizeof payload)) << f;
+
+    int16_t ours[80], theirs[80];
+    CodecSpeech decoded = { ours, 0, 0, 0, 0, 0 };
+    bits.bytes = 15;   // a longer payload: one frame is taken
+    ASSERT_EQ(CodecNoError, FullTable().Decode(decoder.handle, &bits, &decoded));
+    EXPECT_EQ(rate.bytes, bits.bytes);
+    EXPECT_EQ(160, decoded.bytes);
+    EXPECT_EQ(rate.bitRate, decoded.bitRate);
+    ASSERT_EQ(0, G729DecodeFrame(coder.decoder, payload, type, theirs));
+    ASSERT_EQ(0, memcmp(ours, theirs, sizeof ours)) << f;
   }
 }
 
-TEST(G729IAdapter, RefusesTheRatesWithoutTablesAndDecoding)
+// Frames the decoder cannot take as given are refused before the coder reads
+// them: nothing is written, and the record decodes on as if they had not come.
+TEST(G729IAdapter, RefusesFramesItCannotDecodeAndDecodesOn)
 {
-  CodecMemoryBank banks[2] = {};
-  for (int32_t rate : { 6400, 11800 }) {
-    const CodecOptions options = FullOptions(0, rate);
-    EXPECT_EQ(CodecUnsupportedBitRate, FullTable().GetBankSizes(&options, banks)) << rate;
-    int32_t out = 0;
-    EXPECT_EQ(CodecUnsupportedBitRate, FullTable().GetOutputSize(&options, rate, 160, &out)) << rate;
+  const std::vector<int16_t> pcm = g729_test::ReadPcm(g729_test::PeerDir() + "/speech.raw");
+  FullCoder coder;
+  std::vector<std::vector<uint8_t>> payloads;
+  std::vector<int32_t> types;
+  for (size_t f = 0; f < 30; ++f) {
+    uint8_t payload[15] = {};
+    int32_t type = 0;
+    ASSERT_EQ(0, G729EncodeFrame(coder.encoder, pcm.data() + 4000 + 80 * f, payload, fullRates[f % 3].mode, &type));
+    payloads.emplace_back(payload, payload + 15);
+    types.push_back(type);
   }
-  const CodecOptions encode = FullOptions(0, 8000);
-  ASSERT_EQ(CodecNoError, FullTable().GetBankSizes(&encode, banks));
-  std::vector<uint64_t> memory[2];
-  for (int b = 0; b < 2; ++b) {
-    memory[b].resize(banks[b].size / 8 + 1);
-    banks[b].pointer = memory[b].data();
-  }
-  CodecOptions wrongRate = encode;
-  wrongRate.modes.bitRate = 6400;
-  CodecHandle handle = nullptr;
-  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Init(&wrongRate, banks, &handle));
-  ASSERT_EQ(CodecNoError, FullTable().Init(&encode, banks, &handle));
-  CodecModes modes = encode.modes;
-  modes.bitRate = 11800;
-  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Reinit(&modes, handle));
-  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Control(&modes, handle));
-  int16_t pcm[80] = {};
-  uint8_t payload[15];
-  CodecSpeech speech = { pcm, 160, 8000, 16, 1, 6400 };
-  CodecBitstream bits = { payload, 0, 0, 6400 };
-  EXPECT_EQ(CodecUnsupportedBitRate, FullTable().Encode(handle, &speech, &bits));
+  struct Bad
+  {
+    const char * what;
+    int32_t type, bytes, bitRate, status;
+  };
+  const Bad bad[] = {
+    { "a rate not in the list", 3, 10, 7000, CodecUnsupportedBitRate },
+    { "type 5", 5, 15, 8000, CodecNoOperation },
+    { "type -2", -2, 15, 8000, CodecNoOperation },
+    { "11.8 kbit/s frame of 14 bytes", 4, 14, 11800, CodecNoOperation },
+    { "8 kbit/s frame of 9 bytes", 3, 9, 8000, CodecNoOperation },
+    { "6.4 kbit/s frame of 7 bytes", 2, 7, 6400, CodecNoOperation },
+    { "SID frame of 1 byte", 1, 1, 8000, CodecNoOperation },
+  };
+  FullInstance decoder(FullOptions(1, 8000));
+  for (size_t f = 0; f < payloads.size(); ++f) {
+    const Bad & b = bad[f % (sizeof bad / sizeof bad[0])];
+    int16_t out[80 + 8];
+    for (int16_t & v : out)
+      v = 0x5A5A;
+    CodecSpeech speech = { out, 0, 0, 0, 0, 0 };
+    uint8_t junk[15];
+    memset(junk, 0xA5, sizeof junk);
+    CodecBitstream refused = { junk, b.bytes, b.type, b.bitRate };
+    EXPECT_EQ(b.status, FullTable().Decode(decoder.handle, &refused, &speech)) << b.what;
+    EXPECT_EQ(b.bytes, refused.bytes) << b.what;
+    EXPECT_EQ(0, speech.bytes) << b.what;
+    for (int16_t v : out)
+      ASSERT_EQ(0x5A5A, v) << b.what;
 
-  // No decoders: the post-filter of the full kinds lacks its tables.
-  const CodecOptions decode = FullOptions(1, 8000);
-  CodecMemoryBank sizes[2] = {};
-  EXPECT_EQ(CodecNoOperation, FullTable().GetBankSizes(&decode, sizes));
-  handle = &memory;
-  EXPECT_EQ(CodecNoOperation, FullTable().Init(&decode, banks, &handle));
-  EXPECT_EQ(nullptr, handle);
+    const int32_t bitRate = types[f] == 4 ? 11800 : types[f] == 2 ? 6400 : 8000;
+    CodecBitstream good = { payloads[f].data(), G729FrameBytes(types[f]), types[f], bitRate };
+    ASSERT_EQ(CodecNoError, FullTable().Decode(decoder.handle, &good, &speech));
+    int16_t expected[80];
+    ASSERT_EQ(0, G729DecodeFrame(coder.decoder, payloads[f].data(), types[f], expected));
+    ASSERT_EQ(0, memcmp(expected, out, sizeof expected)) << f;
+    for (int i = 80; i < 88; ++i)
+      ASSERT_EQ(0x5A5A, out[i]);
+  }
 }
