@@ -313,20 +313,26 @@ TEST(G729CoderPeer, IndexSweepsFindNoOutlierRow)
 
 // The full decoder (kind 4) against ffmpeg's, whose post-filter is the
 // G.729 main body's (kind 1's reduced one parts from it): bcg729's 8 kbit/s
-// frames and our mode-0 frames of the corpus, in every slot. Measured once
-// (segmental SNR between the decodes): kind 4 30.3 (tones) to 42.7 dB,
-// kind 1 22.6 to 35.1 dB, kind 4 ahead by 4.8 dB or more; the same to 0.01
-// dB in every slot. Leaving out the tilt compensation or the long-term
-// stage costs kind 4 10 to 25 dB on speech; a wrong row of the short or the
-// long interpolation filters 0.8 to 1.1 dB of the mean over bcg729's speech
-// streams (38.29 dB measured).
+// frames and our mode-0 and 6.4 kbit/s frames of the corpus, in every slot.
+// Measured once (segmental SNR between the decodes): at 8 kbit/s kind 4 30.3
+// (tones) to 42.7 dB, kind 1 22.6 to 35.1 dB, kind 4 ahead by 4.8 dB or
+// more; at 6.4 kbit/s 35.0 to 35.8 dB on speech, 28.3 quiet, 25.9 tones, 9.4
+// on the clipped square, whose output saturates. The same to 0.2 dB in every
+// slot. Leaving out the tilt compensation or the long-term stage costs kind 4
+// 10 to 25 dB on speech; a wrong row of the short or the long interpolation
+// filters 0.8 to 1.1 dB of the mean over bcg729's speech streams (38.29 dB
+// measured); the two dispersion responses exchanged take the 6.4 kbit/s
+// speech mean from 33.1 to 23.7 dB, positions read without the Gray code to
+// -0.8 dB.
 TEST(G729CoderPeer, FullDecoderAgreesWithFfmpeg)
 {
   const double Floor = 28.0, AheadOfReduced = 3.0, SpeechMean = 37.9;
+  const double LowRateFloor = 20.0, LowRateSpeechMean = 32.5;
   struct Stream
   {
     std::string name;
-    bool speech;   // bcg729's frames of a speech signal
+    int bitRate;
+    bool speech;   // a speech signal: bcg729's frames at 8 kbit/s, ours at 6.4
     std::vector<Frame> frames;
     std::vector<int16_t> ffmpeg;
   };
@@ -335,29 +341,76 @@ TEST(G729CoderPeer, FullDecoderAgreesWithFfmpeg)
     const std::string n = name;
     const bool speech = n != "noise" && n != "tones" && n != "clipped";
     const std::vector<int16_t> input = ReadPcm(PeerFile(n + ".raw"));
-    streams.push_back(Stream{ n + " bcg729", speech, ReadFrames(PeerFile(n + ".bcg")), {} });
-    streams.push_back(Stream{ n + " mode-0", false, Encode(input, false, 0), {} });
+    streams.push_back(Stream{ n + " bcg729", 8000, speech, ReadFrames(PeerFile(n + ".bcg")), {} });
+    streams.push_back(Stream{ n + " mode-0", 8000, false, Encode(input, false, 0), {} });
+    streams.push_back(Stream{ n + " mode-2", 6400, speech, Encode(input, false, 2), {} });
   }
   for (size_t i = 0; i < streams.size(); ++i)
-    streams[i].ffmpeg = FfmpegDecode(streams[i].frames, "full" + std::to_string(i));
+    streams[i].ffmpeg = FfmpegDecode(streams[i].frames, "full" + std::to_string(i), streams[i].bitRate);
   engine_test::ForEachSlot([&](int slot) {
-    double speechSum = 0;
-    int speechCount = 0;
+    double speechSum[2] = {}, speechCount[2] = {};
     for (const Stream & s : streams) {
-      const std::vector<int16_t> full = Decode(s.frames, 4), reduced = Decode(s.frames, 1);
+      const bool lowRate = s.bitRate == 6400;
+      const std::vector<int16_t> full = Decode(s.frames, 4);
       const double snrFull = SegmentalSnr(s.ffmpeg, full, BestDelay(s.ffmpeg, full));
-      const double snrReduced = SegmentalSnr(s.ffmpeg, reduced, BestDelay(s.ffmpeg, reduced));
-      if (slot == 0)
-        std::printf("%-15s against ffmpeg: kind 4 %.2f dB, kind 1 %.2f dB\n", s.name.c_str(), snrFull, snrReduced);
-      EXPECT_GT(snrFull, Floor) << s.name << " slot " << slot;
-      EXPECT_GT(snrFull, snrReduced + AheadOfReduced) << s.name << " slot " << slot;
+      if (lowRate) {
+        if (slot == 0)
+          std::printf("%-15s against ffmpeg: kind 4 %.2f dB\n", s.name.c_str(), snrFull);
+        // The clipped square saturates both decoders' output.
+        if (s.name.rfind("clipped", 0) != 0) {
+          EXPECT_GT(snrFull, LowRateFloor) << s.name << " slot " << slot;
+        }
+      } else {
+        // Kind 1 reads the 8 kbit/s frames only.
+        const std::vector<int16_t> reduced = Decode(s.frames, 1);
+        const double snrReduced = SegmentalSnr(s.ffmpeg, reduced, BestDelay(s.ffmpeg, reduced));
+        if (slot == 0)
+          std::printf("%-15s against ffmpeg: kind 4 %.2f dB, kind 1 %.2f dB\n", s.name.c_str(), snrFull, snrReduced);
+        EXPECT_GT(snrFull, Floor) << s.name << " slot " << slot;
+        EXPECT_GT(snrFull, snrReduced + AheadOfReduced) << s.name << " slot " << slot;
+      }
       if (s.speech) {
-        speechSum += snrFull;
-        ++speechCount;
+        speechSum[lowRate] += snrFull;
+        ++speechCount[lowRate];
       }
     }
-    std::printf("slot %d: kind 4 against ffmpeg on bcg729's speech streams, mean %.2f dB\n", slot,
-                speechSum / speechCount);
-    EXPECT_GT(speechSum / speechCount, SpeechMean) << "slot " << slot;
+    std::printf("slot %d: kind 4 against ffmpeg on the speech streams, mean %.2f dB (bcg729's, 8 kbit/s), "
+                "%.2f dB (ours, 6.4 kbit/s)\n",
+                slot, speechSum[0] / speechCount[0], speechSum[1] / speechCount[1]);
+    EXPECT_GT(speechSum[0] / speechCount[0], SpeechMean) << "slot " << slot;
+    EXPECT_GT(speechSum[1] / speechCount[1], LowRateSpeechMean) << "slot " << slot;
+  });
+}
+
+// 11.8 kbit/s has no peer here: on speech the round trip through our full
+// decoder is at least as good as at 8 kbit/s, and speech at a conversational
+// pace is coded with forward and backward filters alike. Measured once
+// (segmental SNR against the input, 11.8 / 8 kbit/s): speech 3.31 / 3.02,
+// loud 3.24 / 2.95, paused 3.34 / 3.05, slow 4.46 / 4.24 dB; backward frames
+// 1 of 888 on the fast speech, 276 to 285 of 1188 on the slow.
+TEST(G729CoderPeer, HighRateRoundTripsAtLeastAsWellAsEightKbits)
+{
+  engine_test::ForEachSlot([](int slot) {
+    for (const char * name : { "speech", "loud", "paused", "slow" }) {
+      const std::vector<int16_t> input = ReadPcm(PeerFile(std::string(name) + ".raw"));
+      ASSERT_FALSE(input.empty()) << name;
+      const std::vector<Frame> high = Encode(input, false, 3), full = Encode(input, false, 0);
+      size_t backward = 0;
+      for (const Frame & f : high) {
+        ASSERT_EQ(f.type, 4);
+        backward += (f.bytes[0] >> 6) == 3;
+      }
+      const std::vector<int16_t> highOut = Decode(high, 4), fullOut = Decode(full, 4);
+      const double highSnr = SegmentalSnr(input, highOut, BestDelay(input, highOut));
+      const double fullSnr = SegmentalSnr(input, fullOut, BestDelay(input, fullOut));
+      if (slot == 0)
+        std::printf("%-8s 11.8 kbit/s %.2f dB (%zu of %zu frames backward), 8 kbit/s %.2f dB\n", name, highSnr,
+                    backward, high.size(), fullSnr);
+      EXPECT_GE(highSnr, fullSnr) << name << " slot " << slot;
+      if (std::string(name) == "slow") {
+        EXPECT_GT(backward, high.size() / 10) << "slot " << slot;
+        EXPECT_LT(backward, high.size() * 9 / 10) << "slot " << slot;
+      }
+    }
   });
 }

@@ -2,7 +2,7 @@
 # bcg729's side of the G.729 tests, natively (not under Wine):
 #   g729_peer.sh OUTDIR
 # builds OUTDIR/bcg729_tool (bcg729 through its public API) and writes the
-# corpus (16-bit 8000 Hz raw): speech at three levels and with pauses, pink
+# corpus (16-bit 8000 Hz raw): speech at three levels, with pauses and slower, pink
 # noise, tones, DTMF, a clipped full-scale square and silence; for each
 # NAME.raw bcg729's frames (NAME.bcg, NAME.vad.bcg with the VAD on) and its
 # own decodes of them (NAME.bcg.raw, NAME.vad.bcg.raw).
@@ -28,6 +28,11 @@ trap 'rm -rf "$tmp"' EXIT
 espeak-ng -w "$tmp/speech.wav" "The quick brown fox jumps over the lazy dog. \
 Seven silver swans swam silently seaward, and nobody noticed. How much wood would a woodchuck chuck."
 raw "$tmp/speech.wav" "$out/speech.raw"
+# Speech at a conversational pace, whose held vowels the 11.8 kbit/s mode
+# codes with backward-adaptive filters.
+espeak-ng -s 100 -w "$tmp/slow.wav" "Hello, how are you today? I am calling about the meeting on Monday \
+morning. Please call me back when you can."
+raw "$tmp/slow.wav" "$out/slow.raw"
 raw "$tmp/speech.wav" "$out/quiet.raw" vol 0.1
 raw "$tmp/speech.wav" "$out/loud.raw" vol 1.8
 sox "$tmp/speech.wav" "$tmp/paused.wav" pad 0 1.5 repeat 1
