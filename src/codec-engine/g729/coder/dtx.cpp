@@ -88,7 +88,7 @@ void G729DtxUpdateAutocorr(G729DtxState * d, const float * r, int32_t decision)
   }
 }
 
-void G729DtxEncode(G729EncoderState * s, float * excitation, float * aq, int32_t * params)
+void G729DtxEncode(G729EncoderState * s, int32_t mode, float * excitation, float * aq, int32_t * params)
 {
   G729DtxState * d = static_cast<G729DtxState *>(s->dtxState);
   float r[11], current[11];
@@ -142,7 +142,10 @@ void G729DtxEncode(G729EncoderState * s, float * excitation, float * aq, int32_t
     }
     memcpy(d->sidFilterAutocorr, acf, sizeof acf);
     float lsp[10], lsf[10];
-    G729LpcToLsp(chosen, s->prevQuantizedLsp, lsp);
+    if (mode == 1)
+      G729LpcToLsp(chosen, s->prevQuantizedLsp, lsp);
+    else
+      G729LpcToLspFine(chosen, s->prevQuantizedLsp, lsp);
     G729LspToLsf(lsp, lsf, 10);
     StabilizeSidLsf(lsf);
     int32_t indices[3];
@@ -177,7 +180,7 @@ void G729AEncodeInactiveFrame(G729EncoderState * s, float * excitation, float * 
                               int32_t * params)
 {
   float aq[22];
-  G729DtxEncode(s, excitation, aq, params);
+  G729DtxEncode(s, 1, excitation, aq, params);
   s->prevDecisions[1] = s->prevDecisions[0];
   s->prevDecisions[0] = 0;
   for (int32_t sub = 0; sub < 2; ++sub) {

@@ -31,9 +31,11 @@ typedef struct G729DtxState
 int32_t G729DtxStateSize(void);
 void G729DtxInit(G729DtxState * dtx);
 void G729DtxUpdateAutocorr(G729DtxState * dtx, const float * r, int32_t decision);
-// An inactive frame: params[0] 1 with the four SID fields behind it, or 0;
-// 80 samples of comfort-noise excitation and the filters of both subframes.
-void G729DtxEncode(G729EncoderState * state, float * excitation, float * aq, int32_t * params);
+// An inactive frame of an encoder mode: params[0] 1 with the four SID fields
+// behind it, or 0; 80 samples of comfort-noise excitation and the filters of
+// both subframes. The SID filter's LSP are found on the coarse grid in mode
+// 1, on the fine one in the others, as their speech frames do.
+void G729DtxEncode(G729EncoderState * state, int32_t mode, float * excitation, float * aq, int32_t * params);
 // The mode-1 inactive frame: DTX, then the weighted speech and the error
 // filter memory of both subframes.
 void G729AEncodeInactiveFrame(G729EncoderState * state, float * excitation, float * weightedSpeech,

@@ -284,7 +284,7 @@ void G729EncodeInactiveFrame(G729EncoderState * s, int32_t * params, float * exc
                              float * weightedSpeech, const float * gammas, const float * speech)
 {
   float aq[22];
-  G729DtxEncode(s, excitation, aq, params);
+  G729DtxEncode(s, 0, excitation, aq, params);
   s->prevDecisions[1] = s->prevDecisions[0];
   s->prevDecisions[0] = 0;
   for (int32_t sub = 0; sub < 2; ++sub) {
