@@ -1,9 +1,14 @@
-// Times the G.729A coder in every slot this processor runs on speech read
-// from standard input (16-bit little-endian samples at 8000 Hz): microseconds
-// per 10 ms frame for encoding with the VAD off and on and for decoding.
-// Prints "result <slot> <encode> <encodeVad> <decode>" per slot and writes
-// each slot's decode of its VAD-off stream to <directory>/<slot>.raw, the
-// directory being the first argument, for scripts/bench-g729.sh.
+// Times the G.729 coder in every slot this processor runs on speech read
+// from standard input (16-bit little-endian samples at 8000 Hz), in
+// microseconds per 10 ms frame. The reduced-complexity coder (kind 1):
+// encoding with the VAD off and on and decoding, "result <slot> <encode>
+// <encodeVad> <decode>". The full coder (kind 4, VAD off): encoding at 8, 6.4
+// and 11.8 kbit/s and decoding each stream, "full <slot> <encode 8> <encode
+// 6.4> <encode 11.8> <decode 8> <decode 6.4> <decode 11.8>". Into the
+// directory of the first argument go each slot's decode of its kind-1 stream
+// (<slot>.raw) and of its full streams (<slot>-<rate>.raw, rate 8000, 6400
+// or 11800), and slot 0's 8 and 6.4 kbit/s streams as bare frames
+// (full-8000.g729, full-6400.g729), for scripts/bench-g729.sh.
 #include "../bench_timing.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/coder/coder_state.h"
@@ -29,7 +34,7 @@ namespace {
 struct Frame
 {
   int32_t type;
-  uint8_t bytes[10];
+  uint8_t bytes[15];
 };
 
 std::vector<int16_t> ReadSpeech()
@@ -44,18 +49,18 @@ std::vector<int16_t> ReadSpeech()
   return speech;
 }
 
-// Both records of the coder with their scratch banks.
+// Both records of the coder of a kind with their scratch banks.
 struct Coder
 {
   std::vector<uint64_t> encoderMemory, decoderMemory, scratch;
   G729EncoderState * encoder;
   G729DecoderState * decoder;
-  Coder()
+  explicit Coder(int32_t kind)
   {
     int32_t size = 0;
-    G729GetEncoderStateSize(1, &size);
+    G729GetEncoderStateSize(kind, &size);
     encoderMemory.resize(size / 8 + 1);
-    G729GetDecoderStateSize(1, &size);
+    G729GetDecoderStateSize(kind, &size);
     decoderMemory.resize(size / 8 + 1);
     scratch.resize(G729ScratchBytes / 8 + 4);
     encoder = reinterpret_cast<G729EncoderState *>(encoderMemory.data());
@@ -111,6 +116,49 @@ void TimeSteps(int slot, const std::vector<int16_t> & speech)
     printf("step %s %s %.1f\n", SlotName(slot), step.name, NanosecondsPerCall(step.call));
 }
 
+void WriteFile(const std::string & path, const void * data, size_t bytes)
+{
+  FILE * out = fopen(path.c_str(), "wb");
+  if (out) {
+    fwrite(data, 1, bytes, out);
+    fclose(out);
+  }
+}
+
+// The full coder at each rate: encoding, then decoding what it encoded.
+void TimeFullCoder(int slot, const std::vector<int16_t> & speech, const std::string & directory)
+{
+  const struct
+  {
+    int32_t mode, bitRate;
+  } rates[] = { { 0, 8000 }, { 2, 6400 }, { 3, 11800 } };
+  const size_t frames = speech.size() / 80;
+  Coder coder(4);
+  std::vector<Frame> stream(frames);
+  std::vector<int16_t> decoded(speech.size());
+  double encode[3], decode[3];
+  for (int r = 0; r < 3; ++r) {
+    encode[r] = MicrosecondsPerFrame(
+      frames, [&] { G729EncoderInit(coder.encoder, 4, 0); },
+      [&](size_t f) {
+        G729EncodeFrame(coder.encoder, &speech[80 * f], stream[f].bytes, rates[r].mode, &stream[f].type);
+      });
+    decode[r] = MicrosecondsPerFrame(
+      frames, [&] { G729DecoderInit(coder.decoder, 4); },
+      [&](size_t f) { G729DecodeFrame(coder.decoder, stream[f].bytes, stream[f].type, &decoded[80 * f]); });
+    const std::string name = directory + "\\" + SlotName(slot) + "-" + std::to_string(rates[r].bitRate);
+    WriteFile(name + ".raw", decoded.data(), decoded.size() * sizeof decoded[0]);
+    if (slot == 0 && rates[r].mode != 3) {
+      std::vector<uint8_t> bare;
+      for (const Frame & f : stream)
+        bare.insert(bare.end(), f.bytes, f.bytes + (rates[r].mode == 2 ? 8 : 10));
+      WriteFile(directory + "\\full-" + std::to_string(rates[r].bitRate) + ".g729", bare.data(), bare.size());
+    }
+  }
+  printf("full %s %.2f %.2f %.2f %.2f %.2f %.2f\n", SlotName(slot), encode[0], encode[1], encode[2], decode[0],
+         decode[1], decode[2]);
+}
+
 } // namespace
 
 int main(int argc, char ** argv)
@@ -125,7 +173,7 @@ int main(int argc, char ** argv)
     fprintf(stderr, "expected at least one second of speech on standard input\n");
     return 1;
   }
-  Coder coder;
+  Coder coder(1);
   std::vector<Frame> stream(frames);
   std::vector<int16_t> decoded(speech.size());
   for (int slot = 0; slot < CpuSlotCount; ++slot) {
@@ -143,12 +191,9 @@ int main(int argc, char ** argv)
       [&](size_t f) { G729DecodeFrame(coder.decoder, stream[f].bytes, stream[f].type, &decoded[80 * f]); });
     printf("result %s %.2f %.2f %.2f\n", SlotName(slot), times[0], times[1], times[2]);
     TimeSteps(slot, speech);
-    const std::string path = std::string(argv[1]) + "\\" + SlotName(slot) + ".raw";
-    FILE * out = fopen(path.c_str(), "wb");
-    if (out) {
-      fwrite(decoded.data(), sizeof decoded[0], decoded.size(), out);
-      fclose(out);
-    }
+    WriteFile(std::string(argv[1]) + "\\" + SlotName(slot) + ".raw", decoded.data(),
+              decoded.size() * sizeof decoded[0]);
+    TimeFullCoder(slot, speech, argv[1]);
   }
   CpuSlot = 0;
   return 0;
