@@ -27,6 +27,20 @@ double Correlation(const std::vector<float> & h, int p, int q)
   return s;
 }
 
+// The correlation as the SIMD copies form it: single-precision products added
+// to a single-precision sum in the chain's order, from h[0] on. The stores
+// through volatile round each step to single precision on any unit.
+float SinglePrecisionCorrelation(const std::vector<float> & h, int p, int q)
+{
+  volatile float s = 0.0f;
+  const int d = std::abs(q - p);
+  for (int k = 0; k + std::max(p, q) <= 39; ++k) {
+    volatile float product = h[k] * h[k + d];
+    s = s + product;
+  }
+  return s;
+}
+
 // A decaying, sign-changing response like a weighted synthesis filter's.
 std::vector<float> Response(std::mt19937 & rng)
 {
@@ -78,16 +92,21 @@ TEST(G729LowRateSearch, MatrixHoldsEnergiesAndTheEightTrackPairs)
   std::mt19937 rng(7);
   for (int trial = 0; trial < 4; ++trial) {
     const std::vector<float> h = Response(rng);
-    ForEachSlot([&](int) {
+    ForEachSlot([&](int slot) {
       std::vector<float> rr(G729_LOW_RATE_MATRIX_SIZE + 8, 77.0f);
       ASSERT_EQ(Checked([&] { return G729CorrMatrixLowRate(h.data(), rr.data()); }), EngineOk);
+      // Slot 0 sums in double precision; the others bit for bit in order.
+      auto expect = [&](float entry, int p, int q) {
+        EXPECT_NEAR(entry, Correlation(h, p, q), 1e-5) << p << " " << q;
+        if (slot > 0)
+          EXPECT_EQ(entry, SinglePrecisionCorrelation(h, p, q)) << p << " " << q;
+      };
       for (int p = 0; p < 40; ++p)
-        EXPECT_NEAR(rr[8 * (p % 5) + p / 5], Correlation(h, p, p), 1e-5) << p;
+        expect(rr[8 * (p % 5) + p / 5], p, p);
       for (int b = 0; b < 8; ++b)
         for (int i = 0; i < 8; ++i)
           for (int j = 0; j < 8; ++j)
-            EXPECT_NEAR(rr[40 + 64 * b + 8 * i + j], Correlation(h, 5 * i + Blocks[b][0], 5 * j + Blocks[b][1]), 1e-5)
-              << b << " " << i << " " << j;
+            expect(rr[40 + 64 * b + 8 * i + j], 5 * i + Blocks[b][0], 5 * j + Blocks[b][1]);
       for (int i = 0; i < 8; ++i)
         EXPECT_EQ(rr[104 + 9 * i], rr[8 + i]);
       for (size_t e = G729_LOW_RATE_MATRIX_SIZE; e < rr.size(); ++e)

@@ -31,4 +31,11 @@ ENGINE_EXTERN_C_BEGIN
 // The positions of the table indexes of pulse 0 (16) and pulse 1 (32).
 extern const int8_t G729LowRatePulse0Positions[16];
 extern const int8_t G729LowRatePulse1Positions[32];
+// The track pairs (row track, column track) of the eight cross blocks.
+extern const int8_t G729LowRateBlocks[8][2];
+// The matrix is read off the running sums of every lag d = 0..39 (lag 0 the
+// energies): chain table entry 40 K + d holds lag d's sum after its product
+// for k = K, and matrix entry e takes chain table entry source[e].
+#define G729_LOW_RATE_CHAIN_TABLE_SIZE (40 * 40)
+extern const int16_t * const G729LowRateMatrixSources;
 ENGINE_EXTERN_C_END
