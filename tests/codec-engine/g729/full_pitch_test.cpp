@@ -1,9 +1,12 @@
 #include "codec-engine/g729/coder/coder_state.h"
 #include "codec-engine/g729/coder/full_pitch.h"
+#include "codec-engine/g729/pitch_correlation/pitch_correlation.h"
+#include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -150,16 +153,59 @@ TEST(G729FullPitch, NormalisedCorrelationPeaksAtTheLag)
   std::vector<float> x(40);
   for (int n = 0; n < 40; ++n)
     x[n] = exc[n - 70] + (n ? 0.5f * exc[n - 71] : 0.0f);
-  std::vector<float> corr(6 + 9);
-  G729NormCorr(exc, x.data(), h.data(), 66, 72, corr.data());
   // At the lag the correlation is the target's norm (less the guard).
   double norm = 0;
   for (float v : x)
     norm += double(v) * v;
-  EXPECT_NEAR(corr[70 - 62], std::sqrt(norm), 1e-3 * std::sqrt(norm));
-  for (size_t i = 0; i < corr.size(); ++i) {
-    if (i != 70 - 62) {
-      EXPECT_LT(corr[i], corr[70 - 62]) << i;
+  engine_test::ForEachSlot([&](int slot) {
+    std::vector<float> corr(6 + 9);
+    G729NormCorr(exc, x.data(), h.data(), 66, 72, corr.data());
+    EXPECT_NEAR(corr[70 - 62], std::sqrt(norm), 1e-3 * std::sqrt(norm)) << slot;
+    for (size_t i = 0; i < corr.size(); ++i) {
+      if (i != 70 - 62) {
+        EXPECT_LT(corr[i], corr[70 - 62]) << i << " slot " << slot;
+      }
     }
+  });
+}
+
+// Every lag of a range against the definition, y_k convolved afresh in
+// double precision for each lag, with a response like the encoder's.
+TEST(G729FullPitch, NormalisedCorrelationOfEveryLagInEverySlot)
+{
+  std::mt19937 rng(29);
+  std::normal_distribution<float> noise(0.0f, 1000.0f);
+  std::vector<float> h(40);
+  h[0] = 1.0f;
+  for (int i = 1; i < 40; ++i)
+    h[i] = std::pow(0.8f, float(i)) * noise(rng) / 1000.0f;
+  std::vector<float> excitation(154 + 40), x(40);
+  for (float & v : excitation)
+    v = noise(rng);
+  for (float & v : x)
+    v = noise(rng);
+  const float * exc = excitation.data() + 154;
+  for (const auto & range : { std::pair<int, int>{ 20, 26 }, { 76, 85 }, { 134, 143 } }) {
+    const int first = range.first - 4, count = range.second - range.first + 9;
+    std::vector<double> expected(count);
+    for (int k = 0; k < count; ++k) {
+      double xy = 0, yy = 0;
+      for (int n = 0; n < 40; ++n) {
+        double y = 0;
+        for (int j = 0; j <= n; ++j)
+          y += double(h[j]) * exc[n - j - first - k];
+        xy += x[n] * y;
+        yy += y * y;
+      }
+      expected[k] = xy / std::sqrt(yy + 0.01);
+    }
+    engine_test::ForEachSlot([&](int slot) {
+      std::vector<float> corr(count + 1, 77.0f);
+      G729NormCorr(exc, x.data(), h.data(), range.first, range.second, corr.data());
+      for (int k = 0; k < count; ++k)
+        EXPECT_NEAR(corr[k], expected[k], 1e-4 * std::fabs(expected[k]) + 1e-2)
+          << "lag " << first + k << " slot " << slot;
+      EXPECT_EQ(corr[count], 77.0f) << slot;
+    });
   }
 }

@@ -2,7 +2,7 @@
 
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/best_lag/best_lag.h"
-#include "codec-engine/g729/postfilter/postfilter.h"
+#include "codec-engine/g729/pitch_correlation/pitch_correlation.h"
 #include "codec-engine/primitives/correlation.h"
 
 #include <math.h>
@@ -93,24 +93,6 @@ int32_t G729OpenLoopPitchFull(const float * wsp)
   if (third > 0.85f * reference)
     lag = lag3;
   return lag;
-}
-
-void G729NormCorr(const float * exc, const float * x, const float * h, int32_t tMin, int32_t tMax, float * corr)
-{
-  float y[40];
-  const int32_t first = tMin - 4;
-  // y of the first lag by a zero-state convolution, then lag by lag.
-  for (int32_t n = 0; n < 40; ++n) {
-    double s = 0.0;
-    for (int32_t j = 0; j <= n; ++j)
-      s += static_cast<double>(h[j]) * exc[n - j - first];
-    y[n] = static_cast<float>(s);
-  }
-  for (int32_t lag = first; lag <= tMax + 4; ++lag) {
-    if (lag > first)
-      G729UpdateFilteredExcitation(h, y, 40, exc[-lag]);
-    corr[lag - first] = static_cast<float>(Dot(x, y, 40) / sqrt(Dot(y, y, 40) + 0.01));
-  }
 }
 
 float G729InterpolCorr(const float * corr, int32_t fraction)

@@ -20,9 +20,6 @@ void G729WeightingGammas(G729EncoderState * state, const float * k, const float 
 // history before it): the best normalised correlation of 80..143, then
 // 40..79, then 20..39, a shorter range winning above 0.85 of the reference.
 int32_t G729OpenLoopPitchFull(const float * wsp);
-// corr[k - tMin + 4] = <x, y_k> / sqrt(<y_k, y_k> + 0.01) for k = tMin - 4
-// .. tMax + 4, y_k the excitation exc[-k ..] filtered by h (h[0] = 1).
-void G729NormCorr(const float * exc, const float * x, const float * h, int32_t tMin, int32_t tMax, float * corr);
 // The correlation at lag + fraction / 3 (fraction -2 .. 2) from corr, which
 // points at the integer lag's value (four neighbours each side are read).
 float G729InterpolCorr(const float * corr, int32_t fraction);

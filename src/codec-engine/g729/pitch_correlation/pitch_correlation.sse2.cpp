@@ -1,0 +1,82 @@
+// Slots 1 to 5: the sums in pairs of double lanes.
+#include "codec-engine/g729/pitch_correlation/pitch_correlation.h"
+
+#include "codec-engine/core/lanes.h"
+#include "codec-engine/g729/postfilter/postfilter.h"
+
+#include <math.h>
+#include <string.h>
+
+using namespace engine::ENGINE_LEVEL;
+
+namespace {
+
+// Lanes 0, 1 and 2, 3 of four floats as doubles.
+void Widen(F32x4 v, F64x2 & low, F64x2 & high)
+{
+  low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), F64x2);
+  high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), F64x2);
+}
+
+// y[n] = sum over j = 0 .. n of h[j] e[n - j], eight outputs at a time, each
+// lane adding its products from j = 0 up. The eight zeros before e give the
+// lanes whose n is below j nothing to add.
+void ZeroStateResponse(const float * h, const float * e, float * y)
+{
+  alignas(16) float padded[48] = {};
+  memcpy(padded + 8, e, 40 * sizeof(float));
+  for (int32_t n = 0; n < 40; n += 8) {
+    F64x2 sum[4] = {};
+    for (int32_t j = 0; j <= n + 7; ++j) {
+      const double tap = h[j];
+      F64x2 a, b, c, d;
+      Widen(LoadUnaligned<F32x4>(padded + 8 + n - j), a, b);
+      Widen(LoadUnaligned<F32x4>(padded + 12 + n - j), c, d);
+      sum[0] += a * tap;
+      sum[1] += b * tap;
+      sum[2] += c * tap;
+      sum[3] += d * tap;
+    }
+    const F32x4 low = { (float)sum[0][0], (float)sum[0][1], (float)sum[1][0], (float)sum[1][1] };
+    const F32x4 high = { (float)sum[2][0], (float)sum[2][1], (float)sum[3][0], (float)sum[3][1] };
+    StoreUnaligned(y + n, low);
+    StoreUnaligned(y + n + 4, high);
+  }
+}
+
+// <x, y> / sqrt(<y, y> + 0.01) over 40 samples, x given as doubles.
+float Normalised(const F64x2 * x, const float * y)
+{
+  F64x2 xy[2] = {}, yy[2] = {};
+  for (int32_t i = 0; i < 10; ++i) {
+    F64x2 low, high;
+    Widen(Load<F32x4>(y + 4 * i), low, high);
+    xy[0] += x[2 * i] * low;
+    xy[1] += x[2 * i + 1] * high;
+    yy[0] += low * low;
+    yy[1] += high * high;
+  }
+  const F64x2 xySum = xy[0] + xy[1], yySum = yy[0] + yy[1];
+  return static_cast<float>((xySum[0] + xySum[1]) / sqrt((yySum[0] + yySum[1]) + 0.01));
+}
+
+} // namespace
+
+extern "C" {
+
+void G729NormCorr_Sse2(const float * exc, const float * x, const float * h, int32_t tMin, int32_t tMax, float * corr)
+{
+  const int32_t first = tMin - 4;
+  F64x2 wideX[20];
+  for (int32_t i = 0; i < 10; ++i)
+    Widen(LoadUnaligned<F32x4>(x + 4 * i), wideX[2 * i], wideX[2 * i + 1]);
+  alignas(16) float y[40];
+  ZeroStateResponse(h, exc - first, y);
+  for (int32_t lag = first; lag <= tMax + 4; ++lag) {
+    if (lag > first)
+      G729UpdateFilteredExcitationCore_Sse2(h, y, exc[-lag], 40);
+    corr[lag - first] = Normalised(wideX, y);
+  }
+}
+
+} // extern "C"
