@@ -72,6 +72,18 @@ inline void StoreScalar(void * p, Scalar value)
   memcpy(p, &value, sizeof value);
 }
 
+// Lanes 0, 1 (WidenLow) or 2, 3 (WidenHigh) of four floats as doubles, one
+// conversion each (converting shuffled lanes, the compiler goes lane by lane).
+inline F64x2 WidenLow(F32x4 v)
+{
+  return (F64x2)_mm_cvtps_pd((__m128)v);
+}
+
+inline F64x2 WidenHigh(F32x4 v)
+{
+  return (F64x2)_mm_cvtps_pd(_mm_movehl_ps((__m128)v, (__m128)v));
+}
+
 // A non-temporal store of 16 bytes at a multiple of 16, past the caches.
 // Streaming stores are weakly ordered: a run of them ends with StoreFence.
 template <class Lanes>

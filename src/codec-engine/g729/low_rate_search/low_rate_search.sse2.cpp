@@ -29,12 +29,6 @@ void Chains(const float * h, float * chains)
   }
 }
 
-// Two floats widened to doubles.
-F64x2 Widen(const float * p)
-{
-  const F32x4 v = { p[0], p[1] };
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), F64x2);
-}
 
 // Each row's eight pairs are tested against the best as the row starts; only
 // a row where one beats it is walked in order, which keeps the running best
@@ -43,20 +37,25 @@ int32_t ScoreBlock(const float * absA, const float * absB, const float * energyA
                    const float * block, double * best)
 {
   F64x2 columnAbs[4], columnEnergy[4];
-  for (int32_t q = 0; q < 4; ++q) {
-    columnAbs[q] = Widen(absB + 2 * q);
-    columnEnergy[q] = Widen(energyB + 2 * q);
+  for (int32_t q = 0; q < 4; q += 2) {
+    const F32x4 abs = LoadUnaligned<F32x4>(absB + 2 * q), energy = LoadUnaligned<F32x4>(energyB + 2 * q);
+    columnAbs[q] = WidenLow(abs);
+    columnAbs[q + 1] = WidenHigh(abs);
+    columnEnergy[q] = WidenLow(energy);
+    columnEnergy[q + 1] = WidenHigh(energy);
   }
   int32_t found = -1;
   for (int32_t i = 0; i < 8; ++i) {
     const double rowAbs = absA[i], rowEnergy = energyA[i];
     const F64x2 sqBest = { best[0], best[0] }, alpBest = { best[1], best[1] };
     alignas(16) double sq[8], alp[8];
+    const F32x4 rowLow = LoadUnaligned<F32x4>(block + 8 * i), rowHigh = LoadUnaligned<F32x4>(block + 8 * i + 4);
+    const F64x2 cross[4] = { WidenLow(rowLow), WidenHigh(rowLow), WidenLow(rowHigh), WidenHigh(rowHigh) };
     I64x2 pass = {};
     for (int32_t q = 0; q < 4; ++q) {
       const F64x2 ps = columnAbs[q] + rowAbs;
       const F64x2 s = ps * ps;
-      const F64x2 a = (columnEnergy[q] + rowEnergy) + 2.0 * Widen(block + 8 * i + 2 * q);
+      const F64x2 a = (columnEnergy[q] + rowEnergy) + 2.0 * cross[q];
       Store(sq + 2 * q, s);
       Store(alp + 2 * q, a);
       pass |= sqBest * a < alpBest * s;

@@ -11,11 +11,10 @@ using namespace engine::ENGINE_LEVEL;
 
 namespace {
 
-// Lanes 0, 1 and 2, 3 of four floats as doubles.
 void Widen(F32x4 v, F64x2 & low, F64x2 & high)
 {
-  low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), F64x2);
-  high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), F64x2);
+  low = WidenLow(v);
+  high = WidenHigh(v);
 }
 
 // y[n] = sum over j = 0 .. n of h[j] e[n - j], eight outputs at a time, each
