@@ -87,13 +87,18 @@ int32_t G729PackFrame(int32_t type, const int32_t * fields, uint8_t * out)
     return 0;
   const int32_t bytes = G729FrameBytes(type);
   memset(out, 0, bytes);
-  int32_t at = 0;
+  // Fields enter the low end of the accumulator, which hands on each byte
+  // it completes; fewer than 8 bits wait there between fields.
+  uint32_t bits = 0;
+  int32_t waiting = 0;
+  uint8_t * at = out;
   for (int32_t f = 0; f < count; ++f) {
-    const uint32_t value = static_cast<uint32_t>(fields[f]) & ((1u << widths[f]) - 1);
-    for (int32_t b = widths[f] - 1; b >= 0; --b, ++at)
-      if ((value >> b) & 1)
-        out[at >> 3] |= static_cast<uint8_t>(0x80 >> (at & 7));
+    bits = bits << widths[f] | (static_cast<uint32_t>(fields[f]) & ((1u << widths[f]) - 1));
+    for (waiting += widths[f]; waiting >= 8; waiting -= 8)
+      *at++ = static_cast<uint8_t>(bits >> (waiting - 8));
   }
+  if (waiting > 0)
+    *at = static_cast<uint8_t>(bits << (8 - waiting));
   return bytes;
 }
 

@@ -52,22 +52,42 @@ int32_t FourthByIndex(const float * absD, const float * rr, int32_t k0, int32_t 
                                                ps2, alp2, psk, alpk, work);
 }
 
-// The 16 candidates of a fourth loop, track 3 at 0..7 and track 4 at 8..15:
-// the square of their correlation and their energy, the three rows' terms
-// doubled, plus the diagonal and alp2. True when one beats the best.
-[[gnu::always_inline]] inline bool ScoreFourth(const float * abs34, const float * diag34, const float * row0, const float * row1,
-                 const float * row2, float ps2, float alp2, float best, float bestEnergy, float * sq, float * alp)
+// The 16 candidates of a fourth loop in four vectors: track 3 at 0..7 and
+// track 4 at 8..15 of |d|, the diagonal and sq/alp; in the rows, track 4's
+// columns lie 64 entries after track 3's.
+constexpr int32_t candidateColumns[4] = { 0, 4, 64, 68 };
+
+// The first two pulses' rows at the 16 candidates, row1 + row0: the first
+// sum of every candidate's energy, shared by all triples of (k0, k1).
+struct FirstRows
+{
+  F32x4 sum[4];
+};
+
+FirstRows SumFirstRows(const float * row0, const float * row1)
+{
+  FirstRows rows;
+  for (int32_t q = 0; q < 4; ++q)
+    rows.sum[q] = LoadUnaligned<F32x4>(row1 + candidateColumns[q]) + LoadUnaligned<F32x4>(row0 + candidateColumns[q]);
+  return rows;
+}
+
+// The square of the candidates' correlation and their energy (the three
+// rows' terms doubled, plus the diagonal and alp2) into sq and alp. True
+// when one beats the best.
+[[gnu::always_inline]] inline bool ScoreFourth(const float * abs34, const float * diag34, const FirstRows & first,
+                                               const float * row2, float ps2, float alp2, float best,
+                                               float bestEnergy, float * sq, float * alp)
 {
   I32x4 pass = {};
+#pragma GCC unroll 4
   for (int32_t q = 0; q < 4; ++q) {
-    const int32_t at = 4 * q, column = 64 * (q / 2) + 4 * (q % 2);
-    const F32x4 ps3 = LoadUnaligned<F32x4>(abs34 + at) + ps2;
+    const F32x4 ps3 = LoadUnaligned<F32x4>(abs34 + 4 * q) + ps2;
     const F32x4 square = ps3 * ps3;
-    const F32x4 rows = (LoadUnaligned<F32x4>(row1 + column) + LoadUnaligned<F32x4>(row0 + column)) +
-                       LoadUnaligned<F32x4>(row2 + column);
-    const F32x4 energy = (rows * 2.0f + LoadUnaligned<F32x4>(diag34 + at)) + alp2;
-    Store(sq + at, square);
-    Store(alp + at, energy);
+    const F32x4 rows = first.sum[q] + LoadUnaligned<F32x4>(row2 + candidateColumns[q]);
+    const F32x4 energy = (rows * 2.0f + LoadUnaligned<F32x4>(diag34 + 4 * q)) + alp2;
+    Store(sq + 4 * q, square);
+    Store(alp + 4 * q, energy);
     pass |= energy * best < square * bestEnergy;
   }
   return Any(pass);
@@ -91,6 +111,7 @@ bool ThirdLoop(const float * absD, const float * rr, int32_t k0, int32_t k1, flo
   if (above == 0)
     return false;
   alignas(16) float alp2[8];
+  const FirstRows first = SumFirstRows(Row(rr, 2, k0), Row(rr, 5, k1));
   for (int32_t half = 0; half < 8; half += 4) {
     const F32x4 cross = LoadUnaligned<F32x4>(Row(rr, 1, k0) + half) + LoadUnaligned<F32x4>(Row(rr, 4, k1) + half);
     Store(alp2 + half, (alp1 + LoadUnaligned<F32x4>(rr + 16 + half)) + 2.0f * cross);
@@ -99,8 +120,8 @@ bool ThirdLoop(const float * absD, const float * rr, int32_t k0, int32_t k1, flo
     if (!(above >> k2 & 1))
       continue;
     alignas(16) float sq[16], alp[16];
-    const bool beats = ScoreFourth(absD + 24, rr + 24, Row(rr, 2, k0), Row(rr, 5, k1), Row(rr, 7, k2), ps2[k2],
-                                   alp2[k2], best[0], best[1], sq, alp);
+    const bool beats =
+      ScoreFourth(absD + 24, rr + 24, first, Row(rr, 7, k2), ps2[k2], alp2[k2], best[0], best[1], sq, alp);
     const int32_t c = beats ? fourth(absD, rr, k0, k1, k2, ps2[k2], alp2[k2], &best[0], &best[1]) : -1;
     if (c >= 0) {
       chosen[0] = k0;
@@ -187,7 +208,7 @@ void G729AcelpSearchInnerLoop_Sse2(const float * abs34, const float * diag34, co
 {
   alignas(16) float sq[16], alp[16];
   *code = -1;
-  if (!ScoreFourth(abs34, diag34, row0, row1, row2, ps2, alp2, *psk, *alpk, sq, alp))
+  if (!ScoreFourth(abs34, diag34, SumFirstRows(row0, row1), row2, ps2, alp2, *psk, *alpk, sq, alp))
     return;
   for (int32_t t = 0; t < 2; ++t)
     for (int32_t k = 0; k < 8; ++k)
@@ -205,7 +226,7 @@ int32_t G729AcelpSearchInnerLoopAligned_Sse41(const float * abs34, const float *
                                               float * psk, float * alpk, float *)
 {
   alignas(16) float sq[16], alp[16];
-  if (!ScoreFourth(abs34, diag34, row0, row1, row2, ps2, alp2, *psk, *alpk, sq, alp))
+  if (!ScoreFourth(abs34, diag34, SumFirstRows(row0, row1), row2, ps2, alp2, *psk, *alpk, sq, alp))
     return -1;
   int32_t found = -1;
   for (int32_t k = 0; k < 8; ++k)
