@@ -48,9 +48,36 @@ void G729AcelpSearchHighRateStep_Generic(const float * h, const float * v, const
   HighRateStep(h, v, pair, sign, half, corrA, corrB);
 }
 
-static const HighRateLevel GenericLevel = { &ZeroF32_Generic, &AddInPlaceF32_Generic, &SubInPlaceF32_Generic,
+// Without a pair that passes (only for h[0] = 0 or values that are not
+// finite) the first one stays.
+static int32_t HighRatePairs(float ps, float alp, const float * dn, int32_t a, int32_t b, const float * corrA,
+                             const float * corrB, const float * block, float * energy)
+{
+  double lsq = -1.0, lalp = 1.0;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    const double psA = (double)ps + dn[5 * i + a], alpA = (double)alp + corrA[i];
+    for (int32_t k = 0; k < 8; ++k) {
+      const double ps2 = psA + dn[5 * k + b];
+      const double sq = ps2 * ps2;
+      const double alp2 = (alpA + corrB[k]) + block[8 * i + k];
+      if (lalp * sq - lsq * alp2 > 0) {
+        lsq = sq;
+        lalp = alp2;
+        chosen = 8 * i + k;
+      }
+    }
+  }
+  *energy = (float)lalp;
+  return chosen;
+}
+
+static const HighRateLevel GenericLevel = { &ZeroF32_Generic,
+                                            &AddInPlaceF32_Generic,
+                                            &SubInPlaceF32_Generic,
                                             &G729AcelpSearchHighRateStep_Generic,
-                                            &G729AcelpSearchHighRateEnd_Generic };
+                                            &G729AcelpSearchHighRateEnd_Generic,
+                                            &HighRatePairs };
 
 void G729AcelpSearchHighRateFlag0_Generic(float * dn, const float * cn, const float * h, float * code, float * y,
                                           int32_t * indexes)

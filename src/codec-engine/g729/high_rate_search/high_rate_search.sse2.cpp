@@ -32,6 +32,47 @@ static float HighRateInverseRoot(float e)
 #define G729_ACC float
 #include "codec-engine/g729/high_rate_search/high_rate_search_body.inc"
 
+namespace {
+
+// A row's eight pairs are tested against the best as the row starts; only a
+// row where one beats it is walked in order, which keeps the running best
+// and its first-wins ties exactly as a walk of every pair would. Without a
+// pair that passes the first one stays.
+int32_t HighRatePairs(float ps, float alp, const float * dn, int32_t a, int32_t b, const float * corrA,
+                      const float * corrB, const float * block, float * energy)
+{
+  const F32x4 dnB[2] = { { dn[b], dn[5 + b], dn[10 + b], dn[15 + b] },
+                         { dn[20 + b], dn[25 + b], dn[30 + b], dn[35 + b] } };
+  const F32x4 corr[2] = { LoadUnaligned<F32x4>(corrB), LoadUnaligned<F32x4>(corrB + 4) };
+  float lsq = -1.0f, lalp = 1.0f;
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    const float psA = ps + dn[5 * i + a], alpA = alp + corrA[i];
+    alignas(16) float sq[8], alp2[8];
+    I32x4 pass = {};
+    for (int32_t q = 0; q < 2; ++q) {
+      const F32x4 ps2 = psA + dnB[q];
+      const F32x4 square = ps2 * ps2;
+      const F32x4 pairEnergy = (alpA + corr[q]) + LoadUnaligned<F32x4>(block + 8 * i + 4 * q);
+      Store(sq + 4 * q, square);
+      Store(alp2 + 4 * q, pairEnergy);
+      pass |= lalp * square - lsq * pairEnergy > 0.0f;
+    }
+    if (_mm_movemask_ps((__m128)pass) == 0)
+      continue;
+    for (int32_t k = 0; k < 8; ++k)
+      if (lalp * sq[k] - lsq * alp2[k] > 0) {
+        lsq = sq[k];
+        lalp = alp2[k];
+        chosen = 8 * i + k;
+      }
+  }
+  *energy = lalp;
+  return chosen;
+}
+
+} // namespace
+
 extern "C" {
 
 void G729AcelpSearchHighRateCorrMatrix_Sse2(const float * x, float * diag, float * blocks)
@@ -72,7 +113,7 @@ G729_HIGH_RATE_SETUP_COPY(Avx, Avx, Ssse3)
 #define G729_HIGH_RATE_SEARCH_COPY(slot, zero, vector, step)                                                   \
   static const HighRateLevel slot##Level = { &ZeroF32_##zero, &AddInPlaceF32_##vector, &SubInPlaceF32_##vector, \
                                              &G729AcelpSearchHighRateStep_##step,                            \
-                                             &G729AcelpSearchHighRateEnd_##slot };                           \
+                                             &G729AcelpSearchHighRateEnd_##slot, &HighRatePairs };           \
   void G729AcelpSearchHighRateFlag0_##slot(float * dn, const float * cn, const float * h, float * code,       \
                                            float * y, int32_t * indexes)                                     \
   {                                                                                                          \
