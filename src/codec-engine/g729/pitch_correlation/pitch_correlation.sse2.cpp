@@ -2,7 +2,6 @@
 #include "codec-engine/g729/pitch_correlation/pitch_correlation.h"
 
 #include "codec-engine/core/lanes.h"
-#include "codec-engine/g729/postfilter/postfilter.h"
 
 #include <math.h>
 #include <string.h>
@@ -43,20 +42,48 @@ void ZeroStateResponse(const float * h, const float * e, float * y)
   }
 }
 
-// <x, y> / sqrt(<y, y> + 0.01) over 40 samples, x given as doubles.
-float Normalised(const F64x2 * x, const float * y)
+// <x, y> / sqrt(<y, y> + 0.01) from the lane sums of both.
+float Normalised(const F64x2 * xy, const F64x2 * yy)
 {
-  F64x2 xy[2] = {}, yy[2] = {};
-  for (int32_t i = 0; i < 10; ++i) {
-    F64x2 low, high;
-    Widen(Load<F32x4>(y + 4 * i), low, high);
-    xy[0] += x[2 * i] * low;
-    xy[1] += x[2 * i + 1] * high;
-    yy[0] += low * low;
-    yy[1] += high * high;
-  }
   const F64x2 xySum = xy[0] + xy[1], yySum = yy[0] + yy[1];
   return static_cast<float>((xySum[0] + xySum[1]) / sqrt((yySum[0] + yySum[1]) + 0.01));
+}
+
+// The sums of both correlations over one block of four y values.
+void Accumulate(const F64x2 * x, F32x4 y, F64x2 * xy, F64x2 * yy)
+{
+  const F64x2 low = WidenLow(y), high = WidenHigh(y);
+  xy[0] += x[0] * low;
+  xy[1] += x[1] * high;
+  yy[0] += low * low;
+  yy[1] += high * high;
+}
+
+// The correlation of y, x given as doubles.
+float NormalisedOf(const F64x2 * x, const float * y)
+{
+  F64x2 xy[2] = {}, yy[2] = {};
+  for (int32_t i = 0; i < 10; ++i)
+    Accumulate(x + 2 * i, Load<F32x4>(y + 4 * i), xy, yy);
+  return Normalised(xy, yy);
+}
+
+// y moved on to the next lag by the filtered-excitation update (y[0] = e,
+// y[n] = h[n] e + y[n - 1] of the previous lag), correlated as it goes.
+float NextLag(const F64x2 * x, const float * h, float e, float * y)
+{
+  F64x2 xy[2] = {}, yy[2] = {};
+  F32x4 earlier = {};
+  for (int32_t i = 0; i < 10; ++i) {
+    const F32x4 old = Load<F32x4>(y + 4 * i);
+    F32x4 next = LoadUnaligned<F32x4>(h + 4 * i) * e + __builtin_shufflevector(earlier, old, 3, 4, 5, 6);
+    if (i == 0)
+      next[0] = e;
+    Store(y + 4 * i, next);
+    earlier = old;
+    Accumulate(x + 2 * i, next, xy, yy);
+  }
+  return Normalised(xy, yy);
 }
 
 } // namespace
@@ -71,11 +98,9 @@ void G729NormCorr_Sse2(const float * exc, const float * x, const float * h, int3
     Widen(LoadUnaligned<F32x4>(x + 4 * i), wideX[2 * i], wideX[2 * i + 1]);
   alignas(16) float y[40];
   ZeroStateResponse(h, exc - first, y);
-  for (int32_t lag = first; lag <= tMax + 4; ++lag) {
-    if (lag > first)
-      G729UpdateFilteredExcitationCore_Sse2(h, y, exc[-lag], 40);
-    corr[lag - first] = Normalised(wideX, y);
-  }
+  corr[0] = NormalisedOf(wideX, y);
+  for (int32_t lag = first + 1; lag <= tMax + 4; ++lag)
+    corr[lag - first] = NextLag(wideX, h, exc[-lag], y);
 }
 
 } // extern "C"
