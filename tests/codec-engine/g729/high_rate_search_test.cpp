@@ -189,6 +189,41 @@ TEST(G729HighRateSetup, EnergiesNeighbourCorrelationsAndSigns)
   }
 }
 
+// The SIMD copies keep each lag's running sum in single precision from the
+// subframe's end: bit for bit the sum formed in that order (the stores
+// through volatile round each step on any unit).
+TEST(G729HighRateSetup, SimdCorrelationsSumEachLagInOrder)
+{
+  using Corr3 = void (*)(const float *, float *, float *);
+  const Corr3 matrices[] = { G729AcelpSearchHighRateCorrMatrix_Sse2, G729AcelpSearchHighRateCorrMatrix_Sse3,
+                             G729AcelpSearchHighRateCorrMatrix_Ssse3, G729AcelpSearchHighRateCorrMatrix_Sse41,
+                             G729AcelpSearchHighRateCorrMatrix_Avx };
+  std::mt19937 rng(17);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::vector<float> h(40);
+  float decay = 1.0f;
+  for (int n = 0; n < 40; ++n, decay *= 0.9f)
+    h[n] = noise(rng) * decay;
+  auto single = [&](int p, int q) {
+    volatile float sum = 0.0f;
+    for (int n = 0; n + std::max(p, q) <= 39; ++n) {
+      volatile float product = h[n] * h[n + std::abs(q - p)];
+      sum = sum + product;
+    }
+    return static_cast<float>(sum);
+  };
+  for (const Corr3 matrix : matrices) {
+    std::vector<float> diag(40), blocks(G729HighRateBlocksSize);
+    matrix(h.data(), diag.data(), blocks.data());
+    for (int p = 0; p < 40; ++p)
+      EXPECT_EQ(diag[8 * (p % 5) + p / 5], 0.5f * single(p, p)) << p;
+    for (int b = 0; b < 5; ++b)
+      for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+          EXPECT_EQ(blocks[64 * b + 8 * i + j], single(5 * i + b, 5 * j + (b + 1) % 5)) << b << " " << i << " " << j;
+  }
+}
+
 TEST(G729HighRateSearch, NullPointersWriteNothing)
 {
   const std::vector<float> h(40, 1.0f), cn(40, 1.0f);

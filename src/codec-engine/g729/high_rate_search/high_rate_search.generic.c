@@ -21,9 +21,20 @@ static double HighRateInverseRoot(double e)
 #define G729_ACC double
 #include "codec-engine/g729/high_rate_search/high_rate_search_body.inc"
 
+// Each lag's running sum in double precision, rounded as it is stored.
 void G729AcelpSearchHighRateCorrMatrix_Generic(const float * x, float * diag, float * blocks)
 {
-  HighRateCorrMatrix(x, diag, blocks);
+  HighRateDiagonal(x, diag);
+  float chains[G729_HIGH_RATE_CHAIN_TABLE_SIZE];
+  for (int32_t c = 0; c < 16; ++c) {
+    const int32_t lag = c < 8 ? 5 * c + 1 : 5 * (c - 8) + 4;
+    double sum = 0;
+    for (int32_t n = 0; n + lag <= 39; ++n) {
+      sum += (double)x[n] * x[n + lag];
+      chains[16 * n + c] = (float)sum;
+    }
+  }
+  HighRateGatherBlocks(chains, blocks);
 }
 
 void G729AcelpSearchHighRateSigns_Generic(float * blocks, const float * sign, const float * invSign)

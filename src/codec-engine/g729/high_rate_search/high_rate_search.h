@@ -52,4 +52,9 @@ ENGINE_EXTERN_C_BEGIN
 #include "codec-engine/g729/high_rate_search/high_rate_search.def"
 #undef ENGINE_KERNEL
 #undef ENGINE_FAMILY
+// The blocks are read off the running sums of their 16 lags: chain table
+// entry 16 n + c holds the sum of lag 5c + 1 (c below 8) or 5(c - 8) + 4
+// after its product for n, and block element e takes entry source[e].
+#define G729_HIGH_RATE_CHAIN_TABLE_SIZE (40 * 16)
+extern const int16_t * const G729HighRateBlockSources;
 ENGINE_EXTERN_C_END

@@ -7,6 +7,7 @@
 #include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/primitives/memory.h"
 
+#include <string.h>
 #include <xmmintrin.h>
 
 using namespace engine::ENGINE_LEVEL;
@@ -75,9 +76,28 @@ int32_t HighRatePairs(float ps, float alp, const float * dn, int32_t a, int32_t 
 
 extern "C" {
 
+// The 16 lags' chains side by side, four to a vector (lags 1, 6, 11, 16,
+// then 21 ... 36, 4 ... 19 and 24 ... 39), each lane adding its products in
+// its chain's order. Lane l of window m holds x[m + 5 l]; x is padded with
+// zeros, so a lane past the end of its chain adds only zeros to sums that
+// are never read.
 void G729AcelpSearchHighRateCorrMatrix_Sse2(const float * x, float * diag, float * blocks)
 {
-  HighRateCorrMatrix(x, diag, blocks);
+  HighRateDiagonal(x, diag);
+  alignas(16) float padded[80] = {};
+  memcpy(padded, x, 40 * sizeof(float));
+  F32x4 windows[64];
+  for (int32_t m = 0; m < 64; ++m)
+    windows[m] = F32x4{ padded[m], padded[m + 5], padded[m + 10], padded[m + 15] };
+  const int32_t firstLags[4] = { 1, 21, 4, 24 };
+  alignas(16) float chains[G729_HIGH_RATE_CHAIN_TABLE_SIZE];
+  F32x4 sum[4] = {};
+  for (int32_t n = 0; n < 39; ++n)
+    for (int32_t g = 0; g < 4; ++g) {
+      sum[g] += windows[n + firstLags[g]] * padded[n];
+      Store(chains + 16 * n + 4 * g, sum[g]);
+    }
+  HighRateGatherBlocks(chains, blocks);
 }
 
 void G729AcelpSearchHighRateSigns_Sse2(float * blocks, const float * sign, const float * invSign)
