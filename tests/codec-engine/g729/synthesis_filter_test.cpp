@@ -166,3 +166,35 @@ TEST(G729SynthesisFilter, SplitBlocksContinueTheFilter)
     EXPECT_LT(RelativeError(halves, whole, 80), 1e-5);
   });
 }
+
+// Slots 3 to 5 at order 10 form output i as x[i] + (t1 + (t2 + T)), t_j =
+// -a[j] y[i - j], T = ((t3 + t4) + (t5 + t6)) + ((t7 + t8) + (t9 + t10)):
+// bit for bit that order (the stores through volatile round each step on
+// any unit).
+TEST(G729SynthesisFilter, SmallOrderKernelSumsInItsTree)
+{
+  const std::vector<float> a = StableFilter(10), x = Noise(40, 30), mem = Noise(10, 31);
+  std::vector<float> h(mem);
+  for (int i = 0; i < 40; ++i) {
+    const size_t at = h.size();
+    auto t = [&](int j) {
+      volatile float product = -a[j] * h[at - j];
+      return static_cast<float>(product);
+    };
+    volatile float p34 = t(3) + t(4), p56 = t(5) + t(6), p78 = t(7) + t(8), p910 = t(9) + t(10);
+    volatile float low = p34 + p56, high = p78 + p910;
+    volatile float tree = low + high;
+    volatile float older = t(2) + tree;
+    volatile float inner = t(1) + older;
+    volatile float out = x[i] + inner;
+    h.push_back(static_cast<float>(out));
+  }
+  const std::vector<float> expected(h.begin() + 10, h.end());
+  ForEachSlot([&](int slot) {
+    if (slot < 3)
+      return;
+    std::vector<float> y(40);
+    ASSERT_EQ(G729SynthesisFilter(a.data(), 10, x.data(), y.data(), 40, mem.data()), EngineOk);
+    EXPECT_EQ(y, expected) << slot;
+  });
+}

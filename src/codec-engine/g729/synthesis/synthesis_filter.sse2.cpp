@@ -85,6 +85,27 @@ void SmallOrder(const float * a, const float * x, float * y, int32_t n, float * 
   memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
 }
 
+// SmallOrder<10> in lanes, the same sums: the products t3 .. t10 in two
+// vectors (newest last), added in pairs across them, (t3 + t4) + (t5 + t6)
+// and (t7 + t8) + (t9 + t10), then the two.
+void SmallOrder10(const float * a, const float * x, float * y, int32_t n, float * history)
+{
+  const F32x4 far = { -a[10], -a[9], -a[8], -a[7] }, near = { -a[6], -a[5], -a[4], -a[3] };
+  const float c1 = -a[1], c2 = -a[2];
+  float * h = history + 10;
+  float newest = h[-1];
+  for (int32_t i = 0; i < n; ++i) {
+    const F32x4 t10to7 = far * LoadUnaligned<F32x4>(h + i - 10), t6to3 = near * LoadUnaligned<F32x4>(h + i - 6);
+    const F32x4 pairs = __builtin_shufflevector(t6to3, t10to7, 3, 1, 7, 5) +
+                        __builtin_shufflevector(t6to3, t10to7, 2, 0, 6, 4);
+    const F32x4 quads = pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2);
+    const float older = c2 * h[i - 2] + (quads[0] + quads[2]);
+    newest = LoadScalar<float>(x + i) + (c1 * newest + older);
+    h[i] = newest;
+  }
+  memcpy(y, h, static_cast<size_t>(n) * sizeof(float));
+}
+
 } // namespace
 } // namespace engine::ENGINE_LEVEL
 
@@ -132,7 +153,7 @@ void G729SynthesisFilterSmallOrderCore_Ssse3(const float * a, int32_t p, const f
   case 3: SmallOrder<3>(a, x, y, n, history); break;
   case 4: SmallOrder<4>(a, x, y, n, history); break;
   case 6: SmallOrder<6>(a, x, y, n, history); break;
-  case 10: SmallOrder<10>(a, x, y, n, history); break;
+  case 10: SmallOrder10(a, x, y, n, history); break;
   default: SmallOrder<16>(a, x, y, n, history); break;
   }
 }
