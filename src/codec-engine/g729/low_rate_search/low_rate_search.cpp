@@ -10,8 +10,8 @@ struct SourceTable
   int16_t source[G729_LOW_RATE_MATRIX_SIZE];
 };
 
-// The correlation of positions p and q is the chain of lag |q - p| after
-// the product of the pair whose later position is 39 - K.
+// The chain table entry of the correlation of positions p and q: the sum of
+// lag |q - p| once it has the product for k = 39 - the later position.
 constexpr int16_t ChainEntry(int32_t p, int32_t q)
 {
   const int32_t lag = p < q ? q - p : p - q, later = p < q ? q : p;
@@ -27,8 +27,10 @@ constexpr SourceTable MakeSourceTable()
   }
   for (int32_t b = 0; b < 8; ++b)
     for (int32_t i = 0; i < 8; ++i)
-      for (int32_t j = 0; j < 8; ++j)
-        t.source[40 + 64 * b + 8 * i + j] = ChainEntry(5 * i + G729LowRateBlocks[b][0], 5 * j + G729LowRateBlocks[b][1]);
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t row = 5 * i + G729LowRateBlocks[b][0], column = 5 * j + G729LowRateBlocks[b][1];
+        t.source[40 + 64 * b + 8 * i + j] = ChainEntry(row, column);
+      }
   return t;
 }
 
