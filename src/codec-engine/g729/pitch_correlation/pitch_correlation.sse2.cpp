@@ -68,20 +68,18 @@ float NormalisedOf(const F64x2 * x, const float * y)
   return Normalised(xy, yy);
 }
 
-// y moved on to the next lag by the filtered-excitation update (y[0] = e,
-// y[n] = h[n] e + y[n - 1] of the previous lag), correlated as it goes.
-float NextLag(const F64x2 * x, const float * h, float e, float * y)
+// y of the next lag into next by the filtered-excitation update (next[0] =
+// e, next[n] = h[n] e + y[n - 1]), correlated as it goes. The lanes read
+// y[-1] along, whose sum lane 0 replaces by e.
+float NextLag(const F64x2 * x, const float * h, float e, const float * y, float * next)
 {
   F64x2 xy[2] = {}, yy[2] = {};
-  F32x4 earlier = {};
   for (int32_t i = 0; i < 10; ++i) {
-    const F32x4 old = Load<F32x4>(y + 4 * i);
-    F32x4 next = LoadUnaligned<F32x4>(h + 4 * i) * e + __builtin_shufflevector(earlier, old, 3, 4, 5, 6);
+    F32x4 v = LoadUnaligned<F32x4>(h + 4 * i) * e + LoadUnaligned<F32x4>(y + 4 * i - 1);
     if (i == 0)
-      next[0] = e;
-    Store(y + 4 * i, next);
-    earlier = old;
-    Accumulate(x + 2 * i, next, xy, yy);
+      v[0] = e;
+    Store(next + 4 * i, v);
+    Accumulate(x + 2 * i, v, xy, yy);
   }
   return Normalised(xy, yy);
 }
@@ -96,11 +94,18 @@ void G729NormCorr_Sse2(const float * exc, const float * x, const float * h, int3
   F64x2 wideX[20];
   for (int32_t i = 0; i < 10; ++i)
     Widen(LoadUnaligned<F32x4>(x + 4 * i), wideX[2 * i], wideX[2 * i + 1]);
-  alignas(16) float y[40];
+  // Two buffers take y lag by lag in turn; the zeros before each are read
+  // with y[-1] and never used.
+  alignas(16) float buffers[2][44] = {};
+  float * y = buffers[0] + 4, * next = buffers[1] + 4;
   ZeroStateResponse(h, exc - first, y);
   corr[0] = NormalisedOf(wideX, y);
-  for (int32_t lag = first + 1; lag <= tMax + 4; ++lag)
-    corr[lag - first] = NextLag(wideX, h, exc[-lag], y);
+  for (int32_t lag = first + 1; lag <= tMax + 4; ++lag) {
+    corr[lag - first] = NextLag(wideX, h, exc[-lag], y, next);
+    float * const previous = y;
+    y = next;
+    next = previous;
+  }
 }
 
 } // extern "C"
