@@ -53,10 +53,19 @@ void G729AcelpSearchHighRateSetup_Generic(const float * h, const float * sign, c
   G729AcelpSearchHighRateSigns_Generic(blocks, sign, invSign);
 }
 
+// The correlations of the pulse vector v with h delayed to each position of
+// the tracks pair[0] and pair[1], signed, plus the positions' half energies.
 void G729AcelpSearchHighRateStep_Generic(const float * h, const float * v, const int16_t * pair, const float * sign,
                                          const float * half, float * corrA, float * corrB)
 {
-  HighRateStep(h, v, pair, sign, half, corrA, corrB);
+  for (int32_t r = 0; r < 2; ++r) {
+    const int32_t track = pair[r];
+    float * corr = r ? corrB : corrA;
+    for (int32_t i = 0; i < 8; ++i) {
+      const int32_t x = 5 * i + track;
+      corr[i] = (float)(sign[x] * HighRateDot(h, v + x, 40 - x) + half[8 * track + i]);
+    }
+  }
 }
 
 // Without a pair that passes (only for h[0] = 0 or values that are not

@@ -105,10 +105,37 @@ void G729AcelpSearchHighRateSigns_Sse2(float * blocks, const float * sign, const
   HighRateSigns(blocks, sign, invSign);
 }
 
+// The correlations of the pulse vector v with h delayed to each position of
+// the tracks pair[0] and pair[1], signed, plus the positions' half energies.
+// Two neighbouring positions of a track are correlated side by side, each
+// as HighRateDot sums: its whole blocks of four in lanes, then its last
+// products one by one.
 void G729AcelpSearchHighRateStep_Sse2(const float * h, const float * v, const int16_t * pair, const float * sign,
                                       const float * half, float * corrA, float * corrB)
 {
-  HighRateStep(h, v, pair, sign, half, corrA, corrB);
+  for (int32_t r = 0; r < 2; ++r) {
+    const int32_t track = pair[r];
+    float * corr = r ? corrB : corrA;
+    for (int32_t i = 0; i < 8; i += 2) {
+      const int32_t x[2] = { 5 * i + track, 5 * i + 5 + track };
+      const int32_t blocks[2] = { (40 - x[0]) / 4, (40 - x[1]) / 4 };
+      F32x4 lanes[2] = {};
+      int32_t q = 0;
+      for (; q < blocks[1]; ++q) {
+        const F32x4 taps = LoadUnaligned<F32x4>(h + 4 * q);
+        lanes[0] += taps * LoadUnaligned<F32x4>(v + x[0] + 4 * q);
+        lanes[1] += taps * LoadUnaligned<F32x4>(v + x[1] + 4 * q);
+      }
+      for (; q < blocks[0]; ++q)
+        lanes[0] += LoadUnaligned<F32x4>(h + 4 * q) * LoadUnaligned<F32x4>(v + x[0] + 4 * q);
+      for (int32_t d = 0; d < 2; ++d) {
+        float sum = (lanes[d][0] + lanes[d][1]) + (lanes[d][2] + lanes[d][3]);
+        for (int32_t k = 4 * blocks[d]; k < 40 - x[d]; ++k)
+          sum += h[k] * v[x[d] + k];
+        corr[i + d] = sign[x[d]] * sum + half[8 * track + i + d];
+      }
+    }
+  }
 }
 
 #define G729_HIGH_RATE_SETUP_COPY(slot, correlate, fold)                                                       \
