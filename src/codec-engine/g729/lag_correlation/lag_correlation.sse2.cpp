@@ -7,13 +7,30 @@
 namespace engine::ENGINE_LEVEL {
 namespace {
 
-// Products j .. j + count - 1 summed on their own from the first.
-inline F32x4 Chunk(const F32x4 * b, const F32x4 * w, int32_t j, int32_t count)
+// The sums of `groups` neighbouring groups side by side (two at most: more
+// run out of registers), whose chains are independent: each lane takes its
+// products in order of j, chunks of 20, then of 5, summed on their own from
+// their first product and added to the total, then the rest one by one.
+template <int32_t groups>
+void GroupSums(const F32x4 * b, const F32x4 * w, int32_t len, F32x4 * total)
 {
-  F32x4 sum = b[j] * w[j];
-  for (int32_t i = 1; i < count; ++i)
-    sum += b[j + i] * w[j + i];
-  return sum;
+  for (int32_t n = 0; n < groups; ++n)
+    total[n] = F32x4{};
+  int32_t j = 0;
+  for (int32_t chunk = 20; chunk >= 5; chunk -= 15)
+    for (; len - j >= chunk; j += chunk) {
+      F32x4 sum[groups];
+      for (int32_t n = 0; n < groups; ++n)
+        sum[n] = b[j] * w[4 * n + j];
+      for (int32_t i = 1; i < chunk; ++i)
+        for (int32_t n = 0; n < groups; ++n)
+          sum[n] += b[j + i] * w[4 * n + j + i];
+      for (int32_t n = 0; n < groups; ++n)
+        total[n] += sum[n];
+    }
+  for (; j < len; ++j)
+    for (int32_t n = 0; n < groups; ++n)
+      total[n] += b[j] * w[4 * n + j];
 }
 
 } // namespace
@@ -48,21 +65,20 @@ void CorrelateBackwardLagsF32Block_Sse2(const float * broadcast, int32_t len, fl
 {
   const F32x4 * b = reinterpret_cast<const F32x4 *>(broadcast);
   const F32x4 * w = reinterpret_cast<const F32x4 *>(windows);
-  for (int32_t g = 0; 4 * g < lags; ++g) {
-    const F32x4 * wg = w + 4 * g;
-    F32x4 total = {};
-    int32_t j = 0;
-    for (; len - j >= 20; j += 20)
-      total += Chunk(b, wg, j, 20);
-    for (; len - j >= 5; j += 5)
-      total += Chunk(b, wg, j, 5);
-    for (; j < len; ++j)
-      total += b[j] * wg[j];
-    for (int32_t i = 0; i < 4; ++i) {
-      const int32_t k = lags - 1 - 4 * g - i;
-      if (k >= 0)
-        StoreScalar(out + k, total[i]);
-    }
+  const int32_t count = (lags + 3) / 4;
+  for (int32_t g = 0; g < count;) {
+    F32x4 total[2];
+    const int32_t together = count - g >= 2 ? 2 : 1;
+    if (together == 2)
+      GroupSums<2>(b, w + 4 * g, len, total);
+    else
+      GroupSums<1>(b, w + 4 * g, len, total);
+    for (int32_t n = 0; n < together; ++n, ++g)
+      for (int32_t i = 0; i < 4; ++i) {
+        const int32_t k = lags - 1 - 4 * g - i;
+        if (k >= 0)
+          StoreScalar(out + k, total[n][i]);
+      }
   }
 }
 
