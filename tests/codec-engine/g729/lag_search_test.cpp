@@ -87,6 +87,42 @@ TEST(G729CorrelateBackwardLags, SimdCopiesAreBitEqualOnSpeech)
   EXPECT_TRUE(outputs.Identical({ 1, 2, 3, 4, 5 }));
 }
 
+// The packed path in single precision: each lag's products in order, in
+// chunks of 20, then of 5, each summed on its own from its first product
+// and added to the total, then the rest one by one; bit for bit (the stores
+// through volatile round each step on any unit), for group counts odd and
+// even.
+TEST(G729CorrelateBackwardLags, PackedPathSumsInChunks)
+{
+  const std::vector<float> & speech = PreprocessedSpeech();
+  const float * x = speech.data() + 7000;
+  auto chunked = [&](int32_t len, int32_t k) {
+    volatile float total = 0.0f;
+    int32_t j = 0;
+    for (int32_t chunk : { 20, 5, 1 })
+      for (; len - j >= chunk; j += chunk) {
+        volatile float sum = x[j] * x[j - k];
+        for (int32_t i = 1; i < chunk; ++i) {
+          volatile float product = x[j + i] * x[j + i - k];
+          sum = sum + product;
+        }
+        total = total + sum;
+      }
+    return static_cast<float>(total);
+  };
+  ForEachSlot([&](int slot) {
+    if (slot == 0)
+      return;
+    for (int32_t len : { 80, 47, 40, 6 })
+      for (int32_t lags : { 64, 37, 31, 4, 1 }) {
+        std::vector<float> out(lags);
+        correlateCopies[slot](x, len, x, out.data(), lags);
+        for (int32_t k = 0; k < lags; ++k)
+          EXPECT_EQ(out[k], chunked(len, k)) << "slot " << slot << " len " << len << " lags " << lags << " lag " << k;
+      }
+  });
+}
+
 TEST(G729BestLag, StatusesInTheirOrder)
 {
   ForEachSlot([](int) {
