@@ -29,7 +29,6 @@ void Chains(const float * h, float * chains)
   }
 }
 
-
 // Each row's eight pairs are tested against the best as the row starts; only
 // a row where one beats it is walked in order, which keeps the running best
 // and its first-wins ties exactly as a walk of every pair would.

@@ -35,10 +35,8 @@ void ZeroStateResponse(const float * h, const float * e, float * y)
       sum[2] += c * tap;
       sum[3] += d * tap;
     }
-    const F32x4 low = { (float)sum[0][0], (float)sum[0][1], (float)sum[1][0], (float)sum[1][1] };
-    const F32x4 high = { (float)sum[2][0], (float)sum[2][1], (float)sum[3][0], (float)sum[3][1] };
-    StoreUnaligned(y + n, low);
-    StoreUnaligned(y + n + 4, high);
+    for (int32_t i = 0; i < 8; ++i)
+      y[n + i] = static_cast<float>(sum[i / 2][i % 2]);
   }
 }
 
@@ -69,8 +67,8 @@ float NormalisedOf(const F64x2 * x, const float * y)
 }
 
 // y of the next lag into next by the filtered-excitation update (next[0] =
-// e, next[n] = h[n] e + y[n - 1]), correlated as it goes. The lanes read
-// y[-1] along, whose sum lane 0 replaces by e.
+// e, next[n] = h[n] e + y[n - 1]), correlated as it goes. The first block's
+// lane 0 reads y[-1] along and takes e instead.
 float NextLag(const F64x2 * x, const float * h, float e, const float * y, float * next)
 {
   F64x2 xy[2] = {}, yy[2] = {};
