@@ -4,12 +4,15 @@
 
 #include <math.h>
 
+// The sums run in double_t, the unit's own type of at least double
+// precision: on the x87 unit its registers, so that no sum is stored and
+// reloaded to be rounded product by product.
 static double Dot(const float * a, const float * b, int32_t n)
 {
-  double s = 0.0;
+  double_t s = 0.0;
   for (int32_t i = 0; i < n; ++i)
-    s += (double)a[i] * b[i];
-  return s;
+    s += (double_t)a[i] * b[i];
+  return (double)s;
 }
 
 void G729NormCorr_Generic(const float * exc, const float * x, const float * h, int32_t tMin, int32_t tMax,
@@ -18,9 +21,9 @@ void G729NormCorr_Generic(const float * exc, const float * x, const float * h, i
   float y[40];
   const int32_t first = tMin - 4;
   for (int32_t n = 0; n < 40; ++n) {
-    double s = 0.0;
+    double_t s = 0.0;
     for (int32_t j = 0; j <= n; ++j)
-      s += (double)h[j] * exc[n - j - first];
+      s += (double_t)h[j] * exc[n - j - first];
     y[n] = (float)s;
   }
   for (int32_t lag = first; lag <= tMax + 4; ++lag) {
