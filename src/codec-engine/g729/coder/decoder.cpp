@@ -4,6 +4,7 @@
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/best_lag/best_lag.h"
+#include "codec-engine/g729/biquad/biquad.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_steps.h"
@@ -30,16 +31,6 @@ const float tiny = 1.1754944e-38f;
 float Clamp(float v, float low, float high)
 {
   return v < low ? low : v > high ? high : v;
-}
-
-int16_t RoundSample(float v)
-{
-  const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
-  if (!(r < 32767.0f))
-    return v != v ? 0 : 32767;
-  if (r <= -32768.0f)
-    return -32768;
-  return static_cast<int16_t>(r);
 }
 
 // Speech frame of 8 kbit/s on a kind-1 record.
@@ -254,9 +245,7 @@ int32_t G729DecodeFrame(G729DecoderState * s, const uint8_t * bytes, int32_t typ
     DecodeReducedFrame(s, bytes, type, frame);
   else
     G729DecodeFullFrame(s, bytes, type, frame);
-  G729BiquadRun(s->postprocess, frame, 80);
-  for (int32_t i = 0; i < 80; ++i)
-    out[i] = RoundSample(frame[i]);
+  G729BiquadToPcm(s->postprocess, frame, out, 80);
   return 0;
 }
 
