@@ -6,27 +6,10 @@
 #include "codec-engine/g729/biquad/biquad.h"
 
 #include "codec-engine/core/lanes.h"
+#include "codec-engine/vector/arithmetic/saturate.h"
 
 namespace engine::ENGINE_LEVEL {
 namespace {
-
-typedef float F32x2 __attribute__((vector_size(8)));
-
-inline F64x2 WidenLow(F32x4 x)
-{
-  return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), F64x2);
-}
-
-inline F64x2 WidenHigh(F32x4 x)
-{
-  return __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), F64x2);
-}
-
-inline F32x4 Narrow(F64x2 low, F64x2 high)
-{
-  const F32x2 l = __builtin_convertvector(low, F32x2), h = __builtin_convertvector(high, F32x2);
-  return __builtin_shufflevector(l, h, 0, 1, 2, 3);
-}
 
 // Four samples rounded half away from zero and limited to 16 bits, a NaN
 // as 0, in the low half of the result.
@@ -37,7 +20,7 @@ inline I16x8 Pcm(F32x4 v)
   r = r < top ? r : top;
   r = r > bottom ? r : bottom;
   const I32x4 whole = __builtin_convertvector(r, I32x4) & (v == v);
-  return __builtin_shufflevector((I16x8)whole, (I16x8)whole, 0, 2, 4, 6, 0, 2, 4, 6);
+  return NarrowSaturate(whole, whole);
 }
 
 // The weights of a block: h[1 .. 4] as P and -a2 h[0 .. 3] as Q, two
@@ -76,9 +59,10 @@ int32_t G729BiquadToPcm_Sse2(G729Biquad * section, const float * x, int16_t * ou
   G729Biquad & f = *section;
   const BlockWeights w(f);
   const double b0 = f.b[0], b1 = f.b[1], b2 = f.b[2];
-  // Inputs x[k-2] .. x[k+1] of the block's first output in its last lanes.
+  // The inputs before the block in the last two lanes, the outputs before
+  // it (as floats) in both lanes of y1 and y2.
   F32x4 before = { 0.0f, 0.0f, f.x[1], f.x[0] };
-  double y1 = f.y[0], y2 = f.y[1];
+  F64x2 y1 = F64x2{} + f.y[0], y2 = F64x2{} + f.y[1];
   int32_t i = 0;
   for (; n - i >= 4; i += 4) {
     const F32x4 in = LoadUnaligned<F32x4>(x + i);
@@ -86,21 +70,22 @@ int32_t G729BiquadToPcm_Sse2(G729Biquad * section, const float * x, int16_t * ou
     const F32x4 lag2 = __builtin_shufflevector(before, in, 2, 3, 4, 5);
     const F64x2 b01 = (b0 * WidenLow(in) + b1 * WidenLow(lag1)) + b2 * WidenLow(lag2);
     const F64x2 b23 = (b0 * WidenHigh(in) + b1 * WidenHigh(lag1)) + b2 * WidenHigh(lag2);
-    const F64x2 first = F64x2{} + b01[0];
+    const F64x2 first = __builtin_shufflevector(b01, b01, 0, 0);
     const F64x2 base01 = b01 + F64x2{ 0.0, w.h1 } * first;
     const F64x2 base23 = ((b23 + w.h1 * __builtin_shufflevector(b01, b23, 1, 2)) + w.h2 * b01) +
                          F64x2{ 0.0, w.h3 } * first;
-    const F64x2 y01 = base01 + (w.p01 * y1 + w.q01 * y2), y23 = base23 + (w.p23 * y1 + w.q23 * y2);
-    const F32x4 y = Narrow(y01, y23);
-    StoreScalar(out + i, __builtin_shufflevector(Pcm(y), Pcm(y), 0, 1, 2, 3));
-    y1 = y[3];
-    y2 = y[2];
+    const F32x4 y = Narrow(base01 + (w.p01 * y1 + w.q01 * y2), base23 + (w.p23 * y1 + w.q23 * y2));
+    const I16x8 pcm = Pcm(y);
+    StoreScalar(out + i, ((F64x2)pcm)[0]);
+    const F64x2 last = WidenHigh(y);
+    y1 = __builtin_shufflevector(last, last, 1, 1);
+    y2 = __builtin_shufflevector(last, last, 0, 0);
     before = in;
   }
   f.x[0] = before[3];
   f.x[1] = before[2];
-  f.y[0] = static_cast<float>(y1);
-  f.y[1] = static_cast<float>(y2);
+  f.y[0] = static_cast<float>(y1[0]);
+  f.y[1] = static_cast<float>(y2[0]);
   for (; i < n; ++i)
     out[i] = G729PcmSample(G729BiquadStep(&f, x[i]));
   return EngineOk;

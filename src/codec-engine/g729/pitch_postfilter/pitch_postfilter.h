@@ -40,7 +40,9 @@ static inline int32_t G729PitchFractionCheck(const float * x, int32_t delay, con
 // v[i + 3 - t], side 1 over v[i + 4 - t]. A copy supplies the correlations
 // c[s] = <x, v + s>, s = 0 .. 4, and the first row of the window's Gram
 // matrix, g[u] = <v, v + u>, u = 0 .. 3 (sums over i = 0 .. 39); the rest
-// follows from them. Candidates are kept [side][phase], flat.
+// follows from them. Candidates are kept [side][phase], flat; side 1's
+// energy is side 0's without the first sample of y_p and with sample 40
+// instead.
 
 // The Gram matrix g[4 s + u] = <v + s, v + u> from its first row, each entry
 // from the one before it on its diagonal: the window moved on by a sample.
@@ -52,34 +54,6 @@ static inline void G729PitchFractionGram(const float * v, double * g)
       g[4 * s + u] = g[4 * (s - 1) + u - 1] - (double)v[s - 1] * v[u - 1] + (double)v[39 + s] * v[39 + u];
       g[4 * u + s] = g[4 * s + u];
     }
-  }
-}
-
-// Each candidate's correlation and energy. Side 1's energy is side 0's
-// without the first sample of y_p and with sample 40 instead.
-static inline void G729PitchFractionCandidates(const float * v, const double * c, const double * g,
-                                               const float * taps, double * corr, double * energy)
-{
-  const int32_t later = G729PitchFractionPhases;
-  corr[later] = c[2];
-  energy[later] = g[4 * 2 + 2];
-  for (int32_t p = 1; p < G729PitchFractionPhases; ++p) {
-    const float * tap = taps + 4 * (p - 1);
-    double early = 0.0, late = 0.0, e = 0.0, first = 0.0, last = 0.0;
-    for (int32_t t = 0; t < 4; ++t) {
-      double row = 0.0;
-      for (int32_t u = 0; u < 4; ++u)
-        row += (double)tap[u] * g[4 * (3 - t) + 3 - u];
-      e += tap[t] * row;
-      early += tap[t] * c[3 - t];
-      late += tap[t] * c[4 - t];
-      first += (double)tap[t] * v[3 - t];
-      last += (double)tap[t] * v[43 - t];
-    }
-    corr[p] = early;
-    corr[later + p] = late;
-    energy[p] = e;
-    energy[later + p] = e - first * first + last * last;
   }
 }
 
