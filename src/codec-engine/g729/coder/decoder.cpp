@@ -14,7 +14,7 @@
 #include "codec-engine/g729/lsp_decode/lsp_decode.h"
 #include "codec-engine/g729/lsp_to_lpc/lsp_to_lpc.h"
 #include "codec-engine/g729/postfilter/postfilter.h"
-#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/g729/synthesis_blocks/synthesis_blocks.h"
 #include "codec-engine/primitives/reductions.h"
 
 #include <math.h>
@@ -161,13 +161,13 @@ void G729APostfilter(G729DecoderState * s, float * speech, const float * aq, con
     float hIn[22] = {}, h[22];
     const float zero[10] = {};
     memcpy(hIn, ap3, sizeof ap3);
-    G729SynthesisFilter(ap4, 10, hIn, h, 22, zero);
+    G729SynthesisBlocks(ap4, 10, hIn, h, 22, zero);
     double r0 = 0, r1 = 0;
     DotProductF32ToF64(h, h, 22, &r0);
     DotProductF32ToF64(h, h + 1, 21, &r1);
     const float k = r1 > 0 ? (float)(0.8 * r1 / r0) : 0.0f;
     G729TiltFilter(k, y, 40, &s->tiltMemory);
-    G729SynthesisFilter(ap4, 10, y, y, 40, s->postSynthesisMemory);
+    G729SynthesisBlocks(ap4, 10, y, y, 40, s->postSynthesisMemory);
     memcpy(s->postSynthesisMemory, y + 30, 10 * sizeof(float));
 
     double inEnergy = 0, outEnergy = 0;
@@ -188,7 +188,7 @@ void G729APostfilter(G729DecoderState * s, float * speech, const float * aq, con
 void G729SynthesizeSubframe(G729DecoderState * s, const float * a, int32_t order, const float * excitation,
                             float * speech)
 {
-  G729SynthesisFilter(a, order, excitation, speech, 40, s->synthesisMemory + 30 - order);
+  G729SynthesisBlocks(a, order, excitation, speech, 40, s->synthesisMemory + 30 - order);
   memcpy(s->synthesisMemory, speech + 10, 30 * sizeof(float));
 }
 

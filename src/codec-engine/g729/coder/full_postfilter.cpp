@@ -8,7 +8,7 @@
 #include "codec-engine/g729/lsp_to_lpc/lsp_to_lpc.h"
 #include "codec-engine/g729/pitch_postfilter/pitch_postfilter.h"
 #include "codec-engine/g729/postfilter/postfilter.h"
-#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/g729/synthesis_blocks/synthesis_blocks.h"
 #include "codec-engine/primitives/filter.h"
 #include "codec-engine/primitives/reductions.h"
 
@@ -203,7 +203,7 @@ int32_t G729PostfilterSubframe(void * record, const float * speech, const float 
   // first reflection coefficient sets the tilt compensation.
   float impulse[32] = { 1.0f }, h[32];
   memcpy(impulse + 1, r->numerator, order * sizeof(float));
-  G729SynthesisFilter(denominator, order, impulse, h, responseLength, r->zeroMemory + 30 - order);
+  G729SynthesisBlocks(denominator, order, impulse, h, responseLength, r->zeroMemory + 30 - order);
   const float k = G729FirstReflectionCoef(h, responseLength);
   double sum = 0.0;
   for (int32_t i = 0; i < responseLength; ++i)
@@ -214,7 +214,7 @@ int32_t G729PostfilterSubframe(void * record, const float * speech, const float 
       out[i] *= scale;
   }
   float previous = r->synthesisMemory[29];
-  G729SynthesisFilter(denominator, order, out, out, Subframe, r->synthesisMemory + 30 - order);
+  G729SynthesisBlocks(denominator, order, out, out, Subframe, r->synthesisMemory + 30 - order);
   memcpy(r->synthesisMemory, out + Subframe - 30, 30 * sizeof(float));
   G729TiltCompensate(out, Subframe, k, &previous);
   G729PostfilterGainControl(speech, out, &r->gainMemory);
