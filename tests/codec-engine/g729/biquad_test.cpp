@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -25,12 +26,11 @@ G729Biquad PostprocessSection()
 // feeds back, then rounded half away from zero and limited.
 std::vector<int16_t> Model(G729Biquad f, const std::vector<float> & x)
 {
+  auto wide = [](float v) { return static_cast<long double>(v); };
   std::vector<int16_t> out;
   for (float in : x) {
-    const float y = static_cast<float>(static_cast<long double>(f.b[0]) * in + static_cast<long double>(f.b[1]) * f.x[0] +
-                                       static_cast<long double>(f.b[2]) * f.x[1] -
-                                       static_cast<long double>(f.a[0]) * f.y[0] -
-                                       static_cast<long double>(f.a[1]) * f.y[1]);
+    const float y = static_cast<float>(wide(f.b[0]) * in + wide(f.b[1]) * f.x[0] + wide(f.b[2]) * f.x[1] -
+                                       wide(f.a[0]) * f.y[0] - wide(f.a[1]) * f.y[1]);
     f.x[1] = f.x[0];
     f.x[0] = in;
     f.y[1] = f.y[0];
@@ -102,19 +102,19 @@ TEST(G729BiquadToPcm, FollowsTheRecursionAcrossCalls)
     saturated += v == 32767 || v == -32768;
   EXPECT_GT(saturated, 0u);
   ForEachSlot([&](int slot) {
-    for (int32_t piece : { 4000, 80, 7, 1 }) {
+    for (int32_t chunk : { 4000, 80, 7, 1 }) {
       G729Biquad f = PostprocessSection();
       std::vector<int16_t> out(x.size());
-      for (size_t at = 0; at < x.size(); at += piece) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(piece, x.size() - at));
+      for (size_t at = 0; at < x.size(); at += chunk) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(chunk, x.size() - at));
         ASSERT_EQ(Checked([&] { return G729BiquadToPcm(&f, x.data() + at, out.data() + at, n); }), EngineOk);
       }
       size_t off = 0;
       for (size_t i = 0; i < x.size(); ++i) {
-        ASSERT_LE(std::abs(out[i] - expected[i]), 1) << "slot " << slot << " piece " << piece << " sample " << i;
+        ASSERT_LE(std::abs(out[i] - expected[i]), 1) << "slot " << slot << " chunk " << chunk << " sample " << i;
         off += out[i] != expected[i];
       }
-      EXPECT_LT(off, x.size() / 100) << "slot " << slot << " piece " << piece;
+      EXPECT_LT(off, x.size() / 100) << "slot " << slot << " chunk " << chunk;
       EXPECT_EQ(f.x[0], x.back());
       EXPECT_EQ(f.x[1], x[x.size() - 2]);
     }
