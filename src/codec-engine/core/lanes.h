@@ -9,7 +9,8 @@
 // Kernels compute on GCC vector types, so that one source compiles at every
 // level and the compiler picks the instructions the level allows. Intrinsics
 // are kept for what the language cannot say: non-temporal stores and the
-// store fence here, MXCSR, out-of-range conversions and CPUID elsewhere.
+// store fence here, MXCSR, out-of-range conversions and CPUID elsewhere,
+// and for the float-double conversions, which it says badly.
 // Outside a SIMD level (the default level, the generic C) there are no lanes.
 #if defined(__SSE2__)
 
@@ -72,16 +73,22 @@ inline void StoreScalar(void * p, Scalar value)
   memcpy(p, &value, sizeof value);
 }
 
-// Lanes 0, 1 (WidenLow) or 2, 3 (WidenHigh) of four floats as doubles, one
-// conversion each (converting shuffled lanes, the compiler goes lane by lane).
-inline F64x2 WidenLow(F32x4 v)
+// Float lanes to double lanes and back: the low two floats, the high two,
+// and two pairs of doubles rounded to four floats as MXCSR says. Through
+// the conversion instructions: GCC builds two-float vectors in memory.
+inline F64x2 WidenLow(F32x4 x)
 {
-  return (F64x2)_mm_cvtps_pd((__m128)v);
+  return (F64x2)_mm_cvtps_pd((__m128)x);
 }
 
-inline F64x2 WidenHigh(F32x4 v)
+inline F64x2 WidenHigh(F32x4 x)
 {
-  return (F64x2)_mm_cvtps_pd(_mm_movehl_ps((__m128)v, (__m128)v));
+  return (F64x2)_mm_cvtps_pd(_mm_movehl_ps((__m128)x, (__m128)x));
+}
+
+inline F32x4 Narrow(F64x2 low, F64x2 high)
+{
+  return (F32x4)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)low), _mm_cvtpd_ps((__m128d)high));
 }
 
 // A non-temporal store of 16 bytes at a multiple of 16, past the caches.

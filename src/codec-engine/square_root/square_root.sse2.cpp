@@ -115,22 +115,12 @@ inline F64x2 Scale(F64x2 r, I64x2 k)
   return (F64x2)((I64x2)r + (k << 52));
 }
 
-inline F64x2 Widen(F32x4 x)
-{
-  return (F64x2)_mm_cvtps_pd((__m128)x);
-}
-
-inline F32x4 Narrow(F64x2 low, F64x2 high)
-{
-  return (F32x4)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)low), _mm_cvtpd_ps((__m128d)high));
-}
-
 // Two refinements in double of the float estimate.
 inline F64x2 PairRoot(F64x2 x)
 {
   const Reduced reduced = Reduce(x);
   const F64x2 xr = reduced.value;
-  const F64x2 y0 = Widen(RootEstimate((F32x4)_mm_cvtpd_ps((__m128d)xr)));
+  const F64x2 y0 = WidenLow(RootEstimate((F32x4)_mm_cvtpd_ps((__m128d)xr)));
   const F64x2 m = (y0 * y0 * xr - 3.0) * (0.5 * y0);
   const F64x2 s = xr * m;
   const F64x2 p = m * s;
@@ -183,8 +173,8 @@ inline void QuadRoots(F64x2 & a, F64x2 & b)
     const F64x2 p = y2 * s;
     return (p - 3.0) * (-0.5 * s);
   };
-  a = Scale(refine(ra.value, Widen(y1)), ra.k);
-  b = Scale(refine(rb.value, Widen(__builtin_shufflevector(y1, y1, 2, 3, 0, 1))), rb.k);
+  a = Scale(refine(ra.value, WidenLow(y1)), ra.k);
+  b = Scale(refine(rb.value, WidenHigh(y1)), rb.k);
 }
 
 int32_t QuadRootsCore(const double * src, double * dst, int32_t n)

@@ -1,13 +1,17 @@
 #include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/g729/lsp_conversion/lpc_to_lsp.h"
 #include "codec-engine/core/status.h"
+#include "codec-engine/g729/lsp_conversion/lsf_to_lsp.h"
 #include "codec-engine/g729/lsp_conversion/lsp_grids.h"
 #include "codec-engine/harness/harness.h"
+#include "codec-engine/harness/named_copies.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace engine_test;
@@ -167,5 +171,49 @@ TEST(G729LpcToLsp, SpeechFramesGiveTheirRoots)
       }
       EXPECT_EQ(failures, 0) << g.name;
     }
+  });
+}
+
+// Frequencies over the whole range of line spectral frequencies, the ends
+// and the floats next to pi/2 among them, and some beyond it: every copy's
+// cosine is the exact one rounded to float.
+TEST(G729LsfToLsp, EveryCopyRoundsTheExactCosine)
+{
+  std::vector<float> lsf = { 0.0f, 3.14159274f, 3.14159250f, 1.57079637f, 1.57079625f, 1.57079649f, -0.5f, 1e-20f };
+  for (int i = 0; i <= 20000; ++i)
+    lsf.push_back(static_cast<float>(pi * i / 20000.0));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> wide(-40.0f, 40.0f);
+  for (int i = 0; i < 2000; ++i)
+    lsf.push_back(wide(rng));
+  std::vector<float> expected(lsf.size());
+  for (size_t i = 0; i < lsf.size(); ++i)
+    expected[i] = static_cast<float>(std::cos(static_cast<long double>(lsf[i])));
+  ExpectEveryCopy({ ALL_COPIES(G729LsfToLsp) }, expected, [&](auto copy) {
+    std::vector<float> lsp(lsf.size(), 7.0f);
+    // Odd lengths take the copies' single-element steps as well.
+    for (size_t at = 0; at < lsf.size(); at += 9) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(9, lsf.size() - at));
+      EXPECT_EQ(Checked([&] { return copy(lsf.data() + at, lsp.data() + at, n); }), EngineOk);
+    }
+    return lsp;
+  });
+}
+
+TEST(G729LsfToLsp, NonFiniteInputsAndRefusedCalls)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  const float lsf[5] = { inf, -inf, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f };
+  ForEachSlot([&](int) {
+    float lsp[5];
+    ASSERT_EQ(G729LsfToLsp(lsf, lsp, 5), EngineOk);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(std::isnan(lsp[i])) << i;
+    EXPECT_EQ(lsp[3], 1.0f);
+    float untouched[2] = { 7.0f, 7.0f };
+    EXPECT_EQ(G729LsfToLsp(nullptr, untouched, 2), EngineNullPointer);
+    EXPECT_EQ(G729LsfToLsp(lsf, nullptr, 2), EngineNullPointer);
+    EXPECT_EQ(G729LsfToLsp(lsf, untouched, 0), EngineBadLength);
+    EXPECT_EQ(untouched[0], 7.0f);
   });
 }

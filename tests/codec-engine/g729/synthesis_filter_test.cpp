@@ -2,6 +2,7 @@
 #include "codec-engine/filter/test_values.h"
 #include "codec-engine/g729/g729_signals.h"
 #include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/g729/synthesis_blocks/synthesis_blocks.h"
 #include "codec-engine/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -196,5 +197,82 @@ TEST(G729SynthesisFilter, SmallOrderKernelSumsInItsTree)
     std::vector<float> y(40);
     ASSERT_EQ(G729SynthesisFilter(a.data(), 10, x.data(), y.data(), 40, mem.data()), EngineOk);
     EXPECT_EQ(y, expected) << slot;
+  });
+}
+
+// The decoder's block filter: orders 10 and 30 in blocks with the general
+// loop after them, other orders in the general loop alone; in place and
+// with the memory inside the output as the synthesis filter.
+TEST(G729SynthesisBlocks, EveryPathFollowsTheModel)
+{
+  const std::vector<float> x = Noise(640, 27);
+  const Path paths[] = { { 10, 40 }, { 10, 20 }, { 10, 22 }, { 10, 3 }, { 10, 640 }, { 30, 40 },
+                         { 30, 32 }, { 30, 42 }, { 30, 1 },  { 12, 40 }, { 4, 40 } };
+  ForEachSlot([&](int) {
+    for (const Path & path : paths) {
+      const std::vector<float> a = StableFilter(path.p);
+      const std::vector<float> mem(x.end() - path.p, x.end());
+      const std::vector<float> in(x.begin(), x.begin() + path.n);
+      const auto model = Model(a, in, mem);
+      GuardedArray<float> y(path.n, 4);
+      ASSERT_EQ(Checked([&] { return G729SynthesisBlocks(a.data(), path.p, in.data(), y.data(), path.n, mem.data()); }),
+                EngineOk);
+      EXPECT_TRUE(y.CanariesIntact());
+      EXPECT_LT(RelativeError(y.Values(), model, path.n), 1e-5) << path.p << " " << path.n;
+      std::vector<float> inPlace = in;
+      ASSERT_EQ(G729SynthesisBlocks(a.data(), path.p, inPlace.data(), inPlace.data(), path.n, mem.data()), EngineOk);
+      EXPECT_EQ(inPlace, y.Values()) << path.p << " " << path.n;
+    }
+    // The impulse response in place, the memory on the zeros after the
+    // impulse, as the post-filters form it.
+    const std::vector<float> a = StableFilter(10);
+    std::vector<float> impulse(22, 0.0f);
+    impulse[0] = 1.0f;
+    const std::vector<float> zeros(10, 0.0f);
+    const auto model = Model(a, impulse, zeros);
+    ASSERT_EQ(G729SynthesisBlocks(a.data(), 10, impulse.data(), impulse.data(), 22, impulse.data() + 1), EngineOk);
+    EXPECT_LT(RelativeError(impulse, model, 22), 1e-6);
+  });
+}
+
+// Speech through the decoder's filters frame after frame, the memory
+// carried: the blocks stay with the model on a sharp filter.
+TEST(G729SynthesisBlocks, SpeechFiltersStayWithTheModel)
+{
+  const std::vector<float> x = Noise(40 * 200, 28);
+  const auto & lpc = SpeechLpc();
+  ForEachSlot([&](int slot) {
+    std::vector<float> memory(10, 0.0f), out(x.size());
+    std::vector<long double> model(10, 0.0L);
+    for (size_t sub = 0; sub < 200; ++sub) {
+      const std::vector<float> a(lpc[sub % lpc.size()].begin(), lpc[sub % lpc.size()].end());
+      ASSERT_EQ(G729SynthesisBlocks(a.data(), 10, x.data() + 40 * sub, out.data() + 40 * sub, 40, memory.data()),
+                EngineOk);
+      memory.assign(out.begin() + 40 * sub + 30, out.begin() + 40 * sub + 40);
+      for (size_t i = 0; i < 40; ++i) {
+        long double sum = x[40 * sub + i];
+        for (size_t j = 1; j <= 10; ++j)
+          sum -= a[j] * model[model.size() - j];
+        model.push_back(sum);
+      }
+    }
+    EXPECT_LT(RelativeError(out, std::vector<long double>(model.begin() + 10, model.end()), out.size()), 1e-4)
+      << slot;
+  });
+}
+
+TEST(G729SynthesisBlocks, StatusesAsTheSynthesisFilter)
+{
+  ForEachSlot([](int) {
+    const float a[31] = { 1 }, mem[30] = {};
+    float x[641] = {}, y[641];
+    y[0] = 5;
+    EXPECT_EQ(G729SynthesisBlocks(nullptr, 10, x, y, 40, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisBlocks(a, 10, nullptr, y, 40, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisBlocks(a, 10, x, nullptr, 40, mem), EngineNullPointer);
+    EXPECT_EQ(G729SynthesisBlocks(a, 10, x, y, 40, nullptr), EngineNullPointer);
+    for (const Path & bad : { Path{ 0, 40 }, Path{ 31, 40 }, Path{ 10, 0 }, Path{ 30, 641 } })
+      EXPECT_EQ(G729SynthesisBlocks(a, bad.p, x, y, bad.n, mem), EngineBadLength) << bad.p << " " << bad.n;
+    EXPECT_EQ(y[0], 5.0f);
   });
 }

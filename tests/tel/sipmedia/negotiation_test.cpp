@@ -137,6 +137,21 @@ SIP_PDU * Invite(const std::string & sdp, int cseq)
   return invite;
 }
 
+// The offer answered: in the call's first INVITE, or in a re-INVITE of an
+// established call. What SetConnected answered for a first INVITE, else true.
+bool Answer(MediaCall & test, const std::string & offer, bool reinvite)
+{
+  if (!reinvite) {
+    test.sip->receivedInvite = Invite(offer, 1);
+    return test.sip->SetConnected();
+  }
+  test.sip->receivedInvite = Invite(OfferWith(""), 1);
+  test.sip->SetPhase(TelConnection::EstablishedPhase);
+  PSafePtr<SIP_PDU> again(Invite(offer, 2));
+  test.sip->OnReceivedINVITE(*again);
+  return true;
+}
+
 TEST(SIPMediaAnswer, EveryOfferedLineIsAnsweredInTheOffersOrder)
 {
   // Video first, audio with a format nobody knows before G.711, then media
@@ -148,16 +163,7 @@ TEST(SIPMediaAnswer, EveryOfferedLineIsAnsweredInTheOffersOrder)
                                       "m=audio 40006 RTP/AVP 8 204\n");
   for (bool reinvite : {false, true}) {
     MediaCall test;
-    if (reinvite) {
-      test.sip->receivedInvite = Invite(OfferWith(""), 1);
-      test.sip->SetPhase(TelConnection::EstablishedPhase);
-      PSafePtr<SIP_PDU> again(Invite(offer, 2));
-      test.sip->OnReceivedINVITE(*again);
-    }
-    else {
-      test.sip->receivedInvite = Invite(offer, 1);
-      ASSERT_TRUE(test.sip->SetConnected());
-    }
+    ASSERT_TRUE(Answer(test, offer, reinvite));
 
     PSafePtr<RTP_UDP> session = test.sip->Sessions().GetAt(POrdinalKey(1), ModeReference);
     ASSERT_NE(session, nullptr) << reinvite;
@@ -199,15 +205,9 @@ TEST(SIPMediaAnswer, AnOfferThatEndsTheCallGetsNoOfferInItsPlace)
   const std::string offer = OfferWith("m=audio 40000 RTP/AVP 99\na=rtpmap:99 NOSUCH/8000\n");
   for (bool reinvite : {false, true}) {
     MediaCall test;
-    if (reinvite) {
-      test.sip->receivedInvite = Invite(OfferWith(""), 1);
-      test.sip->SetPhase(TelConnection::EstablishedPhase);
-      PSafePtr<SIP_PDU> again(Invite(offer, 2));
-      test.sip->OnReceivedINVITE(*again);
-    }
-    else {
-      test.sip->receivedInvite = Invite(offer, 1);
-      EXPECT_FALSE(test.sip->SetConnected());
+    const bool connected = Answer(test, offer, reinvite);
+    if (!reinvite) {
+      EXPECT_FALSE(connected);
     }
     EXPECT_EQ(test.sip->GetCallEndReason(), TelConnection::EndedByCapabilityExchange) << reinvite;
     EXPECT_EQ(test.sip->Sessions().GetSize(), 0) << reinvite;

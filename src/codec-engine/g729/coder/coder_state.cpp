@@ -79,15 +79,8 @@ const float G729ResetLsf[10] = { 0.285599f, 0.571199f, 0.856798f, 1.142397f, 1.4
 
 void G729BiquadRun(G729Biquad * f, float * x, int32_t n)
 {
-  for (int32_t i = 0; i < n; ++i) {
-    const float in = x[i];
-    const float out = f->b[0] * in + f->b[1] * f->x[0] + f->b[2] * f->x[1] - f->a[0] * f->y[0] - f->a[1] * f->y[1];
-    f->x[1] = f->x[0];
-    f->x[0] = in;
-    f->y[1] = f->y[0];
-    f->y[0] = out;
-    x[i] = out;
-  }
+  for (int32_t i = 0; i < n; ++i)
+    x[i] = G729BiquadStep(f, x[i]);
 }
 
 int32_t G729EncoderStateSize(void)

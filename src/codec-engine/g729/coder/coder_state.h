@@ -10,6 +10,8 @@
 // kind's Init, then frame calls (G729EncoderSetVad between frames).
 #pragma once
 
+#include "codec-engine/g729/biquad/biquad.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -40,15 +42,6 @@ enum
   G729FrameSpeech = 3,
   G729FrameHighRate = 4
 };
-
-// Second-order section y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
-typedef struct G729Biquad
-{
-  float b[3];
-  float a[2];
-  float x[2];
-  float y[2];
-} G729Biquad;
 
 // The scratch bank of a record: start, cursor, end.
 typedef struct G729Scratch

@@ -4,6 +4,7 @@
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/best_lag/best_lag.h"
+#include "codec-engine/g729/biquad/biquad.h"
 #include "codec-engine/g729/codebook_search/codebook_search.h"
 #include "codec-engine/g729/coder/bitstream.h"
 #include "codec-engine/g729/coder/coder_steps.h"
@@ -13,7 +14,7 @@
 #include "codec-engine/g729/lsp_decode/lsp_decode.h"
 #include "codec-engine/g729/lsp_to_lpc/lsp_to_lpc.h"
 #include "codec-engine/g729/postfilter/postfilter.h"
-#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/g729/synthesis_blocks/synthesis_blocks.h"
 #include "codec-engine/primitives/reductions.h"
 
 #include <math.h>
@@ -30,16 +31,6 @@ const float tiny = 1.1754944e-38f;
 float Clamp(float v, float low, float high)
 {
   return v < low ? low : v > high ? high : v;
-}
-
-int16_t RoundSample(float v)
-{
-  const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
-  if (!(r < 32767.0f))
-    return v != v ? 0 : 32767;
-  if (r <= -32768.0f)
-    return -32768;
-  return static_cast<int16_t>(r);
 }
 
 // Speech frame of 8 kbit/s on a kind-1 record.
@@ -170,13 +161,13 @@ void G729APostfilter(G729DecoderState * s, float * speech, const float * aq, con
     float hIn[22] = {}, h[22];
     const float zero[10] = {};
     memcpy(hIn, ap3, sizeof ap3);
-    G729SynthesisFilter(ap4, 10, hIn, h, 22, zero);
+    G729SynthesisBlocks(ap4, 10, hIn, h, 22, zero);
     double r0 = 0, r1 = 0;
     DotProductF32ToF64(h, h, 22, &r0);
     DotProductF32ToF64(h, h + 1, 21, &r1);
     const float k = r1 > 0 ? (float)(0.8 * r1 / r0) : 0.0f;
     G729TiltFilter(k, y, 40, &s->tiltMemory);
-    G729SynthesisFilter(ap4, 10, y, y, 40, s->postSynthesisMemory);
+    G729SynthesisBlocks(ap4, 10, y, y, 40, s->postSynthesisMemory);
     memcpy(s->postSynthesisMemory, y + 30, 10 * sizeof(float));
 
     double inEnergy = 0, outEnergy = 0;
@@ -197,7 +188,7 @@ void G729APostfilter(G729DecoderState * s, float * speech, const float * aq, con
 void G729SynthesizeSubframe(G729DecoderState * s, const float * a, int32_t order, const float * excitation,
                             float * speech)
 {
-  G729SynthesisFilter(a, order, excitation, speech, 40, s->synthesisMemory + 30 - order);
+  G729SynthesisBlocks(a, order, excitation, speech, 40, s->synthesisMemory + 30 - order);
   memcpy(s->synthesisMemory, speech + 10, 30 * sizeof(float));
 }
 
@@ -254,9 +245,7 @@ int32_t G729DecodeFrame(G729DecoderState * s, const uint8_t * bytes, int32_t typ
     DecodeReducedFrame(s, bytes, type, frame);
   else
     G729DecodeFullFrame(s, bytes, type, frame);
-  G729BiquadRun(s->postprocess, frame, 80);
-  for (int32_t i = 0; i < 80; ++i)
-    out[i] = RoundSample(frame[i]);
+  G729BiquadToPcm(s->postprocess, frame, out, 80);
   return 0;
 }
 

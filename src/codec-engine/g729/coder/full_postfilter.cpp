@@ -6,8 +6,9 @@
 #include "codec-engine/g729/coder/coder_tables.h"
 #include "codec-engine/g729/coder/lpc_mode.h"
 #include "codec-engine/g729/lsp_to_lpc/lsp_to_lpc.h"
+#include "codec-engine/g729/pitch_postfilter/pitch_postfilter.h"
 #include "codec-engine/g729/postfilter/postfilter.h"
-#include "codec-engine/g729/synthesis/synthesis_filter.h"
+#include "codec-engine/g729/synthesis_blocks/synthesis_blocks.h"
 #include "codec-engine/primitives/filter.h"
 #include "codec-engine/primitives/reductions.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 const double tiny = 1.1754944e-38;
 const int32_t Subframe = 40;
-const int32_t Fractions = 8;   // the long-term stage's resolution
 const int32_t ShortTaps = 4, LongTaps = 16;
 // The largest lag searched: its fractions reach delay 145, whose long
 // filter reads the whole history.
@@ -45,18 +45,18 @@ double Correlation(const float * residual, const float * lagged)
   return c < 0.0 ? 0.0 : c;
 }
 
-// n outputs of a fraction's interpolation filter at an integer delay:
+// The outputs of a fraction's interpolation filter at an integer delay:
 // out[i] = sum of taps[t] x[i - delay + half - t], tap half on x[i - delay];
-// out approximates x at the delay less the fraction.
-void Interpolate(const float * taps, int32_t count, const float * x, int32_t delay, float * out, int32_t n)
+// out approximates x at the delay less the fraction. Four taps give 41
+// outputs, sixteen 40.
+void InterpolateShort(const float * taps, const float * x, int32_t delay, float * out)
 {
-  const int32_t half = count / 2;
-  for (int32_t i = 0; i < n; ++i) {
-    double sum = 0.0;
-    for (int32_t t = 0; t < count; ++t)
-      sum += static_cast<double>(taps[t]) * x[i - delay + half - t];
-    out[i] = static_cast<float>(sum);
-  }
+  ConvolveF32(taps, ShortTaps, x - delay + ShortTaps / 2, Subframe + ShortTaps + 1, out, Subframe + 1, ShortTaps);
+}
+
+void InterpolateLong(const float * taps, const float * x, int32_t delay, float * out)
+{
+  ConvolveF32(taps, LongTaps, x - delay + LongTaps / 2, Subframe + LongTaps, out, Subframe, LongTaps);
 }
 
 float AtMost(float v, float high)
@@ -135,53 +135,29 @@ void G729PitchPostfilterSearch(const float * residual, int32_t lag, float * work
   G729BestLagAutoCorr(residual, Subframe, lag - 1, lag + 2, &best, &delay);
   if (!(best > 0.0f))
     return;
-  const float * integer = residual - delay;
-  const double c0 = Dot(residual, integer, Subframe), e = Dot(integer, integer, Subframe);
-  if (e < QuietEnergy)
+  // The fractions come from the residual's lagged correlations: no
+  // fractional signal is built until one is chosen.
+  int32_t pick[2];
+  double moments[3];
+  G729PitchFractionSearch(residual, delay, G729PostfilterInterpolationShort, pick, moments);
+  const double c = moments[0], energy = moments[1], e = moments[2];
+  if (e < QuietEnergy || c < tiny || energy <= QuietEnergy || c * c < VoicedShare * energy * e0)
     return;
-
-  // Each fraction's version of the residual at delay + 1 - phase / 8,
-  // 41 samples: the first 40 at that delay, the last 40 one sample less.
-  double energies[2][Fractions], peak = e;
-  for (int32_t phase = 1; phase < Fractions; ++phase) {
-    float * y = work + (phase - 1) * (Subframe + 1);
-    Interpolate(G729PostfilterInterpolationShort + (phase - 1) * ShortTaps, ShortTaps, residual, delay + 1, y,
-                Subframe + 1);
-    const double common = Dot(y + 1, y + 1, Subframe - 1);
-    energies[0][phase] = common + static_cast<double>(y[0]) * y[0];
-    energies[1][phase] = common + static_cast<double>(y[Subframe]) * y[Subframe];
-    for (int32_t side = 0; side < 2; ++side)
-      peak = energies[side][phase] > peak ? energies[side][phase] : peak;
-  }
-  if (peak < QuietEnergy)
-    return;
-
-  double c = c0 < 0.0 ? 0.0 : c0, energy = e;
-  int32_t bestPhase = 0, bestSide = 1;
-  for (int32_t phase = 1; phase < Fractions; ++phase) {
-    for (int32_t side = 0; side < 2; ++side) {
-      const float * y = work + (phase - 1) * (Subframe + 1) + side;
-      const double ci = Correlation(residual, y), ei = energies[side][phase];
-      if (ci * ci * energy > c * c * ei) {
-        c = ci;
-        energy = ei;
-        bestPhase = phase;
-        bestSide = side;
-      }
-    }
-  }
-  if (c < tiny || energy <= QuietEnergy || c * c < VoicedShare * energy * e0)
-    return;
-  choice->delay = delay + 1 - bestSide;
-  choice->phase = bestPhase;
+  const int32_t phase = pick[0], side = pick[1];
+  choice->delay = delay + 1 - side;
+  choice->phase = phase;
   choice->correlation = c;
   choice->energy = energy;
-  choice->lagged = bestPhase ? work + (bestPhase - 1) * (Subframe + 1) + bestSide : integer;
+  choice->lagged = residual - delay;
+  if (phase) {
+    InterpolateShort(G729PostfilterInterpolationShort + (phase - 1) * ShortTaps, residual, delay + 1, work);
+    choice->lagged = work + side;
+  }
 }
 
 int32_t G729PitchPostfilter(const float * residual, int32_t lag, float weight, float * out)
 {
-  float work[(Fractions - 1) * (Subframe + 1)];
+  float work[Subframe + 1];
   G729PitchChoice choice;
   G729PitchPostfilterSearch(residual, lag, work, &choice);
   if (!choice.delay) {
@@ -192,8 +168,7 @@ int32_t G729PitchPostfilter(const float * residual, int32_t lag, float weight, f
   double c = choice.correlation, e = choice.energy;
   float longer[Subframe];
   if (choice.phase) {
-    Interpolate(G729PostfilterInterpolationLong + (choice.phase - 1) * LongTaps, LongTaps, residual, choice.delay,
-                longer, Subframe);
+    InterpolateLong(G729PostfilterInterpolationLong + (choice.phase - 1) * LongTaps, residual, choice.delay, longer);
     const double cl = Correlation(residual, longer), el = Dot(longer, longer, Subframe);
     if (el > 0.0 && cl * cl * e > c * c * el) {
       lagged = longer;
@@ -228,7 +203,7 @@ int32_t G729PostfilterSubframe(void * record, const float * speech, const float 
   // first reflection coefficient sets the tilt compensation.
   float impulse[32] = { 1.0f }, h[32];
   memcpy(impulse + 1, r->numerator, order * sizeof(float));
-  G729SynthesisFilter(denominator, order, impulse, h, responseLength, r->zeroMemory + 30 - order);
+  G729SynthesisBlocks(denominator, order, impulse, h, responseLength, r->zeroMemory + 30 - order);
   const float k = G729FirstReflectionCoef(h, responseLength);
   double sum = 0.0;
   for (int32_t i = 0; i < responseLength; ++i)
@@ -239,7 +214,7 @@ int32_t G729PostfilterSubframe(void * record, const float * speech, const float 
       out[i] *= scale;
   }
   float previous = r->synthesisMemory[29];
-  G729SynthesisFilter(denominator, order, out, out, Subframe, r->synthesisMemory + 30 - order);
+  G729SynthesisBlocks(denominator, order, out, out, Subframe, r->synthesisMemory + 30 - order);
   memcpy(r->synthesisMemory, out + Subframe - 30, 30 * sizeof(float));
   G729TiltCompensate(out, Subframe, k, &previous);
   G729PostfilterGainControl(speech, out, &r->gainMemory);

@@ -72,8 +72,8 @@ void G729PostfilterGainControl(const float * speech, float * output, float * gai
 // The search of the long-term post-filter over residual[-152 .. 39]: the
 // best integer delay of lag - 1 .. lag + 1 (lag taken as at most 143), then
 // the best of its fractions 1/8 .. 7/8 on either side (four-tap filters;
-// work holds 7 x 41 floats); kept when c^2 >= 0.5 e e0 (e0 the residual's
-// energy).
+// the chosen one's 41 samples go to work); kept when c^2 >= 0.5 e e0 (e0
+// the residual's energy).
 void G729PitchPostfilterSearch(const float * residual, int32_t lag, float * work, G729PitchChoice * choice);
 // The long-term post-filter of a subframe: with a fractional delay the
 // 16-tap filter's lagged signal replaces the short one's when it correlates

@@ -10,10 +10,4 @@ void G729LspToLsf(const float * lsp, float * lsf, int32_t n)
     lsf[i] = static_cast<float>(acos(static_cast<double>(lsp[i])));
 }
 
-void G729LsfToLsp(const float * lsf, float * lsp, int32_t n)
-{
-  for (int32_t i = 0; i < n; ++i)
-    lsp[i] = static_cast<float>(cos(static_cast<double>(lsf[i])));
-}
-
 } // extern "C"

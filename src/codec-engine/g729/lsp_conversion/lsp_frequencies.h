@@ -3,6 +3,8 @@
 // computed in double precision and rounded to float once.
 #pragma once
 
+#include "codec-engine/g729/lsp_conversion/lsf_to_lsp.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -10,7 +12,6 @@ extern "C" {
 #endif
 
 void G729LspToLsf(const float * lsp, float * lsf, int32_t n);
-void G729LsfToLsp(const float * lsf, float * lsp, int32_t n);
 
 #ifdef __cplusplus
 }
