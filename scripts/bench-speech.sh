@@ -4,5 +4,5 @@ make_speech() {
   espeak-ng -w "$1/speech.wav" "The quick brown fox jumps over the lazy dog. \
 Seven silver swans swam silently seaward, and nobody noticed. \
 A large size in stockings is hard to sell."
-  sox "$1/speech.wav" -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$1/speech.raw"
+  sox -D "$1/speech.wav" -r 8000 -c 1 -b 16 -e signed-integer -L -t raw "$1/speech.raw"
 }
