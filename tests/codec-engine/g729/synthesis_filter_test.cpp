@@ -52,21 +52,26 @@ struct Path
 
 } // namespace
 
+// The block form keeps the filter's contract: the same statuses in the same
+// order, nothing written on a refusal.
 TEST(G729SynthesisFilter, StatusesInTheirOrder)
 {
+  typedef int32_t (*Synthesis)(const float *, int32_t, const float *, float *, int32_t, const float *);
   ForEachSlot([](int) {
-    const float a[31] = { 1 }, mem[30] = {};
-    float x[641] = {}, y[641];
-    y[0] = 5;
-    EXPECT_EQ(G729SynthesisFilter(nullptr, 10, x, y, 0, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisFilter(a, 10, nullptr, y, 40, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisFilter(a, 10, x, nullptr, 40, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisFilter(a, 10, x, y, 40, nullptr), EngineNullPointer);
-    for (const Path & bad : { Path{ 0, 40 }, Path{ 31, 40 }, Path{ -1, 40 }, Path{ 10, 0 }, Path{ 10, 641 },
-                              Path{ 10, -5 } })
-      EXPECT_EQ(G729SynthesisFilter(a, bad.p, x, y, bad.n, mem), EngineBadLength) << bad.p << " " << bad.n;
-    EXPECT_EQ(y[0], 5.0f);
-    EXPECT_EQ(G729SynthesisFilter(a, 30, x, y, 640, mem), EngineOk);
+    for (Synthesis synthesis : { G729SynthesisFilter, G729SynthesisBlocks }) {
+      const float a[31] = { 1 }, mem[30] = {};
+      float x[641] = {}, y[641];
+      y[0] = 5;
+      EXPECT_EQ(synthesis(nullptr, 10, x, y, 0, mem), EngineNullPointer);
+      EXPECT_EQ(synthesis(a, 10, nullptr, y, 40, mem), EngineNullPointer);
+      EXPECT_EQ(synthesis(a, 10, x, nullptr, 40, mem), EngineNullPointer);
+      EXPECT_EQ(synthesis(a, 10, x, y, 40, nullptr), EngineNullPointer);
+      for (const Path & bad : { Path{ 0, 40 }, Path{ 31, 40 }, Path{ -1, 40 }, Path{ 10, 0 }, Path{ 10, 641 },
+                                Path{ 10, -5 } })
+        EXPECT_EQ(synthesis(a, bad.p, x, y, bad.n, mem), EngineBadLength) << bad.p << " " << bad.n;
+      EXPECT_EQ(y[0], 5.0f);
+      EXPECT_EQ(synthesis(a, 30, x, y, 640, mem), EngineOk);
+    }
   });
 }
 
@@ -261,18 +266,3 @@ TEST(G729SynthesisBlocks, SpeechFiltersStayWithTheModel)
   });
 }
 
-TEST(G729SynthesisBlocks, StatusesAsTheSynthesisFilter)
-{
-  ForEachSlot([](int) {
-    const float a[31] = { 1 }, mem[30] = {};
-    float x[641] = {}, y[641];
-    y[0] = 5;
-    EXPECT_EQ(G729SynthesisBlocks(nullptr, 10, x, y, 40, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisBlocks(a, 10, nullptr, y, 40, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisBlocks(a, 10, x, nullptr, 40, mem), EngineNullPointer);
-    EXPECT_EQ(G729SynthesisBlocks(a, 10, x, y, 40, nullptr), EngineNullPointer);
-    for (const Path & bad : { Path{ 0, 40 }, Path{ 31, 40 }, Path{ 10, 0 }, Path{ 30, 641 } })
-      EXPECT_EQ(G729SynthesisBlocks(a, bad.p, x, y, bad.n, mem), EngineBadLength) << bad.p << " " << bad.n;
-    EXPECT_EQ(y[0], 5.0f);
-  });
-}
