@@ -1,4 +1,7 @@
 #include "codec-engine/core/cpu_queries.h"
+#include "codec-engine/core/denormals.h"
+#include "codec-engine/core/dispatch.h"
+#include "codec-engine/primitives/arithmetic.h"
 #include "codec-engine/core/fp_control.h"
 #include "codec-engine/harness/harness.h"
 
@@ -125,4 +128,30 @@ TEST(DenormalsAreZero, ProcessorsWithSse3HaveIt)
   if (!HostRunsSlot(CpuSlotSse3))
     GTEST_SKIP() << "only some processors without SSE3 keep denormals-are-zero";
   EXPECT_TRUE(CpuSupportsDenormalsAreZero());
+}
+
+// A frame call flushes denormals in the SIMD slots and gives the caller its
+// own MXCSR back, whichever way the caller had the two bits; slot 0 leaves
+// the unit alone.
+TEST_F(FpControlTest, DenormalsFlushedWhileTheGuardLives)
+{
+  const uint32_t flushToZero = 0x8000, denormalsAreZero = 0x0040;
+  const uint32_t flushed = flushToZero | (CpuSupportsDenormalsAreZero() ? denormalsAreZero : 0);
+  ForEachSlot([&](int slot) {
+    for (uint32_t before : { 0u, flushed }) {
+      SetMxcsrBits(before, flushed);
+      {
+        const engine::DenormalsFlushed guard;
+        EXPECT_EQ(GetMxcsr() & flushed, slot == CpuSlotGeneric ? before : flushed) << slot;
+        // The slot's own multiply: a denormal product flushed to zero.
+        const float tiny[4] = { 1e-30f, 1e-30f, 1e-30f, 1e-30f }, scale[4] = { 1e-10f, 1e-10f, 1e-10f, 1e-10f };
+        float product[4];
+        ASSERT_EQ(MulF32(tiny, scale, product, 4), EngineOk);
+        if (slot != CpuSlotGeneric) {
+          EXPECT_EQ(product[0], 0.0f) << slot;
+        }
+      }
+      EXPECT_EQ(GetMxcsr() & flushed, before) << slot;
+    }
+  });
 }

@@ -339,6 +339,38 @@ TEST(G729Coder, SlotsAgreeAndRunsRepeat)
   });
 }
 
+// Silence after speech (a muted microphone) decays the pre-processing filter
+// to exact zeros, not through the denormal range, where every operation
+// costs the processor an assist: the speech history and the filter's memory
+// hold zeros and normal numbers only.
+TEST(G729Coder, SilenceDecaysToZerosNotDenormals)
+{
+  std::vector<int16_t> input = Speech();
+  ASSERT_GE(input.size(), 8000u);
+  input.resize(8000);
+  input.resize(8000 + 8000, 0);
+  engine_test::ForEachSlot([&](int slot) {
+    for (int32_t mode : { 0, 1 }) {
+      const int32_t kind = mode == 1 ? 1 : 4;
+      int32_t size = 0;
+      G729GetEncoderStateSize(kind, &size);
+      std::vector<uint64_t> memory(size / 8 + 1), scratch(G729ScratchBytes / 8 + 4);
+      auto * state = reinterpret_cast<G729EncoderState *>(memory.data());
+      G729AttachScratch(state, scratch.data());
+      ASSERT_EQ(G729EncoderInit(state, kind, 0), 0);
+      for (size_t at = 0; at + 80 <= input.size(); at += 80) {
+        uint8_t out[15];
+        int32_t type = 0;
+        ASSERT_EQ(G729EncodeFrame(state, input.data() + at, out, mode, &type), 0);
+      }
+      for (float v : state->speech)
+        ASSERT_EQ(v, 0.0f) << "slot " << slot << " mode " << mode;
+      for (float v : state->preprocess->y)
+        ASSERT_EQ(v, 0.0f) << "slot " << slot << " mode " << mode;
+    }
+  });
+}
+
 // Runs of lost frames after speech fade into comfort noise at the level of
 // the last frames and never burst above them.
 TEST(G729Coder, LostFrameRunsDecayWithoutBursts)

@@ -35,12 +35,19 @@ static inline int32_t G729BiquadToPcmCheck(const G729Biquad * section, const flo
   return n < 1 ? EngineBadLength : EngineOk;
 }
 
+// Below this an output is 0: far below any level a 16-bit signal shows,
+// and silence would otherwise decay the memory through the denormal range,
+// where every operation costs the processor an assist.
+#define G729_BIQUAD_FLOOR 1e-30f
+
 // One output of the section in double, rounded to float, and the memory
 // moved on.
 static inline float G729BiquadStep(G729Biquad * f, float in)
 {
-  const float out = (float)((double)f->b[0] * in + (double)f->b[1] * f->x[0] + (double)f->b[2] * f->x[1] -
-                            (double)f->a[0] * f->y[0] - (double)f->a[1] * f->y[1]);
+  float out = (float)((double)f->b[0] * in + (double)f->b[1] * f->x[0] + (double)f->b[2] * f->x[1] -
+                      (double)f->a[0] * f->y[0] - (double)f->a[1] * f->y[1]);
+  if (out < G729_BIQUAD_FLOOR && out > -G729_BIQUAD_FLOOR)
+    out = 0.0f;
   f->x[1] = f->x[0];
   f->x[0] = in;
   f->y[1] = f->y[0];

@@ -1,6 +1,7 @@
 #include "codec-engine/g729/coder/decoder.h"
 #include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
+#include "codec-engine/core/denormals.h"
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/best_lag/best_lag.h"
@@ -238,6 +239,7 @@ int32_t G729DecodeFrame(G729DecoderState * s, const uint8_t * bytes, int32_t typ
   if (type < G729FrameErased || type > G729FrameHighRate)
     type = G729FrameErased;
 
+  const engine::DenormalsFlushed flushed;
   Scratch area(s->scratch.cursor);
   Buffer<float> speech(area, 90, 32);
   float * frame = speech.get() + 10;

@@ -1,6 +1,7 @@
 #include "codec-engine/g729/coder/encoder.h"
 #include "codec-engine/g729/lsp_conversion/lsp_frequencies.h"
 
+#include "codec-engine/core/denormals.h"
 #include "codec-engine/g723/scratch.h"
 #include "codec-engine/g729/adaptive_codebook/adaptive_codebook.h"
 #include "codec-engine/g729/best_lag/best_lag.h"
@@ -225,6 +226,7 @@ int32_t G729EncodeFrame(G729EncoderState * s, const int16_t * samples, uint8_t *
   if (s->tag != G729EncoderTag || G729ModeRateIndex(mode) < 0 || (mode == 3 && s->kind == 1))
     return G729BadKindOrTag;
 
+  const engine::DenormalsFlushed flushed;
   Scratch area(s->scratch.cursor);
   Buffer<float> work(area, 240, vectorAlign);
   Buffer<float> aq(area, 22, vectorAlign);   // quantised filters of both subframes
