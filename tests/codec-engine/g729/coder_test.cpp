@@ -351,13 +351,8 @@ TEST(G729Coder, SilenceDecaysToZerosNotDenormals)
   input.resize(8000 + 8000, 0);
   engine_test::ForEachSlot([&](int slot) {
     for (int32_t mode : { 0, 1 }) {
-      const int32_t kind = mode == 1 ? 1 : 4;
-      int32_t size = 0;
-      G729GetEncoderStateSize(kind, &size);
-      std::vector<uint64_t> memory(size / 8 + 1), scratch(G729ScratchBytes / 8 + 4);
-      auto * state = reinterpret_cast<G729EncoderState *>(memory.data());
-      G729AttachScratch(state, scratch.data());
-      ASSERT_EQ(G729EncoderInit(state, kind, 0), 0);
+      Coder<G729EncoderState> coder(mode == 1 ? 1 : 4);
+      G729EncoderState * state = coder.state;
       for (size_t at = 0; at + 80 <= input.size(); at += 80) {
         uint8_t out[15];
         int32_t type = 0;
